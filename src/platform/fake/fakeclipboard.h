@@ -1,0 +1,53 @@
+#pragma once
+// In-process clipboard with the semantics the clip store relies on: ordered
+// formats, a notice for every change (also our own), and a busy state that
+// refuses opens. Tests steer it as a foreign owner would.
+
+#include "platform/clipboard.h"
+
+#include <QList>
+#include <QPair>
+
+namespace tessaro::platform {
+
+class FakeClipboard final : public Clipboard {
+    Q_OBJECT
+public:
+    using Format = QPair<QString, QByteArray>;
+
+    bool open() override;
+    void close() override;
+    bool isOpen() const override { return m_open; }
+    QStringList formats() override;
+    std::optional<QByteArray> data(const QString& format, qsizetype maxBytes = -1) override;
+    bool clear() override;
+    bool setData(const QString& format, const QByteArray& bytes) override;
+
+    // --- test controls ---
+    // A foreign owner replaces the content with `formats` in this order and the
+    // change notice fires.
+    void setForeignContent(const QList<Format>& formats);
+    // Current content, whoever owns it.
+    QList<Format> content() const { return m_content; }
+    bool ownedByUs() const { return m_ownedByUs; }
+    // While busy, open() fails (another program holds the clipboard).
+    void setBusy(bool busy) { m_busy = busy; }
+    // The next `n` opens fail, then opens succeed again.
+    void refuseOpens(int n) { m_refuse = n; }
+    // A format whose read fails (the owner answers garbage or not at all).
+    void setFailingFormat(const QString& format) { m_failing = format; }
+    int openCount() const { return m_opens; }
+
+private:
+    QList<Format> m_content;
+    QList<Format> m_pending;
+    QString m_failing;
+    bool m_open = false;
+    bool m_busy = false;
+    bool m_writing = false;
+    bool m_ownedByUs = false;
+    int m_refuse = 0;
+    int m_opens = 0;
+};
+
+} // namespace tessaro::platform

@@ -1,0 +1,126 @@
+#include "platform/fileio.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace tessaro::platform {
+
+namespace {
+
+QString describe(const QString& path, int err) {
+    return QStringLiteral("%1: %2").arg(path, QString::fromLocal8Bit(std::strerror(err)));
+}
+
+void setError(QString* error, const QString& path, int err) {
+    if (error)
+        *error = describe(path, err);
+}
+
+bool writeAll(int fd, const QByteArray& data) {
+    const char* p = data.constData();
+    qsizetype left = data.size();
+    while (left > 0) {
+        const ssize_t n = ::write(fd, p, size_t(left));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        p += n;
+        left -= n;
+    }
+    return true;
+}
+
+void syncDir(const QString& dir) {
+    const int fd = ::open(QFile::encodeName(dir).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
+}
+
+} // namespace
+
+bool writeFileAtomic(const QString& path, const QByteArray& data, QString* error, int mode) {
+    const QFileInfo info(path);
+    const QString dir = info.absolutePath();
+    QByteArray tmpl = QFile::encodeName(dir + QLatin1String("/.") + info.fileName() +
+                                        QLatin1String(".XXXXXX"));
+    const int fd = ::mkostemp(tmpl.data(), O_CLOEXEC);
+    if (fd < 0) {
+        setError(error, path, errno);
+        return false;
+    }
+    int err = 0;
+    if (::fchmod(fd, mode_t(mode)) != 0 || !writeAll(fd, data) || ::fsync(fd) != 0)
+        err = errno;
+    if (::close(fd) != 0 && err == 0)
+        err = errno;
+    if (err == 0 && ::rename(tmpl.constData(), QFile::encodeName(path).constData()) != 0)
+        err = errno;
+    if (err != 0) {
+        ::unlink(tmpl.constData());
+        setError(error, path, err);
+        return false;
+    }
+    syncDir(dir);
+    return true;
+}
+
+bool makePrivateDir(const QString& path, QString* error) {
+    const QString clean = QDir::cleanPath(QDir(path).absolutePath());
+    QStringList missing;
+    QString cur = clean;
+    while (!cur.isEmpty() && !QFileInfo(cur).exists()) {
+        missing.prepend(cur);
+        const QString parent = QFileInfo(cur).path();
+        if (parent == cur)
+            break;
+        cur = parent;
+    }
+    for (const QString& d : missing) {
+        if (::mkdir(QFile::encodeName(d).constData(), 0700) != 0 && errno != EEXIST) {
+            setError(error, d, errno);
+            return false;
+        }
+    }
+    if (!QFileInfo(clean).isDir()) {
+        setError(error, clean, ENOTDIR);
+        return false;
+    }
+    return true;
+}
+
+bool hardLink(const QString& from, const QString& to) {
+    const QByteArray t = QFile::encodeName(to);
+    ::unlink(t.constData());
+    return ::link(QFile::encodeName(from).constData(), t.constData()) == 0;
+}
+
+bool writeNewFile(const QString& path, const QByteArray& data, QString* error) {
+    const int fd = ::open(QFile::encodeName(path).constData(),
+                          O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        setError(error, path, errno);
+        return false;
+    }
+    int err = 0;
+    if (!writeAll(fd, data))
+        err = errno;
+    if (::close(fd) != 0 && err == 0)
+        err = errno;
+    if (err != 0) {
+        setError(error, path, err);
+        return false;
+    }
+    return true;
+}
+
+} // namespace tessaro::platform
