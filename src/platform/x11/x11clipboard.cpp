@@ -1,0 +1,517 @@
+#include "platform/x11/x11clipboard.h"
+
+#include <QClipboard>
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QGuiApplication>
+#include <QHash>
+#include <QImage>
+#include <QMimeData>
+#include <QSet>
+#include <QSocketNotifier>
+
+#include <poll.h>
+#include <xcb/xcb.h>
+#include <xcb/xfixes.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <functional>
+#include <utility>
+
+namespace tessaro::platform {
+
+namespace {
+
+// More targets than this is not an owner offering formats but one sending noise.
+constexpr int kMaxTargets = 1024;
+
+template <typename T> struct FreeDeleter {
+    void operator()(T* p) const { std::free(p); }
+};
+template <typename T> using XcbPtr = std::unique_ptr<T, FreeDeleter<T>>;
+
+bool isBookkeepingTarget(const QByteArray& name) {
+    static const QSet<QByteArray> names = {
+        "TARGETS",      "TIMESTAMP",   "MULTIPLE",         "DELETE",          "INCR",
+        "SAVE_TARGETS", "LENGTH",      "INSERT_SELECTION", "INSERT_PROPERTY", "CLIENT_WINDOW",
+        "HOST_NAME",    "TARGET_SIZES"};
+    return name.isEmpty() || names.contains(name) || name.startsWith("_QT_");
+}
+
+bool isTextFormat(const QString& format) {
+    return format.compare(QLatin1String("text/plain;charset=utf-8"), Qt::CaseInsensitive) == 0 ||
+           format == QLatin1String("text/plain") || format == QLatin1String("UTF8_STRING");
+}
+
+struct Reply {
+    QByteArray bytes;
+    xcb_atom_t type = XCB_NONE;
+};
+
+} // namespace
+
+struct X11Clipboard::Private {
+    xcb_connection_t* c = nullptr;
+    xcb_window_t root = XCB_NONE;
+    xcb_window_t noticeWindow = XCB_NONE;
+    xcb_window_t requestor = XCB_NONE;
+    xcb_atom_t clipboard = XCB_NONE;
+    xcb_atom_t targets = XCB_NONE;
+    xcb_atom_t incr = XCB_NONE;
+    xcb_atom_t property = XCB_NONE;
+    uint8_t xfixesEvent = 0;
+    bool hasXFixes = false;
+    QSocketNotifier* notifier = nullptr;
+    QHash<xcb_atom_t, QByteArray> names;
+
+    // Qt's selection window, learned from our first write.
+    xcb_window_t qtOwner = XCB_NONE;
+    // Ownership notices of our own writes still to come from the server.
+    int ownNoticesDue = 0;
+    // Foreign changes seen while waiting for something else; reported later.
+    int changesSeen = 0;
+
+    // Per open(): the owner, and whether it has already let a request run out.
+    std::optional<xcb_window_t> owner;
+    bool ownerStalled = false;
+
+    ~Private() {
+        if (c)
+            xcb_disconnect(c);
+    }
+
+    xcb_atom_t intern(const QByteArray& name) {
+        XcbPtr<xcb_intern_atom_reply_t> r(xcb_intern_atom_reply(
+            c, xcb_intern_atom(c, 0, uint16_t(name.size()), name.constData()), nullptr));
+        return r ? r->atom : XCB_NONE;
+    }
+
+    xcb_window_t selectionOwner() {
+        XcbPtr<xcb_get_selection_owner_reply_t> r(
+            xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, clipboard), nullptr));
+        return r ? r->owner : XCB_NONE;
+    }
+
+    xcb_window_t makeWindow(uint32_t eventMask) {
+        const xcb_window_t w = xcb_generate_id(c);
+        xcb_create_window(c, XCB_COPY_FROM_PARENT, w, root, 0, 0, 1, 1, 0,
+                          XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, XCB_CW_EVENT_MASK,
+                          &eventMask);
+        return w;
+    }
+
+    // A request that was given up may still be answered later, or an INCR owner may
+    // still be writing chunks. A new window makes all of that go nowhere.
+    void dropRequestor() {
+        if (requestor != XCB_NONE)
+            xcb_destroy_window(c, requestor);
+        requestor = XCB_NONE;
+    }
+
+    void noteEvent(xcb_generic_event_t* e) {
+        if (!hasXFixes || (e->response_type & 0x7f) != xfixesEvent + XCB_XFIXES_SELECTION_NOTIFY)
+            return; // stale answers and property notices of abandoned reads end here
+        const auto* n = reinterpret_cast<xcb_xfixes_selection_notify_event_t*>(e);
+        if (n->selection != clipboard)
+            return;
+        if (n->subtype == XCB_XFIXES_SELECTION_EVENT_SET_SELECTION_OWNER && ownNoticesDue > 0 &&
+            n->owner == qtOwner) {
+            --ownNoticesDue; // already reported inside close()
+            return;
+        }
+        ++changesSeen;
+    }
+
+    // Waits for the event `match` accepts; gives up after the idle time without it
+    // or at `overall`. Other events are noted on the way.
+    xcb_generic_event_t* waitFor(const std::function<bool(const xcb_generic_event_t*)>& match,
+                                 const QDeadlineTimer& overall) {
+        const QDeadlineTimer idle(kIdleTimeoutMs);
+        for (;;) {
+            while (xcb_generic_event_t* e = xcb_poll_for_event(c)) {
+                if (match(e))
+                    return e;
+                noteEvent(e);
+                std::free(e);
+            }
+            if (xcb_connection_has_error(c))
+                return nullptr;
+            const qint64 left = std::min(idle.remainingTime(), overall.remainingTime());
+            if (left <= 0)
+                return nullptr;
+            pollfd p{xcb_get_file_descriptor(c), POLLIN, 0};
+            ::poll(&p, 1, int(left));
+        }
+    }
+
+    // Type, format and size of `prop` on the requestor without fetching it.
+    XcbPtr<xcb_get_property_reply_t> probe(xcb_atom_t prop) {
+        return XcbPtr<xcb_get_property_reply_t>(xcb_get_property_reply(
+            c, xcb_get_property(c, 0, requestor, prop, XCB_GET_PROPERTY_TYPE_ANY, 0, 0), nullptr));
+    }
+
+    // Fetches and deletes `prop`, expected to hold `size` bytes.
+    std::optional<QByteArray> fetch(xcb_atom_t prop, quint32 size) {
+        XcbPtr<xcb_get_property_reply_t> r(xcb_get_property_reply(
+            c,
+            xcb_get_property(c, 1, requestor, prop, XCB_GET_PROPERTY_TYPE_ANY, 0, (size + 3) / 4),
+            nullptr));
+        if (!r || r->bytes_after != 0) // it grew under our feet
+            return std::nullopt;
+        const int len = xcb_get_property_value_length(r.get());
+        if (len < 0 || quint32(len) > size)
+            return std::nullopt;
+        return QByteArray(static_cast<const char*>(xcb_get_property_value(r.get())), len);
+    }
+
+    // Asks the owner for `target` and reads the answer of `wantFormat` (8 or 32 bits)
+    // and at most `limit` bytes. `noAnswer` tells that the owner never replied.
+    std::optional<Reply> convert(xcb_atom_t target, qsizetype limit, uint8_t wantFormat,
+                                 bool* noAnswer) {
+        if (requestor == XCB_NONE)
+            requestor = makeWindow(XCB_EVENT_MASK_PROPERTY_CHANGE);
+        const xcb_window_t win = requestor;
+        xcb_delete_property(c, win, property);
+        xcb_convert_selection(c, win, clipboard, target, property, XCB_CURRENT_TIME);
+        xcb_flush(c);
+
+        const QDeadlineTimer overall(kTransferDeadlineMs);
+        XcbPtr<xcb_generic_event_t> ev(waitFor(
+            [&](const xcb_generic_event_t* e) {
+                if ((e->response_type & 0x7f) != XCB_SELECTION_NOTIFY)
+                    return false;
+                const auto* n = reinterpret_cast<const xcb_selection_notify_event_t*>(e);
+                return n->requestor == win && n->selection == clipboard && n->target == target;
+            },
+            overall));
+        if (!ev) {
+            *noAnswer = true;
+            dropRequestor();
+            return std::nullopt;
+        }
+        const xcb_atom_t prop = reinterpret_cast<xcb_selection_notify_event_t*>(ev.get())->property;
+        if (prop == XCB_NONE)
+            return std::nullopt; // refused
+
+        auto info = probe(prop);
+        if (!info || info->type == XCB_NONE)
+            return std::nullopt; // announced but never written
+        if (info->type == incr)
+            return readIncremental(prop, limit, wantFormat, overall);
+        const xcb_atom_t type = info->type;
+        if (info->format != wantFormat || qsizetype(info->bytes_after) > limit) {
+            xcb_delete_property(c, win, prop);
+            xcb_flush(c);
+            return std::nullopt;
+        }
+        auto bytes = fetch(prop, info->bytes_after);
+        if (!bytes)
+            return std::nullopt;
+        return Reply{*bytes, type};
+    }
+
+    std::optional<Reply> readIncremental(xcb_atom_t prop, qsizetype limit, uint8_t wantFormat,
+                                         const QDeadlineTimer& overall) {
+        const xcb_window_t win = requestor;
+        // Deleting the INCR property is the owner's signal to send the first chunk.
+        xcb_delete_property(c, win, prop);
+        xcb_flush(c);
+        Reply out;
+        for (;;) {
+            XcbPtr<xcb_generic_event_t> ev(waitFor(
+                [&](const xcb_generic_event_t* e) {
+                    if ((e->response_type & 0x7f) != XCB_PROPERTY_NOTIFY)
+                        return false;
+                    const auto* n = reinterpret_cast<const xcb_property_notify_event_t*>(e);
+                    return n->window == win && n->atom == prop &&
+                           n->state == XCB_PROPERTY_NEW_VALUE;
+                },
+                overall));
+            if (!ev) {
+                dropRequestor();
+                return std::nullopt;
+            }
+            auto info = probe(prop);
+            if (!info || info->type == XCB_NONE)
+                continue;
+            if (info->format != wantFormat && info->bytes_after > 0) {
+                dropRequestor();
+                return std::nullopt;
+            }
+            if (qsizetype(info->bytes_after) > limit - out.bytes.size()) {
+                dropRequestor(); // the owner learns of the end by failing to write
+                return std::nullopt;
+            }
+            auto chunk = fetch(prop, info->bytes_after);
+            if (!chunk) {
+                dropRequestor();
+                return std::nullopt;
+            }
+            if (chunk->isEmpty()) {
+                out.type = info->type;
+                return out;
+            }
+            out.bytes += *chunk;
+        }
+    }
+
+    QStringList readTargets(bool* noAnswer) {
+        QStringList out;
+        auto reply = convert(targets, qsizetype(kMaxTargets) * 4, 32, noAnswer);
+        if (!reply || (reply->type != XCB_ATOM_ATOM && reply->type != targets))
+            return out;
+        const auto* atoms = reinterpret_cast<const xcb_atom_t*>(reply->bytes.constData());
+        const int count = int(reply->bytes.size() / sizeof(xcb_atom_t));
+
+        QList<xcb_get_atom_name_cookie_t> cookies;
+        QList<xcb_atom_t> asked;
+        for (int i = 0; i < count; ++i) {
+            if (atoms[i] != XCB_NONE && !names.contains(atoms[i]) && !asked.contains(atoms[i])) {
+                asked << atoms[i];
+                cookies << xcb_get_atom_name(c, atoms[i]);
+            }
+        }
+        for (int i = 0; i < cookies.size(); ++i) {
+            XcbPtr<xcb_get_atom_name_reply_t> r(xcb_get_atom_name_reply(c, cookies[i], nullptr));
+            if (r) {
+                names.insert(asked[i], QByteArray(xcb_get_atom_name_name(r.get()),
+                                                  xcb_get_atom_name_name_length(r.get())));
+            }
+        }
+        for (int i = 0; i < count; ++i) {
+            const QByteArray name = names.value(atoms[i]);
+            if (isBookkeepingTarget(name))
+                continue;
+            const QString format = QString::fromUtf8(name);
+            if (!out.contains(format))
+                out << format;
+        }
+        return out;
+    }
+};
+
+X11Clipboard::X11Clipboard(QObject* parent) : Clipboard(parent), d(std::make_unique<Private>()) {
+    const QByteArray display = qgetenv("DISPLAY");
+    if (display.isEmpty())
+        return;
+    int screenNumber = 0;
+    xcb_connection_t* c = xcb_connect(display.constData(), &screenNumber);
+    if (xcb_connection_has_error(c)) {
+        xcb_disconnect(c);
+        return;
+    }
+    d->c = c;
+    xcb_screen_iterator_t it = xcb_setup_roots_iterator(xcb_get_setup(c));
+    for (int i = 0; i < screenNumber && it.rem > 1; ++i)
+        xcb_screen_next(&it);
+    d->root = it.data->root;
+    d->noticeWindow = d->makeWindow(0);
+    d->clipboard = d->intern("CLIPBOARD");
+    d->targets = d->intern("TARGETS");
+    d->incr = d->intern("INCR");
+    d->property = d->intern("TESSARO_CLIPBOARD_DATA");
+
+    const xcb_query_extension_reply_t* ext = xcb_get_extension_data(c, &xcb_xfixes_id);
+    if (ext && ext->present) {
+        XcbPtr<xcb_xfixes_query_version_reply_t> v(
+            xcb_xfixes_query_version_reply(c, xcb_xfixes_query_version(c, 5, 0), nullptr));
+        if (v) {
+            d->hasXFixes = true;
+            d->xfixesEvent = ext->first_event;
+            xcb_xfixes_select_selection_input(
+                c, d->noticeWindow, d->clipboard,
+                XCB_XFIXES_SELECTION_EVENT_MASK_SET_SELECTION_OWNER |
+                    XCB_XFIXES_SELECTION_EVENT_MASK_SELECTION_WINDOW_DESTROY |
+                    XCB_XFIXES_SELECTION_EVENT_MASK_SELECTION_CLIENT_CLOSE);
+        }
+    }
+    xcb_flush(c);
+
+    if (QCoreApplication::instance()) {
+        d->notifier = new QSocketNotifier(xcb_get_file_descriptor(c), QSocketNotifier::Read, this);
+        connect(d->notifier, &QSocketNotifier::activated, this, &X11Clipboard::drainEvents);
+    }
+}
+
+X11Clipboard::~X11Clipboard() {
+    delete d->notifier; // before its socket closes
+    d->notifier = nullptr;
+}
+
+bool X11Clipboard::isConnected() const {
+    return d->c && !xcb_connection_has_error(d->c);
+}
+
+bool X11Clipboard::open() {
+    if (m_open || !isConnected())
+        return false;
+    m_open = true;
+    m_writing = false;
+    m_formatsCached = false;
+    d->owner.reset();
+    d->ownerStalled = false;
+    return true;
+}
+
+bool X11Clipboard::isOpen() const {
+    return m_open;
+}
+
+void X11Clipboard::close() {
+    if (!m_open)
+        return;
+    m_open = false;
+    m_formatsCached = false;
+    d->owner.reset();
+    if (m_writing) {
+        m_writing = false;
+        const QList<Format> content = std::exchange(m_pending, {});
+        if (writeContent(content)) {
+            m_written = content;
+            ++d->ownNoticesDue;
+            Q_EMIT changed();
+        }
+    }
+    scheduleDrain();
+}
+
+bool X11Clipboard::ownedByUs() {
+    if (!d->owner)
+        d->owner = d->selectionOwner();
+    return d->qtOwner != XCB_NONE && *d->owner == d->qtOwner;
+}
+
+QStringList X11Clipboard::formats() {
+    if (!m_open)
+        return {};
+    if (!m_formatsCached) {
+        m_formatsCache.clear();
+        if (ownedByUs()) {
+            for (const Format& f : std::as_const(m_written))
+                m_formatsCache << f.first;
+        } else if (*d->owner != XCB_NONE) {
+            bool noAnswer = false;
+            m_formatsCache = d->readTargets(&noAnswer);
+            d->ownerStalled = noAnswer;
+            scheduleDrain();
+        }
+        m_formatsCached = true;
+    }
+    return m_formatsCache;
+}
+
+std::optional<QByteArray> X11Clipboard::data(const QString& format, qsizetype maxBytes) {
+    if (!m_open || format.isEmpty())
+        return std::nullopt;
+    const qsizetype limit = maxBytes < 0 ? kHardByteLimit : maxBytes;
+    if (ownedByUs()) {
+        // Asking the X server would make it ask our own Qt window, which cannot
+        // answer while we wait here.
+        for (const Format& f : std::as_const(m_written)) {
+            if (f.first == format)
+                return f.second.size() > limit ? std::nullopt : std::optional(f.second);
+        }
+        return std::nullopt;
+    }
+    if (*d->owner == XCB_NONE || d->ownerStalled)
+        return std::nullopt;
+    const QByteArray name = format.toUtf8();
+    if (isBookkeepingTarget(name) || (m_formatsCached && !m_formatsCache.contains(format)))
+        return std::nullopt;
+    const xcb_atom_t target = d->intern(name);
+    if (target == XCB_NONE)
+        return std::nullopt;
+    bool noAnswer = false;
+    auto reply = d->convert(target, limit, 8, &noAnswer);
+    d->ownerStalled = noAnswer;
+    scheduleDrain();
+    if (!reply)
+        return std::nullopt;
+    return reply->bytes;
+}
+
+bool X11Clipboard::clear() {
+    if (!m_open)
+        return false;
+    auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
+    if (!app || QGuiApplication::platformName() != QLatin1String("xcb"))
+        return false;
+    m_writing = true;
+    m_pending.clear();
+    return true;
+}
+
+bool X11Clipboard::setData(const QString& format, const QByteArray& bytes) {
+    if (!m_open || !m_writing || format.isEmpty())
+        return false;
+    for (Format& f : m_pending) {
+        if (f.first == format) {
+            f.second = bytes;
+            return true;
+        }
+    }
+    m_pending.append({format, bytes});
+    return true;
+}
+
+bool X11Clipboard::writeContent(const QList<Format>& content) {
+    if (!isConnected())
+        return false;
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        auto* mime = new QMimeData;
+        for (const Format& f : content) {
+            if (isTextFormat(f.first)) {
+                // Text ends at its first zero byte, as the clip writers hand it over.
+                const qsizetype end = f.second.indexOf('\0');
+                mime->setText(QString::fromUtf8(end < 0 ? f.second : f.second.left(end)));
+            } else if (f.first.startsWith(QLatin1String("image/"))) {
+                QImage image;
+                if (image.loadFromData(f.second))
+                    mime->setImageData(image);
+                mime->setData(f.first, f.second);
+            } else {
+                mime->setData(f.first, f.second);
+            }
+        }
+        const xcb_window_t before = d->selectionOwner();
+        QGuiApplication::clipboard()->setMimeData(mime, QClipboard::Clipboard);
+        const xcb_window_t after = d->selectionOwner();
+        if (after != XCB_NONE && (after != before || after == d->qtOwner)) {
+            d->qtOwner = after;
+            return true;
+        }
+        // Qt stamps the ownership with the last server time it has seen; when a
+        // foreign owner took the selection later, the server ignores the request.
+        // Letting Qt see the pending events moves its time on.
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    }
+    return false;
+}
+
+void X11Clipboard::scheduleDrain() {
+    // Round trips may have pulled events off the socket into xcb's queue, where
+    // the socket notifier does not see them.
+    if (m_drainScheduled || !QCoreApplication::instance())
+        return;
+    m_drainScheduled = true;
+    QMetaObject::invokeMethod(this, &X11Clipboard::drainEvents, Qt::QueuedConnection);
+}
+
+void X11Clipboard::drainEvents() {
+    m_drainScheduled = false;
+    if (!d->c)
+        return;
+    while (xcb_generic_event_t* e = xcb_poll_for_event(d->c)) {
+        d->noteEvent(e);
+        std::free(e);
+    }
+    if (xcb_connection_has_error(d->c) && d->notifier)
+        d->notifier->setEnabled(false);
+    if (d->changesSeen > 0) {
+        d->changesSeen = 0; // a burst of changes is one new content
+        Q_EMIT changed();
+    }
+}
+
+} // namespace tessaro::platform
