@@ -43,11 +43,9 @@ public:
     void DeleteKey(const QString& section, const QString& name);
 
     // Hex text "01 02 FF" in quotes; a zero-length block is a single quote.
-    void WriteBinaryData(const QString& section, const QString& name, const void* buffer,
-                         int size);
+    void WriteBinaryData(const QString& section, const QString& name, const void* buffer, int size);
     // Zero-fills `buffer`, then parses two hex digits per three characters.
-    void ReadBinaryData(const QString& section, const QString& name, void* buffer,
-                        int size) const;
+    void ReadBinaryData(const QString& section, const QString& name, void* buffer, int size) const;
     // Spaces in the value's text plus one.
     int GetDataSize(const QString& section, const QString& name) const;
 
