@@ -39,6 +39,12 @@ public:
 
     QTextDocument* document() const;
 
+    // The plain text and line count of `rtf` as loadRtf() + plainText() +
+    // lineCount() would give them, without building a document (much faster).
+    // Not RTF: empty text, one line, and `error` says why.
+    static QString plainTextOf(const QByteArray& rtf, int* lines = nullptr,
+                               QString* error = nullptr);
+
 private:
     struct Data;
     std::unique_ptr<Data> d;
