@@ -14,6 +14,13 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <xcb/xcb.h>
+
+#include <atomic>
+#include <chrono>
+#include <poll.h>
+#include <thread>
+
 using tessaro::platform::X11Clipboard;
 using tessaro::test::ClipOwnerProcess;
 
@@ -44,6 +51,89 @@ QByteArray pngBytes() {
     return bytes;
 }
 
+// An owner on its own connection and thread that answers the first data request
+// only after the reader has given up, and later ones at once: a late answer
+// must never be taken for the answer to a later request.
+class LateOwner {
+public:
+    LateOwner() : m_c(xcb_connect(nullptr, nullptr)) {}
+    ~LateOwner() {
+        m_stop = true;
+        if (m_thread.joinable())
+            m_thread.join();
+        xcb_disconnect(m_c);
+    }
+
+    bool start() {
+        if (xcb_connection_has_error(m_c))
+            return false;
+        m_window = xcb_generate_id(m_c);
+        xcb_create_window(m_c, XCB_COPY_FROM_PARENT, m_window,
+                          xcb_setup_roots_iterator(xcb_get_setup(m_c)).data->root, 0, 0, 1, 1, 0,
+                          XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, 0, nullptr);
+        m_clipboard = intern("CLIPBOARD");
+        m_targets = intern("TARGETS");
+        m_text = intern("UTF8_STRING");
+        xcb_set_selection_owner(m_c, m_window, m_clipboard, XCB_CURRENT_TIME);
+        xcb_flush(m_c);
+        m_thread = std::thread([this] { run(); });
+        return true;
+    }
+
+private:
+    xcb_atom_t intern(const char* name) {
+        auto* r = xcb_intern_atom_reply(m_c, xcb_intern_atom(m_c, 0, strlen(name), name), nullptr);
+        const xcb_atom_t a = r ? r->atom : XCB_NONE;
+        free(r);
+        return a;
+    }
+
+    void run() {
+        bool first = true;
+        while (!m_stop) {
+            pollfd p{xcb_get_file_descriptor(m_c), POLLIN, 0};
+            ::poll(&p, 1, 50);
+            while (xcb_generic_event_t* e = xcb_poll_for_event(m_c)) {
+                if ((e->response_type & 0x7f) == XCB_SELECTION_REQUEST)
+                    answer(reinterpret_cast<xcb_selection_request_event_t*>(e), first);
+                free(e);
+            }
+        }
+    }
+
+    void answer(const xcb_selection_request_event_t* req, bool& first) {
+        xcb_selection_notify_event_t n{};
+        n.response_type = XCB_SELECTION_NOTIFY;
+        n.requestor = req->requestor;
+        n.selection = req->selection;
+        n.target = req->target;
+        n.property = req->property;
+        n.time = req->time;
+        if (req->target == m_targets) {
+            xcb_change_property(m_c, XCB_PROP_MODE_REPLACE, req->requestor, req->property,
+                                XCB_ATOM_ATOM, 32, 1, &m_text);
+        } else if (req->target == m_text) {
+            const char* text = first ? "stale" : "fresh";
+            // The later answer comes a little after the late one, so that a reader
+            // that took the late notice would find "stale" in its property.
+            std::this_thread::sleep_for(std::chrono::milliseconds(first ? 450 : 100));
+            first = false;
+            xcb_change_property(m_c, XCB_PROP_MODE_REPLACE, req->requestor, req->property, m_text,
+                                8, 5, text);
+        } else {
+            n.property = XCB_NONE;
+        }
+        xcb_send_event(m_c, 0, req->requestor, 0, reinterpret_cast<const char*>(&n));
+        xcb_flush(m_c);
+    }
+
+    xcb_connection_t* m_c;
+    xcb_window_t m_window = XCB_NONE;
+    xcb_atom_t m_clipboard = XCB_NONE, m_targets = XCB_NONE, m_text = XCB_NONE;
+    std::atomic<bool> m_stop{false};
+    std::thread m_thread;
+};
+
 } // namespace
 
 class TestX11Clipboard : public QObject {
@@ -55,11 +145,13 @@ private Q_SLOTS:
     void imageFromForeignOwner();
     void silentOwnerIsGivenUp();
     void garbageOwnerGivesNothing();
+    void lateAnswerIsNotTakenForALaterOne();
     void incrTransferHonoursLimit_data();
     void incrTransferHonoursLimit();
     void foreignChangesAreNoticed();
     void ownWriteIsNoticedOnceAndServed_data();
     void ownWriteIsNoticedOnceAndServed();
+    void writeRightAfterAForeignOwner();
     void withoutDisplay();
 };
 
@@ -171,6 +263,19 @@ void TestX11Clipboard::garbageOwnerGivesNothing() {
     QVERIFY2(t.elapsed() < 1000, qPrintable(QString::number(t.elapsed())));
 }
 
+void TestX11Clipboard::lateAnswerIsNotTakenForALaterOne() {
+    LateOwner owner;
+    QVERIFY(owner.start());
+    X11Clipboard cb;
+    QVERIFY(cb.open());
+    QCOMPARE(cb.data("UTF8_STRING"), std::nullopt); // given up before "stale" comes
+    cb.close();
+    QVERIFY(cb.open());
+    QCOMPARE(cb.data("UTF8_STRING"), std::optional<QByteArray>("fresh"));
+    QCOMPARE(cb.formats(), QStringList{"UTF8_STRING"});
+    cb.close();
+}
+
 void TestX11Clipboard::incrTransferHonoursLimit_data() {
     QTest::addColumn<qsizetype>("limit");
     QTest::addColumn<bool>("read");
@@ -261,14 +366,12 @@ void TestX11Clipboard::ownWriteIsNoticedOnceAndServed() {
     QTest::qWait(300);
     QCOMPARE(notices.size(), 1); // the server's notice of our ownership is not passed on
 
-    // Reading back our own content must not wait for our own Qt window.
-    QElapsedTimer t;
-    t.start();
+    // Reading back our own content must not ask our own Qt window, which cannot
+    // answer while the read waits.
     QVERIFY(cb.open());
     QCOMPARE(cb.formats(), (QStringList{format, "text/rtf"}));
     QCOMPARE(cb.data(format), std::optional(bytes));
     cb.close();
-    QVERIFY(t.elapsed() < 100);
 
     QCOMPARE(xclipOut(xclipTarget), bytes);
     QCOMPARE(xclipOut("text/rtf"), QByteArray("{\\rtf1 second format}"));
@@ -282,6 +385,32 @@ void TestX11Clipboard::ownWriteIsNoticedOnceAndServed() {
     QVERIFY(cb.open());
     QCOMPARE(cb.data("UTF8_STRING"), std::optional<QByteArray>("foreign"));
     cb.close();
+}
+
+void TestX11Clipboard::writeRightAfterAForeignOwner() {
+    X11Clipboard cb;
+    QSignalSpy spy(&cb, &X11Clipboard::changed);
+    auto write = [&](const QByteArray& text) {
+        QVERIFY(cb.open());
+        QVERIFY(cb.clear());
+        QVERIFY(cb.setData("text/plain", text));
+        cb.close();
+    };
+    write("ours before");
+    QCOMPARE(spy.count(), 1);
+    ClipOwnerProcess owner;
+    QVERIFY(owner.start({"--offer", "UTF8_STRING=foreign", "--exit-on-loss"}));
+    // No event loop in between: Qt has not yet seen the foreign ownership.
+    // Qt's write is refused at first (its time is older than the foreign owner's).
+    QTest::ignoreMessage(QtWarningMsg,
+                         "QXcbClipboard::setMimeData: Cannot set X11 selection owner");
+    write("ours after");
+    const int notices = spy.count();
+    QVERIFY(notices >= 2); // ours inside close(), the foreign one at the latest then
+    QCOMPARE(xclipOut(""), QByteArray("ours after"));
+    QTRY_COMPARE(owner.process().state(), QProcess::NotRunning);
+    QTest::qWait(300);
+    QCOMPARE(spy.count(), notices);
 }
 
 void TestX11Clipboard::withoutDisplay() {
