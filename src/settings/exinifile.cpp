@@ -21,25 +21,91 @@ constexpr qint64 kMaxFileSize = 64 * 1024 * 1024;
 const QByteArray kBom("\xEF\xBB\xBF");
 const QByteArray kLineEnd("\r\n");
 
+// Lines that were read and never changed point into the file's text (kept by
+// Data) instead of holding a copy: reading stays one pass without a copy per line.
 struct Line {
-    QByteArray raw; // the line as it goes to the file, without its line end
-    QString key;    // trimmed name of a name=value line, empty for any other line
-    QString value;  // trimmed text after "=", enclosing quotes still on
+    QByteArray raw;    // the line as it goes to the file, without its line end
+    QString folded;    // folded name of a name=value line, empty for any other line
+    qsizetype eq = -1; // position of the "=" after the name
 };
 
 struct Section {
     QByteArray header;
     QString name;
+    QString folded;
     std::vector<Line> lines;
     QHash<QString, qsizetype> keys; // folded name -> first line with that name
 };
 
+// The key of the section and name hashes. Folding through the Unicode tables costs
+// about a microsecond a name; the names in practice are ASCII and take the short way.
 QString fold(const QString& name) {
-    return name.trimmed().toCaseFolded();
+    bool plain = true;
+    for (const QChar c : name) {
+        const char16_t u = c.unicode();
+        if (u >= 0x80)
+            return name.trimmed().toCaseFolded();
+        if ((u >= 'A' && u <= 'Z') || u == ' ' || (u >= '\t' && u <= '\r'))
+            plain = false;
+    }
+    if (plain)
+        return name;
+    QStringView v(name);
+    while (!v.isEmpty() && v.front().isSpace())
+        v = v.sliced(1);
+    while (!v.isEmpty() && v.back().isSpace())
+        v.chop(1);
+    QString r(v.size(), Qt::Uninitialized);
+    QChar* out = r.data();
+    for (const QChar c : v) {
+        const char16_t u = c.unicode();
+        *out++ = QChar(u >= 'A' && u <= 'Z' ? char16_t(u + ('a' - 'A')) : u);
+    }
+    return r;
 }
 
 bool isBlank(char c) {
     return c == ' ' || c == '\t';
+}
+
+// The characters QString::trimmed() removes from ASCII text, so that a name
+// folded from the file's bytes equals the same name folded from a caller's QString.
+bool isAsciiSpace(char c) {
+    return c == ' ' || (c >= '\t' && c <= '\r');
+}
+
+QByteArrayView trimmedBytes(QByteArrayView v) {
+    while (!v.isEmpty() && isAsciiSpace(v.front()))
+        v = v.sliced(1);
+    while (!v.isEmpty() && isAsciiSpace(v.back()))
+        v.chop(1);
+    return v;
+}
+
+// fold() of the decoded bytes, without the detour through two strings for the
+// usual ASCII names.
+QString foldBytes(QByteArrayView name) {
+    name = trimmedBytes(name);
+    QString r(name.size(), Qt::Uninitialized);
+    QChar* out = r.data();
+    for (const char c : name) {
+        if (static_cast<unsigned char>(c) >= 0x80)
+            return fold(QString::fromUtf8(name));
+        *out++ = QLatin1Char(c >= 'A' && c <= 'Z' ? char(c + ('a' - 'A')) : c);
+    }
+    return r;
+}
+
+QString nameOf(const Line& line) {
+    return QString::fromUtf8(trimmedBytes(QByteArrayView(line.raw).first(line.eq))).trimmed();
+}
+
+// The value as read: blanks trimmed, then one pair of enclosing quotes removed.
+QString valueOf(const Line& line) {
+    QByteArrayView v = trimmedBytes(QByteArrayView(line.raw).sliced(line.eq + 1));
+    if (v.size() >= 2 && v.front() == '"' && v.back() == '"')
+        v = v.sliced(1, v.size() - 2);
+    return QString::fromUtf8(v);
 }
 
 bool isBlankLine(const QByteArray& raw) {
@@ -79,12 +145,6 @@ QString oneLine(const QString& value) {
             c = QLatin1Char(' ');
     }
     return r;
-}
-
-QString stripQuotes(const QString& value) {
-    if (value.size() >= 2 && value.startsWith(QLatin1Char('"')) && value.endsWith(QLatin1Char('"')))
-        return value.mid(1, value.size() - 2);
-    return value;
 }
 
 int hexDigit(QChar c) {
@@ -152,6 +212,7 @@ std::optional<int> parseInteger(QStringView t) {
 } // namespace
 
 struct TExIniFile::Data {
+    QByteArray source; // the text read; unchanged lines point into it, so it dies last
     QString fileName;
     QString readError; // set when an existing file could not be read
     bool dirty = false;
@@ -161,7 +222,7 @@ struct TExIniFile::Data {
     QHash<QString, qsizetype> sectionIndex; // folded name -> first section
 
     void parse(QByteArray text);
-    void addLine(QByteArray raw);
+    void addLine(const QByteArray& raw);
     void reindexSections();
     static void reindexKeys(Section& s);
 
@@ -184,25 +245,28 @@ struct TExIniFile::Data {
 };
 
 void TExIniFile::Data::parse(QByteArray text) {
-    if (text.startsWith(kBom)) {
-        hadBom = true;
-        text.remove(0, kBom.size());
-    }
+    source = std::move(text);
     qsizetype start = 0;
-    while (start < text.size()) {
-        qsizetype end = text.indexOf('\n', start);
-        const qsizetype next = end < 0 ? text.size() : end + 1;
+    if (source.startsWith(kBom)) {
+        hadBom = true;
+        start = kBom.size();
+    }
+    while (start < source.size()) {
+        qsizetype end = source.indexOf('\n', start);
+        const qsizetype next = end < 0 ? source.size() : end + 1;
         if (end < 0)
-            end = text.size();
-        if (end > start && text.at(end - 1) == '\r')
+            end = source.size();
+        if (end > start && source.at(end - 1) == '\r')
             --end;
-        addLine(text.mid(start, end - start));
+        addLine(QByteArray::fromRawData(source.constData() + start, end - start));
         start = next;
     }
+    for (Section& s : sections)
+        reindexKeys(s);
     reindexSections();
 }
 
-void TExIniFile::Data::addLine(QByteArray raw) {
+void TExIniFile::Data::addLine(const QByteArray& raw) {
     qsizetype first = 0;
     while (first < raw.size() && isBlank(raw.at(first)))
         ++first;
@@ -212,43 +276,41 @@ void TExIniFile::Data::addLine(QByteArray raw) {
         if (close < 0)
             close = raw.size();
         Section s;
-        s.name = QString::fromUtf8(raw.constData() + first + 1, close - first - 1).trimmed();
-        s.header = std::move(raw);
+        const QByteArrayView name = QByteArrayView(raw).sliced(first + 1, close - first - 1);
+        s.name = QString::fromUtf8(name).trimmed();
+        s.folded = foldBytes(name);
+        s.header = raw;
         sections.push_back(std::move(s));
         return;
     }
     if (sections.empty()) {
-        preamble.push_back(std::move(raw));
+        preamble.push_back(raw);
         return;
     }
-    Section& s = sections.back();
     Line line;
+    line.raw = raw;
     const qsizetype eq = lead == ';' ? -1 : raw.indexOf('=', first);
     if (eq >= 0) {
-        line.key = QString::fromUtf8(raw.constData() + first, eq - first).trimmed();
-        if (!line.key.isEmpty()) {
-            line.value = QString::fromUtf8(raw.constData() + eq + 1, raw.size() - eq - 1).trimmed();
-            const QString folded = line.key.toCaseFolded();
-            if (!s.keys.contains(folded)) // the first line of a name wins
-                s.keys.insert(folded, qsizetype(s.lines.size()));
-        }
+        line.folded = foldBytes(QByteArrayView(raw).first(eq));
+        line.eq = eq;
     }
-    line.raw = std::move(raw);
-    s.lines.push_back(std::move(line));
+    sections.back().lines.push_back(std::move(line));
 }
 
 void TExIniFile::Data::reindexSections() {
     sectionIndex.clear();
+    sectionIndex.reserve(qsizetype(sections.size()));
     // Backwards, so that of several equal names the first one stays.
     for (size_t i = sections.size(); i-- > 0;)
-        sectionIndex.insert(sections[i].name.toCaseFolded(), qsizetype(i));
+        sectionIndex.insert(sections[i].folded, qsizetype(i));
 }
 
 void TExIniFile::Data::reindexKeys(Section& s) {
     s.keys.clear();
+    s.keys.reserve(qsizetype(s.lines.size()));
     for (size_t i = s.lines.size(); i-- > 0;) {
-        if (!s.lines[i].key.isEmpty())
-            s.keys.insert(s.lines[i].key.toCaseFolded(), qsizetype(i));
+        if (!s.lines[i].folded.isEmpty())
+            s.keys.insert(s.lines[i].folded, qsizetype(i));
     }
 }
 
@@ -269,9 +331,10 @@ Section& TExIniFile::Data::findOrAdd(const QString& section) {
     }
     Section s;
     s.name = section.trimmed();
+    s.folded = fold(section);
     s.header = '[' + s.name.toUtf8() + ']';
     sections.push_back(std::move(s));
-    sectionIndex.insert(fold(section), qsizetype(sections.size() - 1));
+    sectionIndex.insert(s.folded, qsizetype(sections.size() - 1));
     dirty = true;
     return sections.back();
 }
@@ -282,14 +345,15 @@ void TExIniFile::Data::setValue(const QString& section, const QString& name, con
         return;
     const QString text = oneLine(value);
     Section& s = findOrAdd(section);
-    const QString folded = key.toCaseFolded();
+    const QString folded = fold(key);
     const auto it = s.keys.constFind(folded);
     if (it != s.keys.constEnd()) {
         Line& line = s.lines[size_t(*it)];
-        QByteArray raw = line.key.toUtf8() + '=' + text.toUtf8();
+        const QByteArrayView name = trimmedBytes(QByteArrayView(line.raw).first(line.eq));
+        QByteArray raw = name.toByteArray() + '=' + text.toUtf8();
         if (raw != line.raw) {
             line.raw = std::move(raw);
-            line.value = text.trimmed();
+            line.eq = name.size();
             dirty = true;
         }
         return;
@@ -297,12 +361,13 @@ void TExIniFile::Data::setValue(const QString& section, const QString& name, con
     // After the section's last name=value line (right below the header when it has
     // none): only lines without a name move, so the index stays valid.
     size_t pos = s.lines.size();
-    while (pos > 0 && s.lines[pos - 1].key.isEmpty())
+    while (pos > 0 && s.lines[pos - 1].folded.isEmpty())
         --pos;
     Line line;
-    line.key = key;
-    line.value = text.trimmed();
-    line.raw = key.toUtf8() + '=' + text.toUtf8();
+    line.raw = key.toUtf8();
+    line.eq = line.raw.size();
+    line.raw += '=' + text.toUtf8();
+    line.folded = folded;
     s.lines.insert(s.lines.begin() + qsizetype(pos), std::move(line));
     s.keys.insert(folded, qsizetype(pos));
     dirty = true;
@@ -342,7 +407,8 @@ TExIniFile::~TExIniFile() {
 
 std::unique_ptr<TExIniFile> TExIniFile::fromBytes(const QByteArray& text) {
     auto ini = std::make_unique<TExIniFile>(QString());
-    ini->d->parse(text);
+    // A deep copy: `text` may itself point at memory that the caller frees.
+    ini->d->parse(QByteArray(text.constData(), text.size()));
     return ini;
 }
 
@@ -353,14 +419,14 @@ QString TExIniFile::FileName() const {
 QString TExIniFile::ReadString(const QString& section, const QString& name,
                                const QString& defaultValue) const {
     const Line* line = d->find(section, name);
-    return line ? stripQuotes(line->value) : defaultValue;
+    return line ? valueOf(*line) : defaultValue;
 }
 
 int TExIniFile::ReadInteger(const QString& section, const QString& name, int defaultValue) const {
     const Line* line = d->find(section, name);
     if (!line)
         return defaultValue;
-    return parseInteger(stripQuotes(line->value)).value_or(defaultValue);
+    return parseInteger(valueOf(*line)).value_or(defaultValue);
 }
 
 bool TExIniFile::ReadBool(const QString& section, const QString& name, bool defaultValue) const {
@@ -390,9 +456,9 @@ bool TExIniFile::ValueExists(const QString& section, const QString& name) const 
 void TExIniFile::ReadSections(QStringList& list) const {
     list.clear();
     for (size_t i = 0; i < d->sections.size(); ++i) {
-        const QString& name = d->sections[i].name;
-        if (d->sectionIndex.value(name.toCaseFolded()) == qsizetype(i))
-            list.append(name);
+        const Section& s = d->sections[i];
+        if (d->sectionIndex.value(s.folded) == qsizetype(i))
+            list.append(s.name);
     }
 }
 
@@ -402,8 +468,8 @@ void TExIniFile::ReadValueNames(const QString& section, QStringList& list) const
     if (!s)
         return;
     for (const Line& line : s->lines) {
-        if (!line.key.isEmpty())
-            list.append(line.key);
+        if (!line.folded.isEmpty())
+            list.append(nameOf(line));
     }
 }
 
@@ -483,14 +549,19 @@ bool TExIniFile::UpdateFile(QString* error) {
 
 QByteArray TExIniFile::toBytes() const {
     QByteArray out;
+    out.reserve(d->source.size() + 1024);
+    const auto add = [&out](const QByteArray& raw) {
+        out += raw;
+        out += kLineEnd;
+    };
     if (d->hadBom)
         out += kBom;
     for (const QByteArray& raw : d->preamble)
-        out += raw + kLineEnd;
+        add(raw);
     for (const Section& s : d->sections) {
-        out += s.header + kLineEnd;
+        add(s.header);
         for (const Line& line : s.lines)
-            out += line.raw + kLineEnd;
+            add(line.raw);
     }
     return out;
 }

@@ -73,6 +73,9 @@ void TestExIniFile::readString_data() {
     QTest::newRow("non-ASCII case")
         << QByteArray("[\xC3\x84rger]\nSchl\xC3\xBCssel=1\n") << QString::fromUtf8("ÄRGER")
         << QString::fromUtf8("SCHLÜSSEL") << "1";
+    QTest::newRow("blanks around asked names") << QByteArray("[Main]\nKey=v\n") << " main\t"
+                                               << " KEY "
+                                               << "v";
     QTest::newRow("first key wins") << QByteArray("[s]\nk=1\nK=2\n") << "s"
                                     << "k"
                                     << "1";
