@@ -51,8 +51,8 @@ void syncDir(const QString& dir) {
 bool writeFileAtomic(const QString& path, const QByteArray& data, QString* error, int mode) {
     const QFileInfo info(path);
     const QString dir = info.absolutePath();
-    QByteArray tmpl = QFile::encodeName(dir + QLatin1String("/.") + info.fileName() +
-                                        QLatin1String(".XXXXXX"));
+    QByteArray tmpl =
+        QFile::encodeName(dir + QLatin1String("/.") + info.fileName() + QLatin1String(".XXXXXX"));
     const int fd = ::mkostemp(tmpl.data(), O_CLOEXEC);
     if (fd < 0) {
         setError(error, path, errno);
@@ -105,8 +105,8 @@ bool hardLink(const QString& from, const QString& to) {
 }
 
 bool writeNewFile(const QString& path, const QByteArray& data, QString* error) {
-    const int fd = ::open(QFile::encodeName(path).constData(),
-                          O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    const int fd =
+        ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     if (fd < 0) {
         setError(error, path, errno);
         return false;
@@ -121,6 +121,66 @@ bool writeNewFile(const QString& path, const QByteArray& data, QString* error) {
         return false;
     }
     return true;
+}
+
+} // namespace tessaro::platform
+
+#include <QThread>
+#include <sys/file.h>
+
+namespace tessaro::platform {
+
+FileLock::FileLock(const QString& path) : m_path(path) {}
+
+FileLock::~FileLock() {
+    unlock();
+    if (m_fd >= 0)
+        ::close(m_fd);
+}
+
+bool FileLock::lock(int timeoutMs, QString* error) {
+    if (m_locked)
+        return true;
+    if (m_fd < 0) {
+        m_fd = ::open(QFile::encodeName(m_path).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        if (m_fd < 0) {
+            setError(error, m_path, errno);
+            return false;
+        }
+    }
+    for (int waited = 0;; waited += 10) {
+        if (::flock(m_fd, LOCK_EX | LOCK_NB) == 0) {
+            m_locked = true;
+            return true;
+        }
+        if (errno != EWOULDBLOCK && errno != EINTR) {
+            setError(error, m_path, errno);
+            return false;
+        }
+        if (waited >= timeoutMs) {
+            if (error)
+                *error = QStringLiteral("%1: held by another program").arg(m_path);
+            return false;
+        }
+        QThread::msleep(10);
+    }
+}
+
+void FileLock::unlock() {
+    if (m_locked && m_fd >= 0)
+        ::flock(m_fd, LOCK_UN);
+    m_locked = false;
+}
+
+QByteArray fileVersion(const QString& path) {
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return {};
+    return QByteArray::number(qulonglong(st.st_dev)) + ':' +
+           QByteArray::number(qulonglong(st.st_ino)) + ':' +
+           QByteArray::number(qlonglong(st.st_size)) + ':' +
+           QByteArray::number(qlonglong(st.st_ctim.tv_sec)) + '.' +
+           QByteArray::number(qlonglong(st.st_ctim.tv_nsec));
 }
 
 } // namespace tessaro::platform

@@ -24,3 +24,30 @@ bool hardLink(const QString& from, const QString& to);
 bool writeNewFile(const QString& path, const QByteArray& data, QString* error = nullptr);
 
 } // namespace tessaro::platform
+
+namespace tessaro::platform {
+
+// An exclusive advisory lock on `path` (created 0600 when missing), held until
+// the object dies; used so that two programs never rewrite one collection at once.
+class FileLock {
+public:
+    explicit FileLock(const QString& path);
+    ~FileLock();
+    FileLock(const FileLock&) = delete;
+    FileLock& operator=(const FileLock&) = delete;
+    // Waits for the lock up to `timeoutMs`; false when it could not be had.
+    bool lock(int timeoutMs, QString* error = nullptr);
+    void unlock();
+    bool isLocked() const { return m_locked; }
+
+private:
+    QString m_path;
+    int m_fd = -1;
+    bool m_locked = false;
+};
+
+// Identity of a file's current version (device, inode, size, change time), to see
+// whether another program replaced it. Empty when the file is missing.
+QByteArray fileVersion(const QString& path);
+
+} // namespace tessaro::platform

@@ -1,0 +1,363 @@
+// tessaro-cli: the clip store from the command line, on the same data folder as
+// the program. Writers take the data folder's lock, so two of them never rewrite
+// one collection at the same time.
+
+#include "clips/capturehook.h"
+#include "clips/clipgroup.h"
+#include "clips/ignoreclipboard.h"
+#include "clips/imageio.h"
+#include "platform/fileio.h"
+#include "platform/x11/x11clipboard.h"
+
+#include <QBuffer>
+#include <QCommandLineParser>
+#include <QFile>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QSocketNotifier>
+#include <QTimer>
+
+#include <csignal>
+#include <cstdio>
+#include <sys/socket.h>
+#include <unistd.h>
+
+using namespace tessaro;
+
+namespace {
+
+enum ExitCode { kOk = 0, kUsage = 1, kNotFound = 2, kStoreError = 3 };
+
+const char kHelp[] =
+    "Usage: tessaro-cli COMMAND [OPTIONS] [ARGS]\n"
+    "\n"
+    "Works on the clip store in $XDG_DATA_HOME/Norvane/Tessaro/.\n"
+    "\n"
+    "Commands:\n"
+    "  capture [--max N]              capture every clipboard change into the history\n"
+    "                                 until interrupted (SIGINT/SIGTERM); --max sets the\n"
+    "                                 history size for this run (default 200)\n"
+    "  list [COLLECTION]              one line per clip: position, kind, complete flag,\n"
+    "                                 file name, first thumbnail line or picture size\n"
+    "  get [COLLECTION] INDEX [--png] the clip's content on standard output (a bitmap\n"
+    "                                 as BMP, or PNG with --png)\n"
+    "  add [COLLECTION]               standard input becomes a text clip at the top\n"
+    "  put [COLLECTION] INDEX [--timeout S]\n"
+    "                                 put the clip on the clipboard and serve it until\n"
+    "                                 another program takes the clipboard or S seconds\n"
+    "                                 pass (default 60)\n"
+    "\n"
+    "COLLECTION is Clipboard (the history, default), Trash, Collections, or the\n"
+    "folder name of a user collection (coll1, coll2, ...).\n"
+    "\n"
+    "Exit codes: 0 success, 1 usage error, 2 not found, 3 store error.\n";
+
+constexpr int kDefaultHistorySize = 200;
+constexpr int kLockTimeoutMs = 10000;
+
+int fail(int code, const QString& message) {
+    std::fprintf(stderr, "tessaro-cli: %s\n", qPrintable(message));
+    return code;
+}
+
+struct Store {
+    TDataFolders folders = TDataFolders::standard();
+    TClipServices services;
+    std::unique_ptr<TClipGroup> group;
+    QString error;
+
+    Store() {
+        services.ShowWarning = [this](int, const QString& message) { error = message; };
+    }
+
+    // Opens a collection by its name; null when there is no such collection.
+    TClipGroup* open(const QString& name, bool create) {
+        QString folder;
+        TGroupType type = gtUser;
+        if (name.compare(QLatin1String("Clipboard"), Qt::CaseInsensitive) == 0) {
+            folder = folders.ClipboardFolder();
+            type = gtClipboard;
+        } else if (name.compare(QLatin1String("Trash"), Qt::CaseInsensitive) == 0) {
+            folder = folders.TrashFolder();
+            type = gtTrash;
+        } else if (name.compare(QLatin1String("Collections"), Qt::CaseInsensitive) == 0) {
+            folder = folders.CollectionsFolder();
+            type = gtCollections;
+        } else {
+            if (!isSafeClipName(name))
+                return nullptr;
+            folder = folders.CollectionsFolder() + name + QLatin1Char('/');
+        }
+        if (!create && !QFileInfo(folder).isDir())
+            return nullptr;
+        group = TClipGroup::CreateNoFolder(type, services);
+        group->Name = name;
+        group->MaxClips = kDefaultHistorySize;
+        if (!group->SetFolder(folder)) {
+            error = QStringLiteral("%1: cannot create the folder").arg(folder);
+            return nullptr;
+        }
+        return group.get();
+    }
+
+    bool makeDataFolder() { return platform::makePrivateDir(folders.Data, &error); }
+    QString lockPath() const { return folders.Data + QLatin1String(".lock"); }
+};
+
+QString firstLine(const QByteArray& text) {
+    const QList<QByteArray> lines = splitLines(text);
+    return lines.isEmpty() ? QString() : QString::fromUtf8(lines.first());
+}
+
+QString describe(TClip* clip) {
+    switch (clip->Kind) {
+    case ctText:
+    case ctRTF:
+        return firstLine(static_cast<TTextClip*>(clip)->ThumbText);
+    case ctBitmap: {
+        auto* gr = static_cast<TGrClip*>(clip);
+        const QImage& img = gr->GetGraphic();
+        const QString size = QStringLiteral("%1x%2").arg(img.width()).arg(img.height());
+        gr->ReleaseGraphic();
+        return size;
+    }
+    case ctMetafile: {
+        const QImage& t = static_cast<TMetafileClip*>(clip)->Thumbnail;
+        return QStringLiteral("thumbnail %1x%2").arg(t.width()).arg(t.height());
+    }
+    case ctFiles: {
+        auto* f = static_cast<TFilesClip*>(clip);
+        return f->FileCount() > 0 ? f->FileAt(0) : QString();
+    }
+    default:
+        return QString();
+    }
+}
+
+// Splits the positional arguments of get/put into collection and index.
+bool collectionAndIndex(const QStringList& args, QString& collection, int& index) {
+    if (args.isEmpty() || args.size() > 2)
+        return false;
+    collection = args.size() == 2 ? args[0] : QStringLiteral("Clipboard");
+    bool ok = false;
+    index = args.last().toInt(&ok);
+    return ok && index >= 0;
+}
+
+int cmdList(const QStringList& args) {
+    if (args.size() > 1)
+        return fail(kUsage, QStringLiteral("list takes at most one collection"));
+    Store store;
+    const QString name = args.value(0, QStringLiteral("Clipboard"));
+    TClipGroup* group = store.open(name, false);
+    if (!group)
+        return fail(kNotFound, QStringLiteral("no collection %1").arg(name));
+    group->EnsureLoaded(true);
+    for (int i = 0; i < group->Count(); ++i) {
+        TClip* clip = group->Clip(i);
+        std::printf("%d\t%d\t%d\t%s\t%s\n", i, clip->Kind, clip->Complete ? 1 : 0,
+                    qPrintable(clip->FileName), describe(clip).toUtf8().constData());
+    }
+    return kOk;
+}
+
+int cmdGet(const QStringList& args, bool png) {
+    QString name;
+    int index = 0;
+    if (!collectionAndIndex(args, name, index))
+        return fail(kUsage, QStringLiteral("usage: get [COLLECTION] INDEX [--png]"));
+    Store store;
+    TClipGroup* group = store.open(name, false);
+    if (!group)
+        return fail(kNotFound, QStringLiteral("no collection %1").arg(name));
+    group->EnsureLoaded(true);
+    TClip* clip = group->Clip(index);
+    if (!clip)
+        return fail(kNotFound, QStringLiteral("no clip %1 in %2").arg(index).arg(name));
+    bool ok = false;
+    QByteArray out = readWholeFile(clip->ClipPath(), &ok);
+    if (!ok)
+        return fail(kStoreError,
+                    QStringLiteral("%1: cannot read the clip file").arg(clip->ClipPath()));
+    if (png && clip->Kind == ctBitmap) {
+        const QImage img = decodePicture(out);
+        out.clear();
+        QBuffer buf(&out);
+        buf.open(QIODevice::WriteOnly);
+        if (img.isNull() || !img.save(&buf, "PNG"))
+            return fail(kStoreError, QStringLiteral("%1: unreadable bitmap").arg(clip->ClipPath()));
+    }
+    QFile stdoutFile;
+    stdoutFile.open(stdout, QIODevice::WriteOnly);
+    stdoutFile.write(out);
+    return kOk;
+}
+
+int cmdAdd(const QStringList& args) {
+    if (args.size() > 1)
+        return fail(kUsage, QStringLiteral("add takes at most one collection"));
+    QFile in;
+    in.open(stdin, QIODevice::ReadOnly);
+    const QByteArray text = in.readAll();
+    Store store;
+    if (!store.makeDataFolder())
+        return fail(kStoreError, store.error);
+    platform::FileLock lock(store.lockPath());
+    QString error;
+    if (!lock.lock(kLockTimeoutMs, &error))
+        return fail(kStoreError, error);
+    const QString name = args.value(0, QStringLiteral("Clipboard"));
+    const bool builtIn = name.compare(QLatin1String("Clipboard"), Qt::CaseInsensitive) == 0 ||
+                         name.compare(QLatin1String("Trash"), Qt::CaseInsensitive) == 0;
+    TClipGroup* group = store.open(name, builtIn);
+    if (!group)
+        return fail(kNotFound, QStringLiteral("no collection %1").arg(name));
+    group->EnsureLoaded(true);
+    // The history keeps its size: the default unless it already holds more.
+    group->MaxClips = quint16(qMin(65535, qMax(kDefaultHistorySize, group->Count() + 1)));
+    if (!group->AddText(0, text) || !store.error.isEmpty())
+        return fail(kStoreError,
+                    store.error.isEmpty()
+                        ? QStringLiteral("%1: cannot write the clip").arg(group->Folder())
+                        : store.error);
+    return kOk;
+}
+
+int g_signalPipe[2] = {-1, -1};
+void onSignal(int) {
+    const char c = 1;
+    [[maybe_unused]] ssize_t n = ::write(g_signalPipe[1], &c, 1);
+}
+
+// Ends the event loop cleanly on SIGINT and SIGTERM.
+void quitOnSignals(QCoreApplication& app) {
+    if (::socketpair(AF_UNIX, SOCK_STREAM, 0, g_signalPipe) != 0)
+        return;
+    auto* notifier = new QSocketNotifier(g_signalPipe[0], QSocketNotifier::Read, &app);
+    QObject::connect(notifier, &QSocketNotifier::activated, &app, [&app] { app.quit(); });
+    std::signal(SIGINT, onSignal);
+    std::signal(SIGTERM, onSignal);
+}
+
+int cmdCapture(QGuiApplication& app, int maxClips) {
+    Store store;
+    if (!store.makeDataFolder())
+        return fail(kStoreError, store.error);
+    platform::X11Clipboard clipboard;
+    if (!clipboard.isConnected())
+        return fail(kStoreError, QStringLiteral("no X display: capture needs an X11 session"));
+    store.services.Clipboard = &clipboard;
+    TClipGroup* history = store.open(QStringLiteral("Clipboard"), true);
+    if (!history)
+        return fail(kStoreError, store.error);
+    history->MaxClips = quint16(qBound(1, maxClips, 65535));
+    platform::FileLock lock(store.lockPath());
+    QByteArray seenVersion;
+    // Each capture holds the lock and first rereads the index when another program
+    // rewrote it since our last look.
+    QObject::connect(&clipboard, &platform::Clipboard::changed, &app, [&] {
+        if (IgnoreClipboardChange)
+            return;
+        QString error;
+        if (!lock.lock(kLockTimeoutMs, &error)) {
+            fail(kStoreError, error);
+            return;
+        }
+        if (platform::fileVersion(history->IndexPath()) != seenVersion)
+            history->Unload();
+        store.error.clear();
+        history->CaptureClipboard(0);
+        if (!store.error.isEmpty())
+            fail(kStoreError, store.error);
+        seenVersion = platform::fileVersion(history->IndexPath());
+        lock.unlock();
+    });
+    quitOnSignals(app);
+    std::fprintf(stderr, "tessaro-cli: capturing into %s\n", qPrintable(history->Folder()));
+    app.exec();
+    return kOk;
+}
+
+int cmdPut(QGuiApplication& app, const QStringList& args, int timeoutSec) {
+    QString name;
+    int index = 0;
+    if (!collectionAndIndex(args, name, index))
+        return fail(kUsage, QStringLiteral("usage: put [COLLECTION] INDEX [--timeout S]"));
+    Store store;
+    platform::X11Clipboard clipboard;
+    if (!clipboard.isConnected())
+        return fail(kStoreError, QStringLiteral("no X display"));
+    store.services.Clipboard = &clipboard;
+    TClipGroup* group = store.open(name, false);
+    if (!group)
+        return fail(kNotFound, QStringLiteral("no collection %1").arg(name));
+    group->EnsureLoaded(true);
+    if (!group->Clip(index))
+        return fail(kNotFound, QStringLiteral("no clip %1 in %2").arg(index).arg(name));
+    group->PutOnClipboard(index);
+    // Our own change was announced inside the write; the next notice is another owner.
+    QObject::connect(&clipboard, &platform::Clipboard::changed, &app, [&app] {
+        if (!IgnoreClipboardChange)
+            app.quit();
+    });
+    QTimer::singleShot(qMax(1, timeoutSec) * 1000, &app, &QCoreApplication::quit);
+    quitOnSignals(app);
+    std::printf("ready\n");
+    std::fflush(stdout);
+    app.exec();
+    return kOk;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    const QString command = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
+    if (command.isEmpty() || command == QLatin1String("--help") || command == QLatin1String("-h") ||
+        command == QLatin1String("help")) {
+        std::fputs(kHelp, command.isEmpty() ? stderr : stdout);
+        return command.isEmpty() ? kUsage : kOk;
+    }
+    const bool needsDisplay =
+        command == QLatin1String("capture") || command == QLatin1String("put");
+    if (needsDisplay && qEnvironmentVariableIsEmpty("DISPLAY"))
+        return fail(kStoreError, QStringLiteral("no X display (DISPLAY is not set): %1 needs an "
+                                                "X11 session")
+                                     .arg(command));
+    if (needsDisplay)
+        qputenv("QT_QPA_PLATFORM", "xcb");
+    else if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    QCommandLineParser parser;
+    parser.addPositionalArgument(QStringLiteral("command"), QString());
+    QCommandLineOption maxOpt(QStringLiteral("max"), QString(), QStringLiteral("N"));
+    QCommandLineOption pngOpt(QStringLiteral("png"));
+    QCommandLineOption timeoutOpt(QStringLiteral("timeout"), QString(), QStringLiteral("S"));
+    parser.addOptions({maxOpt, pngOpt, timeoutOpt});
+    if (!parser.parse(app.arguments()))
+        return fail(kUsage, parser.errorText());
+    QStringList args = parser.positionalArguments();
+    args.removeFirst();
+    if (command == QLatin1String("capture")) {
+        bool ok = true;
+        const int max =
+            parser.isSet(maxOpt) ? parser.value(maxOpt).toInt(&ok) : kDefaultHistorySize;
+        if (!ok || max < 1 || !args.isEmpty())
+            return fail(kUsage, QStringLiteral("usage: capture [--max N] (N >= 1)"));
+        return cmdCapture(app, max);
+    }
+    if (command == QLatin1String("list"))
+        return cmdList(args);
+    if (command == QLatin1String("get"))
+        return cmdGet(args, parser.isSet(pngOpt));
+    if (command == QLatin1String("add"))
+        return cmdAdd(args);
+    if (command == QLatin1String("put")) {
+        bool ok = true;
+        const int timeout = parser.isSet(timeoutOpt) ? parser.value(timeoutOpt).toInt(&ok) : 60;
+        if (!ok || timeout < 1)
+            return fail(kUsage, QStringLiteral("--timeout needs a number of seconds"));
+        return cmdPut(app, args, timeout);
+    }
+    return fail(kUsage, QStringLiteral("unknown command %1 (see --help)").arg(command));
+}

@@ -1,0 +1,237 @@
+// Reading the clipboard into a clip, and putting a clip back on it.
+
+#include "clips/capturehook.h"
+#include "clips/clipformats.h"
+#include "clips/clipgroup.h"
+#include "clips/ignoreclipboard.h"
+#include "clips/imageio.h"
+#include "platform/clipboard.h"
+#include "richtext/richtextconverter.h"
+
+namespace tessaro {
+
+bool IgnoreClipboardChange = false;
+
+namespace {
+
+// Reads of formats without a size setting are still bounded: a hostile owner
+// may answer with hundreds of megabytes.
+constexpr qsizetype kMaxTextBytes = qsizetype(256) << 20;
+constexpr qsizetype kMaxPictureBytes = qsizetype(512) << 20;
+
+QByteArray upToZero(QByteArray bytes) {
+    const qsizetype zero = bytes.indexOf('\0');
+    if (zero >= 0)
+        bytes.truncate(zero);
+    return bytes;
+}
+
+qsizetype textLimit(const CaptureConfig& config) {
+    // The size test counts the terminating zero the block would carry.
+    return config.MaxSizeOn ? qMin<qsizetype>(qMax(config.MaxSize, 0), kMaxTextBytes)
+                            : kMaxTextBytes;
+}
+
+} // namespace
+
+// One step of the walk. `stop` ends the walk whatever the result.
+bool TClipGroup::readClip(TCaptureCategory category, const QString& format,
+                          const QStringList& offered, std::unique_ptr<TClip>& clip, bool& stop) {
+    platform::Clipboard& cb = *m_services.Clipboard;
+    const CaptureConfig& config = m_services.Config;
+    switch (category) {
+    case ccfText: {
+        stop = true;
+        if (!config.CaptureFormatEnabled(ccfText))
+            return false;
+        const QString best = bestTextFormat(offered);
+        const auto raw = cb.data(best.isEmpty() ? format : best, textLimit(config));
+        if (!raw) {
+            stop = false; // an unreadable text lets the walk go on
+            return false;
+        }
+        if (!config.CaptureSizeAllowed(raw->size() + 1))
+            return false;
+        const QByteArray text = upToZero(textToUtf8(best, *raw));
+        if (text.isEmpty())
+            return false;
+        if (LastTextSet && LastText == text)
+            return false;
+        clip = NewTextClip(text);
+        if (clip) {
+            LastText = text;
+            LastTextSet = true;
+        }
+        return bool(clip);
+    }
+    case ccfRTF: {
+        if (!config.CaptureFormatEnabled(ccfRTF))
+            return false;
+        const auto raw = cb.data(format, textLimit(config));
+        if (!raw || !config.CaptureSizeAllowed(raw->size() + 1))
+            return false;
+        const QByteArray rtf = upToZero(*raw);
+        if (rtf.isEmpty())
+            return false;
+        clip = NewRTFClip(rtf);
+        return bool(clip);
+    }
+    case ccfFiles: {
+        if (!config.CaptureFormatEnabled(ccfFiles))
+            return false;
+        const auto raw = cb.data(format, kMaxTextBytes);
+        if (!raw)
+            return false;
+        const QStringList paths = pathsFromUriList(*raw);
+        if (paths.isEmpty())
+            return false;
+        clip = NewFilesClip(paths);
+        return bool(clip);
+    }
+    case ccfBitmap: {
+        if (!config.CaptureFormatEnabled(ccfBitmap))
+            return false;
+        const auto raw = cb.data(format, kMaxPictureBytes);
+        if (!raw)
+            return false;
+        const QImage image = decodePicture(*raw);
+        if (image.isNull())
+            return false;
+        clip = NewBitmapClip(image);
+        return bool(clip);
+    }
+    default:
+        // Metafiles and other formats have no reader here.
+        return false;
+    }
+}
+
+TClip* TClipGroup::CaptureClipboard(int index) {
+    EnsureLoaded(true);
+    if (!m_services.Clipboard)
+        return nullptr;
+    platform::Clipboard& cb = *m_services.Clipboard;
+    if (!platform::openClipboardRetry(cb))
+        return nullptr;
+    std::unique_ptr<TClip> clip;
+    {
+        platform::ClipboardCloser closer(cb);
+        const QStringList offered = cb.formats();
+        // Password managers mark what must never be stored.
+        if (offered.contains(mime::SecretHint)) {
+            const auto hint = cb.data(mime::SecretHint, 256);
+            if (!hint || hint->trimmed() == "secret")
+                return nullptr;
+        }
+        for (const QString& format : offered) {
+            bool stop = false;
+            try {
+                readClip(formatCategory(format), format, offered, clip, stop);
+            } catch (const std::exception&) {
+                clip.reset(); // a failing reader lets the walk go on
+                stop = false;
+            }
+            if (clip || stop)
+                break;
+        }
+    }
+    if (!clip)
+        return nullptr;
+    TFilesClip* files = clip->Kind == ctFiles ? static_cast<TFilesClip*>(clip.get()) : nullptr;
+    if (files && m_services.Config.FilesAsText) {
+        // The file list is offered again by us, with the paths added as text.
+        TIgnoreClipboardScope ignore;
+        if (platform::openClipboardRetry(cb)) {
+            platform::ClipboardCloser closer(cb);
+            cb.clear();
+            cb.setData(mime::UriList, uriListFromPaths(files->Files));
+            cb.setData(mime::GnomeFiles, gnomeCopiedFiles(files->Files));
+            cb.setData(mime::Text, files->Files.join(QLatin1Char('\n')).toUtf8());
+        }
+    }
+    return store(index, std::move(clip));
+}
+
+void TClipGroup::PutOnClipboard(int index) {
+    EnsureLoaded(true);
+    TClip* clip = Clip(index);
+    if (!clip || !m_services.Clipboard)
+        return;
+    platform::Clipboard& cb = *m_services.Clipboard;
+    TIgnoreClipboardScope ignore;
+    if (!platform::openClipboardRetry(cb))
+        return;
+    platform::ClipboardCloser closer(cb);
+    cb.clear();
+    switch (clip->Kind) {
+    case ctRTF: {
+        bool ok = false;
+        const QByteArray rtf = upToZero(readWholeFile(clip->ClipPath(), &ok));
+        if (!ok)
+            return;
+        cb.setData(mime::Rtf, rtf);
+        RichTextConverter& rich = RichText();
+        rich.loadRtf(rtf);
+        cb.setData(mime::Text, rich.plainText().toUtf8());
+        break;
+    }
+    case ctText: {
+        bool ok = false;
+        const QByteArray text = upToZero(readWholeFile(clip->ClipPath(), &ok));
+        if (ok)
+            cb.setData(mime::Text, text);
+        break;
+    }
+    case ctBitmap: {
+        auto* gr = static_cast<TGrClip*>(clip);
+        gr->LoadGraphic();
+        if (!gr->Graphic.isNull())
+            cb.setData(mime::Bmp, encodeBmp(gr->Graphic));
+        gr->ReleaseGraphic();
+        break;
+    }
+    case ctMetafile: {
+        auto* mf = static_cast<TMetafileClip*>(clip);
+        const QByteArray bytes = mf->ReadMetafile();
+        if (!bytes.isEmpty())
+            cb.setData(mf->IsEnhanced() ? mime::Emf : mime::Wmf, bytes);
+        break;
+    }
+    case ctFiles: {
+        bool ok = false;
+        const QByteArray data = readWholeFile(clip->ClipPath(), &ok);
+        QStringList paths;
+        for (const QByteArray& line : splitLines(data))
+            if (!line.isEmpty())
+                paths << QString::fromUtf8(line);
+        if (!ok || paths.isEmpty())
+            return;
+        cb.setData(mime::UriList, uriListFromPaths(paths));
+        cb.setData(mime::GnomeFiles, gnomeCopiedFiles(paths));
+        if (m_services.Config.FilesAsText)
+            cb.setData(mime::Text, paths.join(QLatin1Char('\n')).toUtf8());
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+// ---------------------------------------------------------------- hook
+
+TCaptureHook::TCaptureHook(platform::Clipboard& clipboard, TClipGroup* history, QObject* parent)
+    : QObject(parent), m_history(history) {
+    connect(&clipboard, &platform::Clipboard::changed, this, &TCaptureHook::onChanged);
+}
+
+void TCaptureHook::onChanged() {
+    if (IgnoreClipboardChange || !m_history || !m_enabled)
+        return;
+    try {
+        m_history->CaptureClipboard(0);
+    } catch (const std::exception& e) {
+        Q_EMIT failed(QString::fromLocal8Bit(e.what()));
+    }
+}
+
+} // namespace tessaro

@@ -1,0 +1,542 @@
+#include "clips/clipgroup.h"
+
+#include "clips/clipformats.h"
+#include "clips/ignoreclipboard.h"
+#include "clips/imageio.h"
+#include "clips/indexfile.h"
+#include "platform/clipboard.h"
+#include "platform/fileio.h"
+#include "richtext/richtextconverter.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
+#include <QStandardPaths>
+
+#include <atomic>
+
+namespace tessaro {
+
+namespace {
+
+std::atomic<int> g_hotKeyCounter{0};
+
+QString stemOf(const QString& fileName) {
+    const qsizetype bracket = fileName.indexOf(QLatin1Char('['));
+    return (bracket < 0 ? fileName : fileName.left(bracket)).toLower();
+}
+
+// The extension of a clip name with its dot ("abcdefgh[1].txt" -> ".txt").
+QString extensionOf(const QString& fileName) {
+    const qsizetype dot = fileName.lastIndexOf(QLatin1Char('.'));
+    return dot < 0 ? QString() : fileName.mid(dot);
+}
+
+std::unique_ptr<TClip> clipOfKind(int kind, TClipGroup* group) {
+    switch (kind) {
+    case ctText:
+        return std::make_unique<TTextClip>(group);
+    case ctBitmap:
+        return std::make_unique<TGrClip>(group);
+    case ctFiles:
+        return std::make_unique<TFilesClip>(group);
+    case ctRTF:
+        return std::make_unique<TRTFClip>(group);
+    case ctMetafile:
+        return std::make_unique<TMetafileClip>(group);
+    default:
+        return nullptr;
+    }
+}
+
+} // namespace
+
+bool isSafeClipName(const QString& name) {
+    if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String(".."))
+        return false;
+    if (name.contains(QLatin1Char('/')) || name.contains(QLatin1Char('\\')) ||
+        name.contains(QChar(0)))
+        return false;
+    // The collection's own files are never clips.
+    static const QStringList reserved = {QStringLiteral("fat.ini"), QStringLiteral("fat.~ini"),
+                                         QStringLiteral("_thumbnails")};
+    return !reserved.contains(name, Qt::CaseInsensitive);
+}
+
+// ---------------------------------------------------------------- services
+
+TClipServices::TClipServices() = default;
+TClipServices::~TClipServices() = default;
+
+RichTextConverter& TClipServices::RichText() {
+    if (!m_richText)
+        m_richText = std::make_unique<RichTextConverter>();
+    return *m_richText;
+}
+
+TDataFolders TDataFolders::standard() {
+    QString base = qEnvironmentVariable("XDG_DATA_HOME");
+    if (base.isEmpty())
+        base = QDir::homePath() + QLatin1String("/.local/share");
+    return {base + QLatin1String("/Norvane/Tessaro/")};
+}
+
+// ---------------------------------------------------------------- construction
+
+TClipGroup::TClipGroup(TGroupType type, TClipServices& services)
+    : GroupType(type), HotKeyId(++g_hotKeyCounter), m_services(services) {}
+
+TClipGroup::~TClipGroup() = default;
+
+std::unique_ptr<TClipGroup> TClipGroup::CreateNoFolder(TGroupType type, TClipServices& services) {
+    return std::unique_ptr<TClipGroup>(new TClipGroup(type, services));
+}
+
+std::unique_ptr<TClipGroup> TClipGroup::CreateWithFolder(TGroupType type, TClipServices& services,
+                                                         const TDataFolders& folders) {
+    auto group = CreateNoFolder(type, services);
+    QString folder;
+    switch (type) {
+    case gtClipboard:
+        folder = folders.ClipboardFolder();
+        break;
+    case gtCollections:
+        folder = folders.CollectionsFolder();
+        break;
+    case gtTrash:
+        folder = folders.TrashFolder();
+        break;
+    case gtUser:
+        for (int n = 1;; ++n) {
+            folder = folders.CollectionsFolder() +
+                     QStringLiteral("%1%2%3/").arg(QLatin1String("coll")).arg(n).arg(QString());
+            if (!QFileInfo::exists(folder))
+                break;
+        }
+        break;
+    }
+    if (!group->SetFolder(folder))
+        return nullptr;
+    return group;
+}
+
+bool TClipGroup::SetFolder(const QString& path) {
+    QString folder = path;
+    if (!folder.endsWith(QLatin1Char('/')))
+        folder += QLatin1Char('/');
+    m_folder = folder;
+    m_thumbFolder = folder + QLatin1String("_thumbnails/");
+    return platform::makePrivateDir(m_thumbFolder);
+}
+
+TClip* TClipGroup::Clip(int index) const {
+    if (index < 0 || index >= Count())
+        return nullptr;
+    return m_clips[size_t(index)].get();
+}
+
+RichTextConverter& TClipGroup::RichText() const {
+    return m_services.RichText();
+}
+
+// ---------------------------------------------------------------- change reporting
+
+void TClipGroup::BeginUpdate() {
+    if (m_updateCount == 0)
+        m_pendingChange = false;
+    ++m_updateCount;
+}
+
+void TClipGroup::EndUpdate() {
+    if (m_updateCount > 0 && --m_updateCount == 0 && m_pendingChange)
+        Changed();
+}
+
+void TClipGroup::Changed() {
+    if (m_updateCount > 0) {
+        m_pendingChange = true;
+        return;
+    }
+    if (m_services.GroupChanged)
+        m_services.GroupChanged(this);
+}
+
+// ---------------------------------------------------------------- loading
+
+void TClipGroup::EnsureLoaded(bool) {
+    if (!m_loaded)
+        loadIndex();
+}
+
+void TClipGroup::Unload() {
+    m_clips.clear();
+    m_stems.clear();
+    m_loaded = false;
+}
+
+void TClipGroup::loadIndex() {
+    m_loaded = true;
+    bool okMain = false, okBackup = false;
+    const QByteArray main = readWholeFile(IndexPath(), &okMain);
+    TIndexContents contents = parseIndex(okMain ? main : QByteArray());
+    // A save interrupted by a crash can leave the tilde copy as the only whole index.
+    if (!okMain || !contents.Complete) {
+        const QByteArray backup = readWholeFile(BackupIndexPath(), &okBackup);
+        if (okBackup) {
+            TIndexContents b = parseIndex(backup);
+            if (b.Complete || b.Entries.size() > contents.Entries.size())
+                contents = std::move(b);
+        }
+    }
+    m_clips.clear();
+    m_stems.clear();
+    m_indexDamaged = (okMain || okBackup) && !contents.Complete;
+    for (const TIndexEntry& e : std::as_const(contents.Entries)) {
+        if (!isSafeClipName(e.FileName) || !isSafeClipName(e.ThumbName)) {
+            m_indexDamaged = true;
+            continue;
+        }
+        std::unique_ptr<TClip> clip = clipOfKind(e.Kind, this);
+        if (!clip)
+            continue;
+        clip->FileName = e.FileName;
+        clip->ThumbName = e.ThumbName;
+        clip->Complete = e.Complete;
+        try {
+            clip->LoadThumbnail(clip->ThumbPath());
+        } catch (const std::exception&) {
+            continue; // a picture clip without a readable thumbnail is dropped
+        }
+        m_stems.insert(stemOf(clip->FileName));
+        m_clips.push_back(std::move(clip));
+    }
+    if (GroupType == gtClipboard && !m_clips.empty() && m_clips.front()->Kind == ctText) {
+        LastText = static_cast<TTextClip*>(m_clips.front().get())->GetText();
+        LastTextSet = true;
+    }
+}
+
+// ---------------------------------------------------------------- names
+
+QString TClipGroup::newStem() const {
+    QRandomGenerator* rng = QRandomGenerator::global();
+    for (;;) {
+        QString stem(8, Qt::Uninitialized);
+        // 27 characters: "a" to "z" and "{".
+        for (int i = 0; i < 8; ++i)
+            stem[i] = QChar(char16_t(97 + rng->bounded(27)));
+        if (!m_stems.contains(stem))
+            return stem;
+    }
+}
+
+QString TClipGroup::NewClipName(const QString& ext) const {
+    return newStem() + QLatin1String("[1]") + ext;
+}
+
+// ---------------------------------------------------------------- writers
+
+std::unique_ptr<TClip> TClipGroup::NewTextClip(const QByteArray& text) {
+    auto clip = std::make_unique<TTextClip>(this);
+    clip->FileName = NewClipName(QStringLiteral(".txt"));
+    clip->ThumbName = clip->FileName;
+    deleteFiles(*clip);
+    bool whole = true;
+    const QByteArray thumb = textThumbnail(text, &whole);
+    if (!platform::writeNewFile(clip->ClipPath(), text) ||
+        !platform::writeNewFile(clip->ThumbPath(), thumb))
+        return nullptr;
+    clip->ThumbText = thumb;
+    clip->Complete = whole;
+    return clip;
+}
+
+std::unique_ptr<TClip> TClipGroup::NewRTFClip(const QByteArray& rtf) {
+    auto clip = std::make_unique<TRTFClip>(this);
+    clip->FileName = NewClipName(QStringLiteral(".rtf"));
+    clip->ThumbName = clip->FileName;
+    deleteFiles(*clip);
+    if (!platform::writeNewFile(clip->ClipPath(), rtf))
+        return nullptr;
+    RichTextConverter& rich = RichText();
+    rich.loadRtf(rtf);
+    const int lines = rich.lineCount();
+    const QByteArray thumb = joinCrLf(splitLines(rich.plainText().toUtf8()).mid(0, 3));
+    if (!platform::writeNewFile(clip->ThumbPath(), thumb))
+        return nullptr;
+    clip->ThumbText = thumb;
+    clip->Complete = lines < 4;
+    return clip;
+}
+
+std::unique_ptr<TClip> TClipGroup::NewBitmapClip(const QImage& bitmap) {
+    if (bitmap.isNull())
+        return nullptr;
+    auto clip = std::make_unique<TGrClip>(this);
+    clip->FileName = NewClipName(QStringLiteral(".bmp"));
+    clip->ThumbName = NewClipName(QStringLiteral(".jpeg"));
+    deleteFiles(*clip);
+    const QSize size = bitmapThumbnailSize(bitmap.size());
+    const QImage small = bitmap.size() == size
+                             ? bitmap
+                             : bitmap.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    const QByteArray jpeg = encodeJpeg(small);
+    const QByteArray bmp = encodeBmp(bitmap);
+    if (jpeg.isEmpty() || bmp.isEmpty() || !platform::writeNewFile(clip->ClipPath(), bmp) ||
+        !platform::writeNewFile(clip->ThumbPath(), jpeg))
+        return nullptr;
+    clip->Thumbnail = decodeJpeg(jpeg);
+    clip->Complete = true;
+    return clip;
+}
+
+std::unique_ptr<TClip> TClipGroup::NewFilesClip(const QStringList& paths) {
+    if (paths.isEmpty())
+        return nullptr;
+    auto clip = std::make_unique<TFilesClip>(this);
+    clip->FileName = NewClipName(QStringLiteral(".Files"));
+    clip->ThumbName = clip->FileName;
+    deleteFiles(*clip);
+    QList<QByteArray> lines;
+    for (const QString& p : paths)
+        lines << p.toUtf8();
+    const QByteArray data = joinCrLf(lines);
+    if (!platform::writeNewFile(clip->ClipPath(), data) ||
+        !platform::writeNewFile(clip->ThumbPath(), data))
+        return nullptr;
+    clip->SetFiles(paths);
+    clip->Complete = paths.size() < 4;
+    return clip;
+}
+
+// ---------------------------------------------------------------- list operations
+
+void TClipGroup::insertClip(int index, std::unique_ptr<TClip> clip) {
+    m_stems.insert(stemOf(clip->FileName));
+    if (index < 0 || index >= Count())
+        m_clips.push_back(std::move(clip));
+    else
+        m_clips.insert(m_clips.begin() + index, std::move(clip));
+}
+
+std::unique_ptr<TClip> TClipGroup::takeClip(int index) {
+    std::unique_ptr<TClip> clip = std::move(m_clips[size_t(index)]);
+    m_clips.erase(m_clips.begin() + index);
+    m_stems.remove(stemOf(clip->FileName));
+    return clip;
+}
+
+void TClipGroup::deleteFiles(const TClip& clip) const {
+    QFile::remove(m_folder + clip.FileName);
+    QFile::remove(m_thumbFolder + clip.ThumbName);
+}
+
+std::vector<std::unique_ptr<TClip>> TClipGroup::takeTrimmed(int toAdd) {
+    std::vector<std::unique_ptr<TClip>> out;
+    if (GroupType != gtClipboard && GroupType != gtTrash)
+        return out;
+    while (Count() + toAdd > int(MaxClips) && Count() > 0)
+        out.push_back(takeClip(Count() - 1));
+    return out;
+}
+
+TClip* TClipGroup::store(int index, std::unique_ptr<TClip> clip) {
+    if (!clip)
+        return nullptr;
+    TClip* raw = clip.get();
+    BeginUpdate();
+    const auto trimmed = takeTrimmed(1);
+    insertClip(index, std::move(clip));
+    // The index is rewritten once; trimmed files go only when it no longer lists them.
+    if (SaveIndex())
+        for (const auto& old : trimmed)
+            deleteFiles(*old);
+    Changed();
+    EndUpdate();
+    return raw;
+}
+
+TClip* TClipGroup::AddText(int index, const QByteArray& text) {
+    EnsureLoaded(true);
+    return store(index, NewTextClip(text));
+}
+
+TClip* TClipGroup::AddRTF(int index, const QByteArray& rtf) {
+    EnsureLoaded(true);
+    return store(index, NewRTFClip(rtf));
+}
+
+TClip* TClipGroup::AddBitmap(int index, const QImage& bitmap) {
+    EnsureLoaded(true);
+    return store(index, NewBitmapClip(bitmap));
+}
+
+TClip* TClipGroup::AddFiles(int index, const QStringList& paths) {
+    EnsureLoaded(true);
+    return store(index, NewFilesClip(paths));
+}
+
+void TClipGroup::DeleteClip(int index) {
+    if (index < 0 || index >= Count())
+        return;
+    const std::unique_ptr<TClip> clip = takeClip(index);
+    if (SaveIndex())
+        deleteFiles(*clip);
+    Changed();
+}
+
+void TClipGroup::Clear() {
+    EnsureLoaded(true);
+    BeginUpdate();
+    std::vector<std::unique_ptr<TClip>> gone;
+    while (Count() > 0)
+        gone.push_back(takeClip(Count() - 1));
+    if (SaveIndex())
+        for (const auto& clip : gone)
+            deleteFiles(*clip);
+    Changed();
+    EndUpdate();
+}
+
+void TClipGroup::Trim(int toAdd) {
+    EnsureLoaded(true);
+    const auto trimmed = takeTrimmed(toAdd);
+    if (trimmed.empty())
+        return;
+    if (SaveIndex())
+        for (const auto& old : trimmed)
+            deleteFiles(*old);
+    Changed();
+}
+
+void TClipGroup::MoveClip(int from, int to) {
+    EnsureLoaded(true);
+    if (from < 0 || from >= Count() || to < 0)
+        return;
+    to = qMin(to, Count() - 1);
+    if (to == from)
+        return;
+    std::unique_ptr<TClip> clip = std::move(m_clips[size_t(from)]);
+    m_clips.erase(m_clips.begin() + from);
+    m_clips.insert(m_clips.begin() + to, std::move(clip));
+    SaveIndex();
+    Changed();
+    if (to == 0 && GroupType == gtClipboard)
+        PutOnClipboard(0);
+}
+
+std::unique_ptr<TClip> TClipGroup::transferTo(int index, TClipGroup& target, bool move) {
+    const TClip* source = Clip(index);
+    if (!source)
+        return nullptr;
+    std::unique_ptr<TClip> copy = source->CreateLike(&target);
+    copy->AssignThumbnail(*source);
+    copy->FileName = target.newStem() + QLatin1String("[1]") + extensionOf(source->FileName);
+    copy->ThumbName = target.newStem() + QLatin1String("[1]") + extensionOf(source->ThumbName);
+    if (move) {
+        target.deleteFiles(*copy);
+        QFile::rename(source->ClipPath(), copy->ClipPath());
+        QFile::rename(source->ThumbPath(), copy->ThumbPath());
+    } else {
+        QFile::remove(copy->ClipPath());
+        QFile::copy(source->ClipPath(), copy->ClipPath());
+        QFile::remove(copy->ThumbPath());
+        QFile::copy(source->ThumbPath(), copy->ThumbPath());
+    }
+    return copy;
+}
+
+void TClipGroup::CopyClipTo(int index, TClipGroup& target, int targetIndex) {
+    EnsureLoaded(true);
+    target.EnsureLoaded(true);
+    std::unique_ptr<TClip> copy = transferTo(index, target, false);
+    if (!copy)
+        return;
+    target.storeCopy(targetIndex, std::move(copy));
+}
+
+void TClipGroup::MoveClipTo(int index, TClipGroup& target, int targetIndex) {
+    if (&target == this) {
+        MoveClip(index, targetIndex);
+        return;
+    }
+    EnsureLoaded(true);
+    target.EnsureLoaded(true);
+    std::unique_ptr<TClip> moved = transferTo(index, target, true);
+    if (!moved)
+        return;
+    target.storeCopy(targetIndex, std::move(moved));
+    takeClip(index);
+    SaveIndex();
+    Changed();
+}
+
+void TClipGroup::storeCopy(int index, std::unique_ptr<TClip> clip) {
+    const auto trimmed = takeTrimmed(1);
+    insertClip(index, std::move(clip));
+    if (SaveIndex())
+        for (const auto& old : trimmed)
+            deleteFiles(*old);
+    Changed();
+    if (index == 0 && GroupType == gtClipboard)
+        PutOnClipboard(0);
+}
+
+bool TClipGroup::SaveIndex() {
+    TIndexWriter writer(Count());
+    for (const auto& clip : m_clips)
+        writer.add(clip->Kind, clip->ThumbName, clip->FileName, clip->Complete);
+    const QString index = IndexPath();
+    const QString backup = BackupIndexPath();
+    // The tilde copy is a second name for the old, complete index while the new
+    // one is written beside it and renamed over it in one step.
+    const bool hadIndex = QFileInfo::exists(index);
+    if (hadIndex)
+        platform::hardLink(index, backup);
+    QString error;
+    const bool ok = platform::writeFileAtomic(index, writer.finish(), &error);
+    if (ok) {
+        QFile::remove(backup);
+        return true;
+    }
+    if (m_services.ShowWarning)
+        m_services.ShowWarning(
+            kIndexErrorCaption,
+            QStringLiteral("Error in FAT file of %1. Please restart Tessaro.").arg(Name));
+    // The old index was never touched; bring it back only if it went missing.
+    if (!QFileInfo::exists(index) && QFileInfo::exists(backup))
+        QFile::rename(backup, index);
+    else
+        QFile::remove(backup);
+    return false;
+}
+
+void TClipGroup::RemoveOrphans() {
+    // After a damaged index the unlisted files may be all that is left of clips;
+    // they stay for the user to recover.
+    if (!m_loaded || m_indexDamaged)
+        return;
+    QSet<QString> clipFiles{QStringLiteral("FAT.INI")};
+    QSet<QString> thumbFiles;
+    for (const auto& clip : m_clips) {
+        clipFiles.insert(clip->FileName.toUpper());
+        thumbFiles.insert(clip->ThumbName.toUpper());
+    }
+    const auto sweep = [](const QString& folder, const QSet<QString>& keep) {
+        const QDir dir(folder);
+        const QStringList names = dir.entryList(QDir::Files | QDir::Hidden | QDir::System);
+        for (const QString& name : names) {
+            if (name.startsWith(QLatin1Char('.')))
+                continue;
+            if (name.size() > 2 && name.at(1) == QLatin1Char('.'))
+                continue;
+            if (!keep.contains(name.toUpper()))
+                QFile::remove(dir.filePath(name));
+        }
+    };
+    sweep(m_folder, clipFiles);
+    sweep(m_thumbFolder, thumbFiles);
+}
+
+} // namespace tessaro

@@ -1,0 +1,163 @@
+#pragma once
+// One collection of clips: an ordered list in memory, a folder with one file per
+// clip, a thumbnail folder, and the index "fat.ini" that lists the clips in
+// order. Every change rewrites the index at once, crash-safely.
+
+#include "clips/captureconfig.h"
+#include "clips/clip.h"
+
+#include <QByteArray>
+#include <QImage>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace tessaro {
+
+class RichTextConverter;
+namespace platform {
+class Clipboard;
+}
+
+class TClipGroup;
+
+enum TGroupType : quint8 { gtClipboard = 0, gtCollections = 1, gtUser = 2, gtTrash = 3 };
+
+// Language string used as the caption of the index-failure warning.
+constexpr int kIndexErrorCaption = 37;
+
+// What a collection needs from the program around it; src/app/ fills it in.
+struct TClipServices {
+    platform::Clipboard* Clipboard = nullptr;
+    CaptureConfig Config;
+    // The main window redraws the list and refreshes the preview.
+    std::function<void(TClipGroup*)> GroupChanged;
+    // A warning box: caption language string number and message text.
+    std::function<void(int caption, const QString& message)> ShowWarning;
+
+    TClipServices();
+    ~TClipServices();
+    // The hidden rich-text control, created on first use.
+    RichTextConverter& RichText();
+
+private:
+    std::unique_ptr<RichTextConverter> m_richText;
+};
+
+// Folders below the per-user data folder (with trailing slashes).
+struct TDataFolders {
+    QString Data; // e.g. $XDG_DATA_HOME/Norvane/Tessaro/
+    static TDataFolders standard();
+    QString ClipboardFolder() const { return Data + QLatin1String("Clipboard/"); }
+    QString CollectionsFolder() const { return Data + QLatin1String("Collections/"); }
+    QString TrashFolder() const { return Data + QLatin1String("Trash/"); }
+};
+
+class TClipGroup {
+public:
+    // A collection with its folder: "coll" N below the collections folder for a new
+    // user collection, the role's folder for the others. Null when it cannot be made.
+    static std::unique_ptr<TClipGroup> CreateWithFolder(TGroupType type, TClipServices& services,
+                                                        const TDataFolders& folders);
+    // A collection whose folder is given afterwards with SetFolder.
+    static std::unique_ptr<TClipGroup> CreateNoFolder(TGroupType type, TClipServices& services);
+    ~TClipGroup();
+    TClipGroup(const TClipGroup&) = delete;
+    TClipGroup& operator=(const TClipGroup&) = delete;
+
+    // Sets the folder and creates it and its thumbnail folder (private to the user).
+    bool SetFolder(const QString& path);
+    QString Folder() const { return m_folder; }
+    QString ThumbFolder() const { return m_thumbFolder; }
+    QString IndexPath() const { return m_folder + QLatin1String("fat.ini"); }
+    QString BackupIndexPath() const { return m_folder + QLatin1String("fat.~ini"); }
+
+    TGroupType GroupType;
+    quint32 ShortCut = 0;
+    int HotKeyId = 0;
+    QString Name;
+    QString Comments;
+    quint16 MaxClips = 0;
+    // Last text captured into this collection, for the duplicate test.
+    QByteArray LastText;
+    bool LastTextSet = false;
+
+    int Count() const { return int(m_clips.size()); }
+    TClip* Clip(int index) const;
+    bool Loaded() const { return m_loaded; }
+    // Reads the index when the list has not been read yet.
+    void EnsureLoaded(bool wait = true);
+    // Forgets the list so that the next operation reads the index again (another
+    // program changed it).
+    void Unload();
+
+    void BeginUpdate();
+    void EndUpdate();
+    void Changed();
+
+    // --- list operations
+    TClip* AddText(int index, const QByteArray& text);
+    TClip* AddRTF(int index, const QByteArray& rtf);
+    TClip* AddBitmap(int index, const QImage& bitmap);
+    TClip* AddFiles(int index, const QStringList& paths);
+    // Reads the current clipboard into one new clip at `index`; the new clip or null.
+    TClip* CaptureClipboard(int index);
+    void DeleteClip(int index);
+    void Clear();
+    void Trim(int toAdd);
+    void CopyClipTo(int index, TClipGroup& target, int targetIndex);
+    void MoveClipTo(int index, TClipGroup& target, int targetIndex);
+    void MoveClip(int from, int to);
+    void PutOnClipboard(int index);
+    // Rewrites "fat.ini"; false after the warning when it could not be written.
+    bool SaveIndex();
+    void RemoveOrphans();
+
+    // --- clip writers: a new clip not yet in the list, or null when writing failed
+    std::unique_ptr<TClip> NewTextClip(const QByteArray& text);
+    std::unique_ptr<TClip> NewRTFClip(const QByteArray& rtf);
+    std::unique_ptr<TClip> NewBitmapClip(const QImage& bitmap);
+    std::unique_ptr<TClip> NewFilesClip(const QStringList& paths);
+    // A unique file name: stem + "[1]" + `ext` (ext given with its dot).
+    QString NewClipName(const QString& ext) const;
+
+    TClipServices& Services() const { return m_services; }
+    RichTextConverter& RichText() const;
+
+private:
+    TClipGroup(TGroupType type, TClipServices& services);
+    void loadIndex();
+    // Inserts a written clip: trim, insert, one index rewrite, report.
+    TClip* store(int index, std::unique_ptr<TClip> clip);
+    // Takes the oldest clips out of the list so that `toAdd` more fit; their files
+    // are deleted only after the index stops naming them.
+    std::vector<std::unique_ptr<TClip>> takeTrimmed(int toAdd);
+    void deleteFiles(const TClip& clip) const;
+    void insertClip(int index, std::unique_ptr<TClip> clip);
+    std::unique_ptr<TClip> transferTo(int index, TClipGroup& target, bool move);
+    void storeCopy(int index, std::unique_ptr<TClip> clip);
+    std::unique_ptr<TClip> takeClip(int index);
+    QString newStem() const;
+    bool readClip(TCaptureCategory category, const QString& format, const QStringList& offered,
+                  std::unique_ptr<TClip>& clip, bool& stop);
+
+    TClipServices& m_services;
+    QString m_folder;
+    QString m_thumbFolder;
+    std::vector<std::unique_ptr<TClip>> m_clips;
+    QSet<QString> m_stems; // lower-case stems of FileName, for unique names
+    bool m_loaded = false;
+    bool m_indexDamaged = false;
+    int m_updateCount = 0;
+    bool m_pendingChange = false;
+};
+
+// A clip or thumbnail name from an index is used only when it names a plain file
+// inside the collection's folders.
+bool isSafeClipName(const QString& name);
+
+} // namespace tessaro

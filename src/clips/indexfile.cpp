@@ -1,0 +1,119 @@
+#include "clips/indexfile.h"
+
+#include "settings/exinifile.h"
+
+#include <QMap>
+
+namespace tessaro {
+
+namespace {
+
+const char kHeader[] =
+    "; Tessaro 1.0\r\n"
+    "; Copyright (c) Norvane. All rights reserved.\r\n"
+    "; Tessaro clipboard extender by Norvane\r\n"
+    "; ------------------------------------------------------------------------------\r\n"
+    "; Machine generated file, please do not modify !\r\n"
+    "; ------------------------------------------------------------------------------\r\n"
+    "  \r\n";
+
+std::optional<int> decimal(const QString& s) {
+    bool ok = false;
+    const int n = s.trimmed().toInt(&ok, 10);
+    if (!ok)
+        return std::nullopt;
+    return n;
+}
+
+// The part before the first comma, and what follows it (empty when no comma).
+std::pair<QString, QString> splitComma(const QString& s) {
+    const qsizetype comma = s.indexOf(QLatin1Char(','));
+    if (comma < 0)
+        return {s, QString()};
+    return {s.left(comma), s.mid(comma + 1)};
+}
+
+} // namespace
+
+std::optional<TIndexEntry> parseIndexValue(const QString& value) {
+    const auto [kindText, rest1] = splitComma(value);
+    const auto kind = decimal(kindText);
+    if (!kind)
+        return std::nullopt;
+    const auto [thumb, rest2] = splitComma(rest1);
+    const auto [file, flagText] = splitComma(rest2);
+    const auto flag = decimal(flagText);
+    if (!flag)
+        return std::nullopt;
+    TIndexEntry e;
+    e.Kind = *kind;
+    e.ThumbName = thumb.trimmed();
+    e.FileName = file.trimmed();
+    e.Complete = *flag == 0;
+    if (e.ThumbName.isEmpty() || e.FileName.isEmpty())
+        return std::nullopt;
+    return e;
+}
+
+QByteArray formatIndexValue(const TIndexEntry& e) {
+    return QByteArray::number(e.Kind) + ", " + e.ThumbName.toUtf8() + ", " + e.FileName.toUtf8() +
+           (e.Complete ? ", 0" : ", 1");
+}
+
+TIndexContents parseIndex(const QByteArray& text) {
+    TIndexContents out;
+    const auto ini = TExIniFile::fromBytes(text);
+    const QString root = QStringLiteral("Root");
+    const QString clips = QStringLiteral("Clips");
+    if (!ini->ValueExists(root, QStringLiteral("ClipCount")))
+        return out;
+    out.ClipCount = qMax(0, ini->ReadInteger(root, QStringLiteral("ClipCount"), 0));
+    // Walk the names that are there rather than counting up to ClipCount, so that a
+    // damaged count cannot make the reader spin.
+    QStringList names;
+    ini->ReadValueNames(clips, names);
+    QMap<int, QString> byPosition;
+    for (const QString& name : std::as_const(names)) {
+        if (!name.startsWith(QLatin1String("Clip"), Qt::CaseInsensitive))
+            continue;
+        bool ok = false;
+        const int n = name.mid(4).toInt(&ok, 10);
+        if (!ok || n < 0 || n >= out.ClipCount || byPosition.contains(n))
+            continue;
+        if (name.mid(4) != QString::number(n))
+            continue; // "Clip007" is not the key the writer makes
+        byPosition.insert(n, ini->ReadString(clips, name));
+    }
+    for (auto it = byPosition.cbegin(); it != byPosition.cend(); ++it)
+        if (auto e = parseIndexValue(it.value()))
+            out.Entries << *e;
+    // A file cut short loses its last entries or leaves the last one malformed.
+    out.Complete = out.Entries.size() == out.ClipCount;
+    return out;
+}
+
+TIndexWriter::TIndexWriter(int clipCount) {
+    m_out.reserve(sizeof kHeader + 40 + qsizetype(clipCount) * 56);
+    m_out += kHeader;
+    m_out += "[Root]\r\nClipCount=";
+    m_out += QByteArray::number(clipCount);
+    m_out += "\r\nVersion=1\r\n\r\n[Clips]\r\n";
+}
+
+void TIndexWriter::add(int kind, const QString& thumbName, const QString& fileName, bool complete) {
+    m_out += "Clip";
+    m_out += QByteArray::number(m_next++);
+    m_out += '=';
+    m_out += QByteArray::number(kind);
+    m_out += ", ";
+    m_out += thumbName.toUtf8();
+    m_out += ", ";
+    m_out += fileName.toUtf8();
+    m_out += complete ? ", 0\r\n" : ", 1\r\n";
+}
+
+QByteArray TIndexWriter::finish() {
+    return std::move(m_out);
+}
+
+} // namespace tessaro

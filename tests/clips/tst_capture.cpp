@@ -1,0 +1,278 @@
+// The capture walk over the offered formats, the filter and size limits, the
+// duplicate test, and keeping the program's own clipboard writes out of the history.
+
+#include "clips/capturehook.h"
+#include "clips/clipformats.h"
+#include "clips/clipgroup.h"
+#include "platform/fake/fakeclipboard.h"
+
+#include <QBuffer>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace tessaro;
+using platform::FakeClipboard;
+using Formats = QList<FakeClipboard::Format>;
+
+namespace {
+
+const QByteArray kRtf = "{\\rtf1\\ansi {\\b bold} text\\par second}";
+
+QByteArray png(int w, int h) {
+    QImage img(w, h, QImage::Format_RGB32);
+    img.fill(Qt::blue);
+    QByteArray out;
+    QBuffer buf(&out);
+    buf.open(QIODevice::WriteOnly);
+    img.save(&buf, "PNG");
+    return out;
+}
+
+struct Fixture {
+    QTemporaryDir dir;
+    FakeClipboard clipboard;
+    TClipServices services;
+    std::unique_ptr<TClipGroup> history;
+    std::unique_ptr<TCaptureHook> hook;
+    Fixture() {
+        services.Clipboard = &clipboard;
+        history = TClipGroup::CreateNoFolder(gtClipboard, services);
+        history->SetFolder(dir.path());
+        history->MaxClips = 50;
+        hook = std::make_unique<TCaptureHook>(clipboard, history.get());
+    }
+    // Kinds of the history from the top.
+    QList<int> kinds() const {
+        QList<int> out;
+        for (int i = 0; i < history->Count(); ++i)
+            out << history->Clip(i)->Kind;
+        return out;
+    }
+};
+
+} // namespace
+
+class TestCapture : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void walk_data();
+    void walk();
+    void sizeLimits_data();
+    void sizeLimits();
+    void duplicateText();
+    void pictureClip();
+    void filesAsText();
+    void ownWritesNeverCaptured();
+    void putOnClipboardOffers_data();
+    void putOnClipboardOffers();
+    void busyClipboard();
+    void secretNeverCaptured();
+};
+
+void TestCapture::walk_data() {
+    QTest::addColumn<Formats>("offer");
+    QTest::addColumn<int>("formatsOff");
+    QTest::addColumn<QList<int>>("kinds");
+    const QByteArray text = "plain";
+    const Formats rtfFirst = {{"text/rtf", kRtf}, {"UTF8_STRING", text}};
+    const Formats textFirst = {{"UTF8_STRING", text}, {"text/rtf", kRtf}};
+    QTest::newRow("rich text first") << rtfFirst << 0 << QList<int>{ctRTF};
+    QTest::newRow("text first") << textFirst << 0 << QList<int>{ctText};
+    QTest::newRow("rtf off goes on to text") << rtfFirst << int(ccfRTF) << QList<int>{ctText};
+    QTest::newRow("text off stops at text")
+        << Formats{{"text/plain", text}, {"image/png", png(4, 4)}} << int(ccfText) << QList<int>{};
+    QTest::newRow("picture before text")
+        << Formats{{"image/png", png(4, 4)}, {"text/plain", text}} << 0 << QList<int>{ctBitmap};
+    QTest::newRow("files") << Formats{{"text/uri-list", "file:///tmp/a%20b\r\nfile:///tmp/c\r\n"},
+                                      {"UTF8_STRING", "x"}}
+                           << 0 << QList<int>{ctFiles};
+    QTest::newRow("web links are not files")
+        << Formats{{"text/uri-list", "https://example.org/\r\n"}, {"UTF8_STRING", "x"}} << 0
+        << QList<int>{ctText};
+    QTest::newRow("undecodable picture goes on")
+        << Formats{{"image/png", "garbage"}, {"image/bmp", png(3, 3)}} << 0 << QList<int>{ctBitmap};
+    QTest::newRow("metafile skipped cleanly")
+        << Formats{{"image/x-emf", "\x01\x00\x00\x00"}, {"UTF8_STRING", "t"}} << 0
+        << QList<int>{ctText};
+    QTest::newRow("other formats only") << Formats{{"application/x-foo", "z"}} << 0 << QList<int>{};
+    QTest::newRow("empty clipboard") << Formats{} << 0 << QList<int>{};
+}
+
+void TestCapture::walk() {
+    QFETCH(Formats, offer);
+    QFETCH(int, formatsOff);
+    QFETCH(QList<int>, kinds);
+    Fixture fx;
+    fx.services.Config.CaptureFormats &= ~formatsOff;
+    fx.clipboard.setForeignContent(offer);
+    QCOMPARE(fx.kinds(), kinds);
+}
+
+void TestCapture::sizeLimits_data() {
+    QTest::addColumn<bool>("minOn");
+    QTest::addColumn<int>("minSize");
+    QTest::addColumn<bool>("maxOn");
+    QTest::addColumn<int>("maxSize");
+    QTest::addColumn<int>("length");
+    QTest::addColumn<bool>("captured");
+    // The block tested counts the terminating zero.
+    QTest::newRow("min 10, five chars") << true << 10 << false << 0 << 5 << false;
+    QTest::newRow("min 10, nine chars") << true << 10 << false << 0 << 9 << true;
+    QTest::newRow("max 1K, block 1024") << false << 0 << true << 1024 << 1023 << true;
+    QTest::newRow("max 1K, block 1025") << false << 0 << true << 1024 << 1024 << false;
+    QTest::newRow("limits off") << false << 10 << false << 1 << 5000 << true;
+}
+
+void TestCapture::sizeLimits() {
+    QFETCH(bool, minOn);
+    QFETCH(int, minSize);
+    QFETCH(bool, maxOn);
+    QFETCH(int, maxSize);
+    QFETCH(int, length);
+    QFETCH(bool, captured);
+    for (const char* format : {"UTF8_STRING", "text/rtf"}) {
+        Fixture fx;
+        CaptureConfig& c = fx.services.Config;
+        c.MinSizeOn = minOn;
+        c.MinSize = minSize;
+        c.MaxSizeOn = maxOn;
+        c.MaxSize = maxSize;
+        QByteArray data(length, 'x');
+        if (QByteArray(format) == "text/rtf")
+            data = ("{\\rtf1 " + QByteArray(qMax(0, length - 8), 'x') + "}").left(length);
+        fx.clipboard.setForeignContent({{format, data}});
+        QCOMPARE(fx.history->Count(), captured ? 1 : 0);
+    }
+}
+
+void TestCapture::duplicateText() {
+    Fixture fx;
+    fx.clipboard.setForeignContent({{"UTF8_STRING", "A"}});
+    fx.clipboard.setForeignContent({{"UTF8_STRING", "A"}});
+    QCOMPARE(fx.history->Count(), 1);
+    // A picture between two copies of A does not change the remembered text.
+    fx.clipboard.setForeignContent({{"image/png", png(2, 2)}});
+    fx.clipboard.setForeignContent({{"UTF8_STRING", "A"}});
+    QCOMPARE(fx.kinds(), (QList<int>{ctBitmap, ctText}));
+    fx.clipboard.setForeignContent({{"UTF8_STRING", "a"}});
+    QCOMPARE(fx.history->Count(), 3);
+    // The remembered text survives a restart: it comes from the top text clip.
+    auto reopened = TClipGroup::CreateNoFolder(gtClipboard, fx.services);
+    reopened->SetFolder(fx.dir.path());
+    reopened->MaxClips = 50;
+    fx.hook->setHistory(reopened.get());
+    fx.clipboard.setForeignContent({{"UTF8_STRING", "a"}});
+    QCOMPARE(reopened->Count(), 3);
+}
+
+void TestCapture::pictureClip() {
+    Fixture fx;
+    fx.clipboard.setForeignContent({{"image/png", png(200, 400)}});
+    QCOMPARE(fx.kinds(), QList<int>{ctBitmap});
+    auto* clip = static_cast<TGrClip*>(fx.history->Clip(0));
+    QCOMPARE(clip->Thumbnail.size(), QSize(50, 100));
+    QCOMPARE(clip->GetGraphic().size(), QSize(200, 400));
+    // A picture claiming an absurd size is refused without allocating it.
+    QByteArray huge = png(4, 4);
+    // IHDR width/height live at offsets 16 and 20.
+    const char dims[] = {0, 0, char(0xEA), 0x60, 0, 0, char(0xEA), 0x60};
+    huge.replace(16, 8, QByteArray(dims, 8));
+    fx.clipboard.setForeignContent({{"image/png", huge}});
+    QCOMPARE(fx.history->Count(), 1);
+}
+
+void TestCapture::filesAsText() {
+    Fixture fx;
+    fx.services.Config.FilesAsText = true;
+    fx.clipboard.setForeignContent(
+        {{"x-special/gnome-copied-files", "copy\nfile:///tmp/a\nfile:///tmp/b"},
+         {"text/uri-list", "file:///tmp/a\r\nfile:///tmp/b\r\n"}});
+    QCOMPARE(fx.kinds(), QList<int>{ctFiles});
+    const Formats now = fx.clipboard.content();
+    QStringList names;
+    for (const auto& f : now)
+        names << f.first;
+    QVERIFY(names.contains(mime::UriList));
+    QVERIFY(names.contains(mime::Text));
+    for (const auto& f : now)
+        if (f.first == mime::Text)
+            QCOMPARE(f.second, QByteArray("/tmp/a\n/tmp/b"));
+    QCOMPARE(static_cast<TFilesClip*>(fx.history->Clip(0))->Files,
+             (QStringList{"/tmp/a", "/tmp/b"}));
+}
+
+void TestCapture::ownWritesNeverCaptured() {
+    Fixture fx;
+    fx.clipboard.setForeignContent({{"UTF8_STRING", "one"}});
+    fx.clipboard.setForeignContent({{"text/rtf", kRtf}});
+    QCOMPARE(fx.history->Count(), 2);
+    fx.history->PutOnClipboard(1);
+    fx.history->MoveClip(1, 0);
+    QCOMPARE(fx.history->Count(), 2);
+    QVERIFY(fx.clipboard.ownedByUs());
+    // While the history is not shown, nothing is captured.
+    fx.hook->setEnabled(false);
+    fx.clipboard.setForeignContent({{"UTF8_STRING", "two"}});
+    QCOMPARE(fx.history->Count(), 2);
+}
+
+void TestCapture::putOnClipboardOffers_data() {
+    QTest::addColumn<Formats>("offer");
+    QTest::addColumn<bool>("filesAsText");
+    QTest::addColumn<QStringList>("formats");
+    QTest::newRow("text") << Formats{{"UTF8_STRING", "t"}} << false << QStringList{mime::Text};
+    QTest::newRow("rich text and plain text")
+        << Formats{{"text/rtf", kRtf}} << false << QStringList{mime::Rtf, mime::Text};
+    QTest::newRow("files") << Formats{{"text/uri-list", "file:///tmp/x\r\n"}} << false
+                           << QStringList{mime::UriList, mime::GnomeFiles};
+    QTest::newRow("files as text") << Formats{{"text/uri-list", "file:///tmp/x\r\n"}} << true
+                                   << QStringList{mime::UriList, mime::GnomeFiles, mime::Text};
+    QTest::newRow("bitmap") << Formats{{"image/png", png(5, 5)}} << false << QStringList{mime::Bmp};
+}
+
+void TestCapture::putOnClipboardOffers() {
+    QFETCH(Formats, offer);
+    QFETCH(bool, filesAsText);
+    QFETCH(QStringList, formats);
+    Fixture fx;
+    fx.clipboard.setForeignContent(offer);
+    QCOMPARE(fx.history->Count(), 1);
+    fx.services.Config.FilesAsText = filesAsText;
+    fx.clipboard.setForeignContent({{"application/x-other", "z"}});
+    fx.history->PutOnClipboard(0);
+    QStringList got;
+    for (const auto& f : fx.clipboard.content())
+        got << f.first;
+    QCOMPARE(got, formats);
+    QCOMPARE(fx.history->Count(), 1);
+    if (formats.contains(mime::Rtf))
+        QCOMPARE(fx.clipboard.content().value(1).second, QByteArray("bold text\nsecond"));
+}
+
+void TestCapture::busyClipboard() {
+    Fixture fx;
+    fx.clipboard.setBusy(true);
+    fx.clipboard.setForeignContent({{"UTF8_STRING", "while busy"}});
+    QCOMPARE(fx.history->Count(), 0);
+    fx.clipboard.setBusy(false);
+    // A refusal that ends at once is waited out by the retry.
+    fx.clipboard.refuseOpens(2);
+    fx.clipboard.setForeignContent({{"UTF8_STRING", "after"}});
+    QCOMPARE(fx.history->Count(), 1);
+    // An owner that fails on its text lets the walk go on to a picture behind it.
+    fx.clipboard.setFailingFormat(QStringLiteral("UTF8_STRING"));
+    fx.clipboard.setForeignContent({{"UTF8_STRING", "x"}, {"image/png", png(2, 2)}});
+    QCOMPARE(fx.kinds(), (QList<int>{ctBitmap, ctText}));
+}
+
+void TestCapture::secretNeverCaptured() {
+    Fixture fx;
+    fx.clipboard.setForeignContent({{"UTF8_STRING", "hunter2"}, {mime::SecretHint, "secret"}});
+    fx.clipboard.setForeignContent({{mime::SecretHint, "secret"}, {"UTF8_STRING", "pw"}});
+    QCOMPARE(fx.history->Count(), 0);
+    fx.clipboard.setForeignContent({{"UTF8_STRING", "fine"}, {mime::SecretHint, "public"}});
+    QCOMPARE(fx.history->Count(), 1);
+}
+
+QTEST_MAIN(TestCapture)
+#include "tst_capture.moc"
