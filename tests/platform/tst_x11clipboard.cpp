@@ -187,14 +187,17 @@ void TestX11Clipboard::formatsInOwnersOrder() {
 
 void TestX11Clipboard::textFromXclip() {
     const QByteArray text = "Grüße aus xclip\nzweite Zeile";
+    X11Clipboard cb;
+    QSignalSpy spy(&cb, &X11Clipboard::changed);
     QProcess xclip;
     xclip.start("xclip", {"-i", "-selection", "clipboard"});
     QVERIFY(xclip.waitForStarted());
     xclip.write(text);
     xclip.closeWriteChannel();
-    QVERIFY(xclip.waitForFinished(5000)); // the serving child stays behind
+    QVERIFY(xclip.waitForFinished(5000));
+    // The child that serves the selection may take it only after the parent exits.
+    QTRY_VERIFY(spy.count() >= 1);
 
-    X11Clipboard cb;
     QVERIFY(cb.open());
     QVERIFY(cb.formats().contains("UTF8_STRING"));
     QCOMPARE(cb.data("UTF8_STRING"), std::optional(text));
