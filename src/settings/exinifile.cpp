@@ -38,7 +38,8 @@ struct Section {
 };
 
 // The key of the section and name hashes. Folding through the Unicode tables costs
-// about a microsecond a name; the names in practice are ASCII and take the short way.
+// some thousand instructions a name, more than the lookup itself; the names in
+// practice are ASCII and take the short way.
 QString fold(const QString& name) {
     bool plain = true;
     for (const QChar c : name) {
