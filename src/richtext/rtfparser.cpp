@@ -165,7 +165,6 @@ const std::unordered_map<std::string_view, KwInfo>& keywords() {
             {"green", Kw::Green},
             {"blue", Kw::Blue},
             {"par", Kw::Par},
-            {"sect", Kw::Par},
             {"line", Kw::Line},
             {"tab", Kw::Tab},
             {"cell", Kw::Cell},
@@ -557,8 +556,10 @@ void RtfParser::handleWord(const char* name, int len, bool hasParam, int param) 
         return;
     }
     const Kw kw = it->second.kw;
-    if (star && kw != Kw::FldInst && kw != Kw::ShpInst && kw != Kw::TextDest &&
-        kw != Kw::SkipDest) {
+    // Under \* only destinations this reader knows are read; formatting words
+    // there would mean an unknown destination.
+    if (star && kw != Kw::FldInst && kw != Kw::FldRslt && kw != Kw::ShpInst &&
+        kw != Kw::ShapeValue && kw != Kw::TextDest && kw != Kw::SkipDest && kw != Kw::Pict) {
         setDest(Dest::Skip);
         return;
     }
@@ -973,6 +974,15 @@ void RtfParser::flushSurrogate() {
 void RtfParser::appendChar(char32_t cp) {
     if (m_pendingHigh)
         flushSurrogate();
+    // Characters that would read as structure in the document are structure here too.
+    if ((cp < 0x20 && cp != '\t') || cp == 0x7F || cp == 0xFFFC)
+        return;
+    if ((cp == 0x2028 || cp == 0x2029) && m_group.dest == Dest::Text) {
+        startContent();
+        flushRun();
+        m_sink->lineBreak();
+        return;
+    }
     if (!m_bytes.isEmpty())
         flushBytes();
     QChar units[2];

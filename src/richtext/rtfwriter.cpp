@@ -49,7 +49,7 @@ public:
                 const QString href = cf.isAnchor() ? cf.anchorHref() : QString();
                 if (href != link) {
                     if (!link.isEmpty())
-                        body += "}}}";
+                        body += "}}";
                     link = href;
                     if (!link.isEmpty()) {
                         body += "{\\field{\\*\\fldinst HYPERLINK \"";
@@ -60,7 +60,7 @@ public:
                 writeFragment(body, frag);
             }
             if (!link.isEmpty())
-                body += "}}}";
+                body += "}}";
             const bool last = index == blocks - 1;
             // The reader drops the mark that ends the document, so an empty last
             // paragraph needs one of its own.
