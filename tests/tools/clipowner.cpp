@@ -59,11 +59,11 @@ bool parse(int argc, char** argv, Options& o) {
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         if (a == "--offer" && i + 1 < argc) {
-            const std::string spec = argv[++i];
-            const size_t eq = spec.find('=');
+            const std::string arg = argv[++i];
+            const size_t eq = arg.find('=');
             if (eq == std::string::npos || eq == 0)
                 return false;
-            Offer offer{spec.substr(0, eq), spec.substr(eq + 1)};
+            Offer offer{arg.substr(0, eq), arg.substr(eq + 1)};
             if (!offer.bytes.empty() && offer.bytes[0] == '@') {
                 std::ifstream in(offer.bytes.substr(1), std::ios::binary);
                 if (!in)

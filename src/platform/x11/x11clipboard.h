@@ -12,6 +12,10 @@
 // Without a display (DISPLAY unset, server gone) the object is still made:
 // isConnected() is false, open() fails, and no notices arrive.
 //
+// Change notices are read on the main thread's event loop: the object must be
+// made on the main thread after the QCoreApplication/QGuiApplication. Each
+// object has its own connection; the program keeps one.
+//
 // Every read is bounded: an owner that does not answer is given up after a short
 // time without progress, and a transfer is never kept past a deadline of a few
 // seconds or past its byte limit. A read that was given up leaves no trace that
