@@ -5,10 +5,14 @@
 #include "clips/clipgroup.h"
 #include "clips/imageio.h"
 
+#include "richtext/richtextconverter.h"
+
 #include <QPainter>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextCursor>
+#include <QTextDocument>
 
 using namespace tessaro;
 
@@ -26,6 +30,9 @@ private Q_SLOTS:
     void filesClip();
     void changeCase_data();
     void changeCase();
+    void rtfClip();
+    void rtfChangeCaseKeepsFormatting_data();
+    void rtfChangeCaseKeepsFormatting();
 };
 
 void TestClipFiles::textThumbnail_data() {
@@ -224,6 +231,70 @@ void TestClipFiles::changeCase() {
     QFile t(clip->ThumbPath());
     QVERIFY(t.open(QIODevice::ReadOnly));
     QCOMPARE(t.readAll(), clip->ThumbText);
+}
+
+void TestClipFiles::rtfClip() {
+    QTemporaryDir dir;
+    TClipServices services;
+    auto group = TClipGroup::CreateNoFolder(gtUser, services);
+    QVERIFY(group->SetFolder(dir.path()));
+    const QByteArray three = "{\\rtf1\\ansi one\\par two\\line three}";
+    const QByteArray four = "{\\rtf1\\ansi one\\par two\\par three\\par four}";
+    auto a = group->NewRTFClip(three);
+    auto b = group->NewRTFClip(four);
+    QVERIFY(a && b);
+    QVERIFY(a->Complete);
+    QVERIFY(!b->Complete);
+    QCOMPARE(static_cast<TTextClip*>(a.get())->ThumbText, QByteArray("one\r\ntwo\r\nthree\r\n"));
+    QCOMPARE(static_cast<TTextClip*>(b.get())->ThumbText, QByteArray("one\r\ntwo\r\nthree\r\n"));
+    QCOMPARE(readWholeFile(b->ClipPath()), four);
+    QCOMPARE(static_cast<TTextClip*>(b.get())->GetText(), QByteArray("one\ntwo\nthree\nfour"));
+}
+
+void TestClipFiles::rtfChangeCaseKeepsFormatting_data() {
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("upper") << int(ccUpper) << "HELLO WORLD. AGAIN";
+    QTest::newRow("lower") << int(ccLower) << "hello world. again";
+    QTest::newRow("toggle") << int(ccToggle) << "HELLO wORLD. Again";
+    QTest::newRow("sentence") << int(ccSentence) << "Hello world. Again";
+    QTest::newRow("title") << int(ccTitle) << "Hello World. Again";
+}
+
+void TestClipFiles::rtfChangeCaseKeepsFormatting() {
+    QFETCH(int, kind);
+    QFETCH(QString, text);
+    QTemporaryDir dir;
+    TClipServices services;
+    int changes = 0;
+    services.GroupChanged = [&](TClipGroup*) { ++changes; };
+    auto group = TClipGroup::CreateNoFolder(gtUser, services);
+    QVERIFY(group->SetFolder(dir.path()));
+    const QByteArray rtf = "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}{\\b hello} World.\\par "
+                           "{\\i aGAIN}}";
+    auto* clip = static_cast<TRTFClip*>(group->AddRTF(0, rtf));
+    QVERIFY(clip);
+    changes = 0;
+    clip->ChangeCase(TCaseKind(kind));
+    QCOMPARE(changes, 1);
+    RichTextConverter check;
+    QVERIFY(check.loadRtf(readWholeFile(clip->ClipPath())));
+    QCOMPARE(check.plainText(), QString(text).replace(QStringLiteral(". "), QStringLiteral(".\n")));
+    // Bold stays on the first word, italics on the last, nothing else changed.
+    for (int i = 0; i < check.characterCount(); ++i) {
+        if (i == 12)
+            continue; // the paragraph end carries no character of its own
+        QTextCursor c(check.document());
+        c.setPosition(i);
+        c.setPosition(i + 1, QTextCursor::KeepAnchor);
+        const QTextCharFormat f = c.charFormat();
+        QCOMPARE(f.fontWeight() >= QFont::Bold, i < 5);
+        QCOMPARE(f.fontItalic(), i >= 13);
+    }
+    QCOMPARE(clip->ThumbText,
+             (QString(text).replace(QStringLiteral(". "), QStringLiteral(".\r\n")) +
+              QStringLiteral("\r\n"))
+                 .toUtf8());
 }
 
 QTEST_MAIN(TestClipFiles)
