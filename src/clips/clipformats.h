@@ -2,7 +2,7 @@
 // How clipboard formats (MIME types and X target names) map to the clip kinds,
 // and the file-list encodings that Linux programs exchange.
 
-#include "clips/captureconfig.h"
+#include "settings/captureconfig.h"
 
 #include <QByteArray>
 #include <QString>

@@ -3,7 +3,7 @@
 // clip, a thumbnail folder, and the index "fat.ini" that lists the clips in
 // order. Every change rewrites the index at once, crash-safely.
 
-#include "clips/captureconfig.h"
+#include "settings/captureconfig.h"
 #include "clips/clip.h"
 
 #include <QByteArray>
