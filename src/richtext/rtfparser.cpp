@@ -1110,6 +1110,10 @@ void RtfParser::row() {
 void RtfParser::finishPicture() {
     if (m_pictKind == 0 || m_pict.isEmpty())
         return;
+    // Data that is not the announced format would not survive writing either.
+    if (!m_pict.startsWith(m_pictKind == 1 ? QByteArrayView("\x89PNG")
+                                           : QByteArrayView("\xFF\xD8")))
+        return;
     // Pictures only show in running text, not inside shape properties of other kinds.
     if (m_stack.empty())
         return;

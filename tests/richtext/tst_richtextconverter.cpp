@@ -1,6 +1,8 @@
 // Snippets for the syntax corners, the editing operations and the writer.
 #include "richtext/richtextconverter.h"
 
+#include <QDir>
+#include <QFile>
 #include <QTest>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -15,6 +17,8 @@ private Q_SLOTS:
     void replaceKeepsFormat();
     void notRtf_data();
     void notRtf();
+    void fuzzRegressions_data();
+    void fuzzRegressions();
 };
 
 void TestRichTextConverter::snippets_data() {
@@ -141,6 +145,35 @@ void TestRichTextConverter::notRtf() {
     QVERIFY(!conv.error().isEmpty());
     QCOMPARE(conv.plainText(), QString());
     QCOMPARE(conv.lineCount(), 1);
+}
+
+// Inputs the fuzzer once tripped over (data/crash-*.rtf): the two readers agree
+// and a write/read round trip keeps text and line count.
+void TestRichTextConverter::fuzzRegressions_data() {
+    QTest::addColumn<QString>("path");
+    const QDir dir(QStringLiteral(TESSARO_TEST_DATA));
+    const QStringList files = dir.entryList(QStringList{"crash-*.rtf"}, QDir::Files);
+    QVERIFY(!files.isEmpty());
+    for (const QString& f : files)
+        QTest::newRow(qPrintable(f)) << dir.filePath(f);
+}
+
+void TestRichTextConverter::fuzzRegressions() {
+    QFETCH(QString, path);
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray rtf = file.readAll();
+    RichTextConverter conv;
+    conv.loadRtf(rtf);
+    int lines = 0;
+    QCOMPARE(RichTextConverter::plainTextOf(rtf, &lines), conv.plainText());
+    QCOMPARE(lines, conv.lineCount());
+    if (conv.characterCount() > 0)
+        conv.replaceCharacter(0, QStringLiteral("X"));
+    RichTextConverter back;
+    QVERIFY(back.loadRtf(conv.saveRtf()));
+    QCOMPARE(back.plainText(), conv.plainText());
+    QCOMPARE(back.lineCount(), conv.lineCount());
 }
 
 QTEST_MAIN(TestRichTextConverter)
