@@ -3,9 +3,12 @@
 
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QTest>
+#include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QUrl>
 
 using tessaro::RichTextConverter;
 
@@ -17,6 +20,8 @@ private Q_SLOTS:
     void replaceKeepsFormat();
     void notRtf_data();
     void notRtf();
+    void pictures_data();
+    void pictures();
     void fuzzRegressions_data();
     void fuzzRegressions();
 };
@@ -145,6 +150,46 @@ void TestRichTextConverter::notRtf() {
     QVERIFY(!conv.error().isEmpty());
     QCOMPARE(conv.plainText(), QString());
     QCOMPARE(conv.lineCount(), 1);
+}
+
+namespace {
+QStringList imageNames(const QTextDocument* doc) {
+    QStringList names;
+    for (QTextBlock b = doc->begin(); b.isValid(); b = b.next())
+        for (auto it = b.begin(); !it.atEnd(); ++it)
+            if (it.fragment().charFormat().isImageFormat()) {
+                const QString name = it.fragment().charFormat().toImageFormat().name();
+                if (!doc->resource(QTextDocument::ImageResource, QUrl(name)).isNull())
+                    names.append(name);
+            }
+    return names;
+}
+} // namespace
+
+// PNG and JPEG pictures become image resources (other kinds and the WMF
+// fallbacks do not) and survive writing.
+void TestRichTextConverter::pictures_data() {
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<int>("images");
+    QTest::newRow("pandoc png + jpeg") << "pandoc-image.rtf" << 2;
+    QTest::newRow("lo inline + anchored png") << "lo-picture-png.rtf" << 2;
+    QTest::newRow("lo jpeg") << "lo-picture-jpeg.rtf" << 2;
+}
+
+void TestRichTextConverter::pictures() {
+    QFETCH(QString, file);
+    QFETCH(int, images);
+    QFile f(QStringLiteral(TESSARO_FIXTURES "/rtf/") + file);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    RichTextConverter conv;
+    QVERIFY(conv.loadRtf(f.readAll()));
+    QCOMPARE(imageNames(conv.document()).size(), images);
+    RichTextConverter back;
+    QVERIFY(back.loadRtf(conv.saveRtf()));
+    QCOMPARE(imageNames(back.document()).size(), images);
+    const QVariant first = back.document()->resource(QTextDocument::ImageResource,
+                                                     QUrl(imageNames(back.document()).first()));
+    QVERIFY(!QImage::fromData(first.toByteArray()).isNull());
 }
 
 // Inputs the fuzzer once tripped over (data/crash-*.rtf): the two readers agree
