@@ -435,9 +435,12 @@ std::unique_ptr<TClip> TClipGroup::transferTo(int index, TClipGroup& target, boo
     copy->FileName = target.newStem() + QLatin1String("[1]") + extensionOf(source->FileName);
     copy->ThumbName = target.newStem() + QLatin1String("[1]") + extensionOf(source->ThumbName);
     if (move) {
+        // Copied, not renamed: this collection's index names the source files until
+        // it is rewritten after the target's, and a crash in between must leave the
+        // clip whole in one collection at least. The caller deletes the originals.
         target.deleteFiles(*copy);
-        QFile::rename(source->ClipPath(), copy->ClipPath());
-        QFile::rename(source->ThumbPath(), copy->ThumbPath());
+        QFile::copy(source->ClipPath(), copy->ClipPath());
+        QFile::copy(source->ThumbPath(), copy->ThumbPath());
     } else {
         QFile::remove(copy->ClipPath());
         QFile::copy(source->ClipPath(), copy->ClipPath());
@@ -467,8 +470,9 @@ void TClipGroup::MoveClipTo(int index, TClipGroup& target, int targetIndex) {
     if (!moved)
         return;
     target.storeCopy(targetIndex, std::move(moved));
-    takeClip(index);
-    SaveIndex();
+    const std::unique_ptr<TClip> gone = takeClip(index);
+    if (SaveIndex())
+        deleteFiles(*gone);
     Changed();
 }
 
