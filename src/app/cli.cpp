@@ -3,6 +3,7 @@
 // one collection at the same time.
 
 #include "clips/capturehook.h"
+#include "clips/clipformats.h"
 #include "clips/clipgroup.h"
 #include "clips/ignoreclipboard.h"
 #include "clips/imageio.h"
@@ -223,6 +224,33 @@ int cmdAdd(const QStringList& args) {
     return kOk;
 }
 
+// `put` runs beside a `capture` of the same store in another process, so the
+// ignore flag cannot reach it: the content carries a marker target instead.
+class MarkedClipboard final : public platform::Clipboard {
+public:
+    explicit MarkedClipboard(platform::Clipboard& inner) : m_inner(inner) {}
+    bool open() override { return m_inner.open(); }
+    void close() override {
+        if (m_cleared)
+            m_inner.setData(mime::OwnWrite, QByteArrayLiteral("1"));
+        m_cleared = false;
+        m_inner.close();
+    }
+    bool isOpen() const override { return m_inner.isOpen(); }
+    QStringList formats() override { return m_inner.formats(); }
+    std::optional<QByteArray> data(const QString& format, qsizetype maxBytes) override {
+        return m_inner.data(format, maxBytes);
+    }
+    bool clear() override { return m_cleared = m_inner.clear(); }
+    bool setData(const QString& format, const QByteArray& bytes) override {
+        return m_inner.setData(format, bytes);
+    }
+
+private:
+    platform::Clipboard& m_inner;
+    bool m_cleared = false;
+};
+
 int g_signalPipe[2] = {-1, -1};
 void onSignal(int) {
     const char c = 1;
@@ -287,7 +315,8 @@ int cmdPut(QGuiApplication& app, const QStringList& args, int timeoutSec) {
     platform::X11Clipboard clipboard;
     if (!clipboard.isConnected())
         return fail(kStoreError, QStringLiteral("no X display"));
-    store.services.Clipboard = &clipboard;
+    MarkedClipboard marked(clipboard);
+    store.services.Clipboard = &marked;
     TClipGroup* group = store.open(name, false);
     if (!group)
         return fail(kNotFound, QStringLiteral("no collection %1").arg(name));

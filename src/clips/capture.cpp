@@ -123,6 +123,8 @@ TClip* TClipGroup::CaptureClipboard(int index) {
             if (!hint || hint->trimmed() == "secret")
                 return nullptr;
         }
+        if (offered.contains(mime::OwnWrite))
+            return nullptr;
         for (const QString& format : offered) {
             bool stop = false;
             try {

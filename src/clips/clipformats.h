@@ -19,6 +19,8 @@ inline const QString Bmp = QStringLiteral("image/bmp");
 inline const QString Emf = QStringLiteral("image/x-emf");
 inline const QString Wmf = QStringLiteral("image/x-wmf");
 inline const QString SecretHint = QStringLiteral("x-kde-passwordManagerHint");
+// Offered by a clip that tessaro-cli put back on the clipboard: it is stored already.
+inline const QString OwnWrite = QStringLiteral("application/x-tessaro-put");
 } // namespace mime
 
 // The category that governs `format`, or ccfOther for formats no reader takes.
