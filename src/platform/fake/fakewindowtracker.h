@@ -1,0 +1,42 @@
+#pragma once
+// A WindowTracker over a scripted stack of windows.
+
+#include "platform/windowtracker.h"
+
+#include <QList>
+
+namespace tessaro::platform {
+
+class FakeWindowTracker final : public WindowTracker {
+    Q_OBJECT
+public:
+    struct Window {
+        WindowId id = 0;
+        bool visible = true;
+        qint64 pid = 0;
+    };
+
+    explicit FakeWindowTracker(qint64 ownPid = 1, QObject* parent = nullptr)
+        : WindowTracker(parent), m_ownPid(ownPid) {}
+
+    WindowId foregroundWindow() override { return m_foreground; }
+    WindowId windowBelow(WindowId from) override;
+    // Moves the window to the top of the stack and makes it the foreground.
+    bool activate(WindowId window) override;
+
+    // test controls
+    // The stack from the top down.
+    void setStack(const QList<Window>& topDown) { m_stack = topDown; }
+    QList<Window> stack() const { return m_stack; }
+    void setForeground(WindowId window) { m_foreground = window; }
+    qint64 ownPid() const { return m_ownPid; }
+    QList<WindowId> activations() const { return m_activations; }
+
+private:
+    QList<Window> m_stack;
+    QList<WindowId> m_activations;
+    WindowId m_foreground = 0;
+    qint64 m_ownPid;
+};
+
+} // namespace tessaro::platform
