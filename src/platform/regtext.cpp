@@ -94,7 +94,8 @@ bool parseHexList(QByteArrayView text, QByteArray& out, QString& error) {
             error = QStringLiteral("missing hexadecimal byte");
             return false;
         }
-        if (tok.size() > 2 || hexDigit(tok[0]) < 0 || (tok.size() == 2 && hexDigit(tok[1]) < 0)) {
+        // Always two digits, as written: a line cut after one digit is damage.
+        if (tok.size() != 2 || hexDigit(tok[0]) < 0 || hexDigit(tok[1]) < 0) {
             error = QStringLiteral("bad hexadecimal byte \"%1\"")
                         .arg(QString::fromLatin1(
                             tok.first(qMin<qsizetype>(tok.size(), 8)).toByteArray()));
