@@ -224,11 +224,13 @@ QList<QStringList> TestCliCapture::list() const {
 bool TestCliCapture::startPut(QProcess& put, const QStringList& args) const {
     put.setProcessEnvironment(environment());
     put.start(cliProgram(), QStringList{"put"} + args + QStringList{"--timeout", "20"});
+    if (!put.waitForStarted(kWaitMs))
+        return false;
     const QDeadlineTimer deadline(kWaitMs);
     while (!put.canReadLine()) {
-        if (deadline.hasExpired() || !put.waitForReadyRead(50))
-            if (deadline.hasExpired() || put.state() != QProcess::Running)
-                return false;
+        if (deadline.hasExpired() || put.state() != QProcess::Running)
+            return false;
+        put.waitForReadyRead(50);
     }
     return put.readLine().trimmed() == "ready";
 }
