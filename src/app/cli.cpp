@@ -8,7 +8,10 @@
 #include "clips/ignoreclipboard.h"
 #include "clips/imageio.h"
 #include "platform/fileio.h"
+#include "platform/registry.h"
 #include "platform/x11/x11clipboard.h"
+#include "settings/config.h"
+#include "settings/exregistry.h"
 
 #include <QBuffer>
 #include <QCommandLineParser>
@@ -37,7 +40,8 @@ const char kHelp[] =
     "Commands:\n"
     "  capture [--max N]              capture every clipboard change into the history\n"
     "                                 until interrupted (SIGINT/SIGTERM); --max sets the\n"
-    "                                 history size for this run (default 200)\n"
+    "                                 history size for this run (default: the\n"
+    "                                 history's size in the settings, else 200)\n"
     "  list [COLLECTION]              one line per clip: position, kind, complete flag,\n"
     "                                 file name, first thumbnail line or picture size\n"
     "  get [COLLECTION] INDEX [--png] the clip's content on standard output (a bitmap\n"
@@ -61,13 +65,54 @@ int fail(int code, const QString& message) {
     return code;
 }
 
+// The user's settings store and the configuration on it, as the program has them.
+struct Settings {
+    platform::Registry registry;
+    std::unique_ptr<TConfig> config;
+
+    // False after telling why.
+    bool load() {
+        const QString exe = QCoreApplication::applicationFilePath();
+        const platform::RegLoadReport report = registry.openUserStore(
+            platform::Registry::defaultUserFile(), TConfig::DefaultsFileFor(exe));
+        if (report.damaged())
+            std::fprintf(stderr, "tessaro-cli: %s\n", qPrintable(report.message));
+        try {
+            config = std::make_unique<TConfig>(registry);
+        } catch (const EConfigError&) {
+            std::fprintf(
+                stderr, "tessaro-cli: %s: %s\n", qPrintable(EConfigError::Caption()),
+                qPrintable(EConfigError::Message().replace(QLatin1Char('\r'), QLatin1Char('\n'))));
+            return false;
+        }
+        return true;
+    }
+
+    // The history's size as the collections tree keeps it; the default until it does.
+    int historySize() const {
+        TExRegistry& reg = config->Registry();
+        int size = kDefaultHistorySize;
+        if (reg.OpenKeyReadOnly(QLatin1Char('\\') + TConfig::ProductKey +
+                                QLatin1String("\\Frames\\Clipboard\\Clipboard"))) {
+            try {
+                if (reg.ValueExists(QStringLiteral("MaxSize")))
+                    size = reg.ReadInteger(QStringLiteral("MaxSize"));
+            } catch (const ERegistryException&) {
+            }
+            reg.CloseKey();
+        }
+        return size >= 1 ? size : kDefaultHistorySize;
+    }
+};
+
 struct Store {
-    TDataFolders folders = TDataFolders::standard();
+    TDataFolders folders;
     TClipServices services;
     std::unique_ptr<TClipGroup> group;
     QString error;
 
-    Store() {
+    explicit Store(const TConfig& config) : folders{config.DataFolder()} {
+        services.Config = config.Capture();
         services.ShowWarning = [this](int, const QString& message) { error = message; };
     }
 
@@ -145,10 +190,10 @@ bool collectionAndIndex(const QStringList& args, QString& collection, int& index
     return ok && index >= 0;
 }
 
-int cmdList(const QStringList& args) {
+int cmdList(const TConfig& config, const QStringList& args) {
     if (args.size() > 1)
         return fail(kUsage, QStringLiteral("list takes at most one collection"));
-    Store store;
+    Store store(config);
     const QString name = args.value(0, QStringLiteral("Clipboard"));
     TClipGroup* group = store.open(name, false);
     if (!group)
@@ -162,12 +207,12 @@ int cmdList(const QStringList& args) {
     return kOk;
 }
 
-int cmdGet(const QStringList& args, bool png) {
+int cmdGet(const TConfig& config, const QStringList& args, bool png) {
     QString name;
     int index = 0;
     if (!collectionAndIndex(args, name, index))
         return fail(kUsage, QStringLiteral("usage: get [COLLECTION] INDEX [--png]"));
-    Store store;
+    Store store(config);
     TClipGroup* group = store.open(name, false);
     if (!group)
         return fail(kNotFound, QStringLiteral("no collection %1").arg(name));
@@ -194,13 +239,13 @@ int cmdGet(const QStringList& args, bool png) {
     return kOk;
 }
 
-int cmdAdd(const QStringList& args) {
+int cmdAdd(const TConfig& config, const QStringList& args) {
     if (args.size() > 1)
         return fail(kUsage, QStringLiteral("add takes at most one collection"));
     QFile in;
     in.open(stdin, QIODevice::ReadOnly);
     const QByteArray text = in.readAll();
-    Store store;
+    Store store(config);
     if (!store.makeDataFolder())
         return fail(kStoreError, store.error);
     platform::FileLock lock(store.lockPath());
@@ -267,8 +312,8 @@ void quitOnSignals(QCoreApplication& app) {
     std::signal(SIGTERM, onSignal);
 }
 
-int cmdCapture(QGuiApplication& app, int maxClips) {
-    Store store;
+int cmdCapture(QGuiApplication& app, Settings& settings, int maxClips) {
+    Store store(*settings.config);
     if (!store.makeDataFolder())
         return fail(kStoreError, store.error);
     platform::X11Clipboard clipboard;
@@ -303,15 +348,18 @@ int cmdCapture(QGuiApplication& app, int maxClips) {
     quitOnSignals(app);
     std::fprintf(stderr, "tessaro-cli: capturing into %s\n", qPrintable(history->Folder()));
     app.exec();
+    QString error;
+    if (!settings.registry.flush(&error))
+        return fail(kStoreError, error);
     return kOk;
 }
 
-int cmdPut(QGuiApplication& app, const QStringList& args, int timeoutSec) {
+int cmdPut(QGuiApplication& app, const TConfig& config, const QStringList& args, int timeoutSec) {
     QString name;
     int index = 0;
     if (!collectionAndIndex(args, name, index))
         return fail(kUsage, QStringLiteral("usage: put [COLLECTION] INDEX [--timeout S]"));
-    Store store;
+    Store store(config);
     platform::X11Clipboard clipboard;
     if (!clipboard.isConnected())
         return fail(kStoreError, QStringLiteral("no X display"));
@@ -367,26 +415,31 @@ int main(int argc, char** argv) {
         return fail(kUsage, parser.errorText());
     QStringList args = parser.positionalArguments();
     args.removeFirst();
+    const QStringList commands{QStringLiteral("capture"), QStringLiteral("list"),
+                               QStringLiteral("get"), QStringLiteral("add"), QStringLiteral("put")};
+    if (!commands.contains(command))
+        return fail(kUsage, QStringLiteral("unknown command %1 (see --help)").arg(command));
+    Settings settings;
+    if (!settings.load())
+        return kStoreError;
+    const TConfig& config = *settings.config;
     if (command == QLatin1String("capture")) {
         bool ok = true;
         const int max =
-            parser.isSet(maxOpt) ? parser.value(maxOpt).toInt(&ok) : kDefaultHistorySize;
+            parser.isSet(maxOpt) ? parser.value(maxOpt).toInt(&ok) : settings.historySize();
         if (!ok || max < 1 || !args.isEmpty())
             return fail(kUsage, QStringLiteral("usage: capture [--max N] (N >= 1)"));
-        return cmdCapture(app, max);
+        return cmdCapture(app, settings, max);
     }
     if (command == QLatin1String("list"))
-        return cmdList(args);
+        return cmdList(config, args);
     if (command == QLatin1String("get"))
-        return cmdGet(args, parser.isSet(pngOpt));
+        return cmdGet(config, args, parser.isSet(pngOpt));
     if (command == QLatin1String("add"))
-        return cmdAdd(args);
-    if (command == QLatin1String("put")) {
-        bool ok = true;
-        const int timeout = parser.isSet(timeoutOpt) ? parser.value(timeoutOpt).toInt(&ok) : 60;
-        if (!ok || timeout < 1)
-            return fail(kUsage, QStringLiteral("--timeout needs a number of seconds"));
-        return cmdPut(app, args, timeout);
-    }
-    return fail(kUsage, QStringLiteral("unknown command %1 (see --help)").arg(command));
+        return cmdAdd(config, args);
+    bool ok = true;
+    const int timeout = parser.isSet(timeoutOpt) ? parser.value(timeoutOpt).toInt(&ok) : 60;
+    if (!ok || timeout < 1)
+        return fail(kUsage, QStringLiteral("--timeout needs a number of seconds"));
+    return cmdPut(app, config, args, timeout);
 }
