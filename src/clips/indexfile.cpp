@@ -4,6 +4,8 @@
 
 #include <QMap>
 
+#include <charconv>
+
 namespace tessaro {
 
 namespace {
@@ -31,6 +33,28 @@ std::pair<QString, QString> splitComma(const QString& s) {
     if (comma < 0)
         return {s, QString()};
     return {s.left(comma), s.mid(comma + 1)};
+}
+
+void appendNumber(QByteArray& out, int n) {
+    char digits[16];
+    const auto end = std::to_chars(digits, digits + sizeof digits, n).ptr;
+    out.append(digits, end - digits);
+}
+
+// Clip names are ASCII but for names from an index that someone else wrote.
+void appendName(QByteArray& out, const QString& name) {
+    const qsizetype n = name.size();
+    const QChar* src = name.constData();
+    for (qsizetype i = 0; i < n; ++i)
+        if (src[i].unicode() >= 0x80) {
+            out += name.toUtf8();
+            return;
+        }
+    const qsizetype at = out.size();
+    out.resize(at + n);
+    char* dst = out.data() + at;
+    for (qsizetype i = 0; i < n; ++i)
+        dst[i] = char(src[i].unicode());
 }
 
 } // namespace
@@ -100,16 +124,19 @@ TIndexWriter::TIndexWriter(int clipCount) {
     m_out += "\r\nVersion=1\r\n\r\n[Clips]\r\n";
 }
 
+// The index is rewritten whole after every change, so a history of tens of
+// thousands of clips makes this the hot loop of a capture: append in place,
+// without a temporary array per number or name.
 void TIndexWriter::add(int kind, const QString& thumbName, const QString& fileName, bool complete) {
-    m_out += "Clip";
-    m_out += QByteArray::number(m_next++);
-    m_out += '=';
-    m_out += QByteArray::number(kind);
-    m_out += ", ";
-    m_out += thumbName.toUtf8();
-    m_out += ", ";
-    m_out += fileName.toUtf8();
-    m_out += complete ? ", 0\r\n" : ", 1\r\n";
+    m_out.append("Clip", 4);
+    appendNumber(m_out, m_next++);
+    m_out.append('=');
+    appendNumber(m_out, kind);
+    m_out.append(", ", 2);
+    appendName(m_out, thumbName);
+    m_out.append(", ", 2);
+    appendName(m_out, fileName);
+    m_out.append(complete ? ", 0\r\n" : ", 1\r\n", 5);
 }
 
 QByteArray TIndexWriter::finish() {
