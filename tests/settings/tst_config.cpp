@@ -322,8 +322,10 @@ void TestConfig::saveWritesExactRecords() {
     Fixture f;
     f.installedKey();
     f.set(QStringLiteral("Language"), RegValue::fromString("Deutsch"));
+    f.set(QStringLiteral("RootPath"), RegValue::fromString("/opt/tessaro/share/tessaro"));
     auto config = f.config();
     QCOMPARE(config->Language, QStringLiteral("Deutsch"));
+    QCOMPARE(config->RootPath, QStringLiteral("/opt/tessaro/share/tessaro/"));
     config->Params = everyField();
     config->Confirmations.Ask = {true, false, false, true, false};
     config->Language.clear();
