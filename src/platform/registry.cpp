@@ -10,6 +10,9 @@
 
 #include <vector>
 
+#include <cstdio>
+#include <unistd.h>
+
 namespace tessaro::platform {
 
 namespace {
@@ -248,6 +251,22 @@ QString damagedName(const QString& file) {
     return name;
 }
 
+// Makes the store on disk the backup: a hard link renamed over the backup, so
+// that the bytes are not written (and synced) a second time; where the file
+// system has no hard links, an atomic write of the same bytes.
+bool keepBackup(const QString& store, const QByteArray& bytes, QString* error) {
+    const QString backup = store + QStringLiteral(".bak");
+    const QString fresh = QFileInfo(store).absolutePath() + QStringLiteral("/.") +
+                          QFileInfo(store).fileName() + QStringLiteral(".bak.new");
+    const QByteArray freshName = QFile::encodeName(fresh);
+    if (hardLink(store, fresh)) {
+        if (::rename(freshName.constData(), QFile::encodeName(backup).constData()) == 0)
+            return true;
+        ::unlink(freshName.constData());
+    }
+    return writeFileAtomic(backup, bytes, error, 0600);
+}
+
 } // namespace
 
 struct Registry::Data {
@@ -445,8 +464,7 @@ bool Registry::flush(QString* error) {
     if (!makePrivateDir(QFileInfo(d->userFile).absolutePath(), error))
         return false;
     // The store on disk is complete; it becomes the backup before it is replaced.
-    if (!d->onDisk.isEmpty() &&
-        !writeFileAtomic(d->userFile + QStringLiteral(".bak"), d->onDisk, error, 0600))
+    if (!d->onDisk.isEmpty() && !keepBackup(d->userFile, d->onDisk, error))
         return false;
     if (!writeFileAtomic(d->userFile, text, error, 0600))
         return false;
