@@ -1,0 +1,36 @@
+#pragma once
+// GlobalHotKeys as passive key grabs on the root window of the display named by
+// DISPLAY, through a connection of our own. The connection is read on the
+// thread that made the object (the main thread) when it has something to read.
+//
+// Each combination is grabbed four times: as it is, and with Num Lock, Caps
+// Lock and both, so that the toggles do not disable it. The key is found on the
+// layout that is current at registration.
+
+#include "platform/hotkeys.h"
+
+#include <memory>
+
+namespace tessaro::platform {
+
+class X11HotKeys final : public GlobalHotKeys {
+    Q_OBJECT
+public:
+    explicit X11HotKeys(QObject* parent = nullptr);
+    ~X11HotKeys() override; // releases every grab
+
+    bool isConnected() const;
+
+    bool registerHotKey(int id, quint16 shortcut) override;
+    void unregisterHotKey(int id) override;
+
+private:
+    void readEvents();
+    void scheduleRead();
+
+    struct Private;
+    std::unique_ptr<Private> d;
+    bool m_readScheduled = false;
+};
+
+} // namespace tessaro::platform

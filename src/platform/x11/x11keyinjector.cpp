@@ -1,0 +1,227 @@
+#include "platform/x11/x11keyinjector.h"
+
+#include "platform/x11/keymap.h"
+
+#include <xcb/xcb.h>
+// The XKB protocol header names a field `explicit`.
+#define explicit explicit_
+#include <xcb/xkb.h>
+#undef explicit
+#include <xcb/xtest.h>
+#include <xkbcommon/xkbcommon-keysyms.h>
+
+#include <QElapsedTimer>
+#include <QThread>
+
+#include <cstdlib>
+
+namespace tessaro::platform {
+
+using x11::KeyStroke;
+using x11::XkbKeymap;
+
+struct X11KeyInjector::Private {
+    xcb_connection_t* c = nullptr;
+    std::unique_ptr<XkbKeymap> keymap;
+    bool xtest = false;
+    // Spare keycodes mapped to characters the layout lacks, oldest first.
+    struct Borrowed {
+        quint32 keysym;
+        quint8 keycode;
+    };
+    QList<Borrowed> borrowed;
+
+    ~Private() {
+        keymap.reset();
+        if (c)
+            xcb_disconnect(c);
+    }
+
+    bool ready() const {
+        return c && xtest && keymap && keymap->isValid() && !xcb_connection_has_error(c);
+    }
+
+    // Nothing but XKB's notices arrive here: this connection selects no other events.
+    void refresh() {
+        while (xcb_generic_event_t* e = xcb_poll_for_event(c)) {
+            keymap->noteEvent(e);
+            std::free(e);
+        }
+        keymap->refresh();
+    }
+
+    void fake(quint8 keycode, bool down) {
+        xcb_test_fake_input(c, down ? XCB_KEY_PRESS : XCB_KEY_RELEASE, keycode, XCB_CURRENT_TIME,
+                            XCB_NONE, 0, 0, 0);
+    }
+
+    // Returns once the server has handled everything sent before.
+    void sync() { std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr)); }
+
+    // Sets the keysyms of one keycode and waits until the server shows them.
+    bool mapKeycode(quint8 keycode, quint32 keysym) {
+        const xcb_keysym_t syms[2] = {keysym, keysym};
+        xcb_change_keyboard_mapping(c, 1, keycode, 2, syms);
+        QElapsedTimer t;
+        t.start();
+        do {
+            xcb_get_keyboard_mapping_reply_t* r =
+                xcb_get_keyboard_mapping_reply(c, xcb_get_keyboard_mapping(c, keycode, 1), nullptr);
+            bool there = false;
+            if (r) {
+                const int n = xcb_get_keyboard_mapping_keysyms_length(r);
+                there = n > 0 && xcb_get_keyboard_mapping_keysyms(r)[0] == keysym;
+                std::free(r);
+            }
+            if (there)
+                return true;
+            QThread::msleep(2);
+        } while (t.elapsed() < 500);
+        return false;
+    }
+};
+
+X11KeyInjector::X11KeyInjector(QObject* parent)
+    : KeyInjector(parent), d(std::make_unique<Private>()) {
+    d->c = xcb_connect(nullptr, nullptr);
+    if (xcb_connection_has_error(d->c))
+        return;
+    xcb_test_get_version_reply_t* v =
+        xcb_test_get_version_reply(d->c, xcb_test_get_version(d->c, 2, 2), nullptr);
+    d->xtest = v != nullptr;
+    std::free(v);
+    d->keymap = std::make_unique<XkbKeymap>(d->c);
+    m_restoreTimer.setSingleShot(true);
+    m_restoreTimer.setInterval(kRestoreDelayMs);
+    connect(&m_restoreTimer, &QTimer::timeout, this, &X11KeyInjector::restoreKeyboardMap);
+}
+
+X11KeyInjector::~X11KeyInjector() {
+    restoreKeyboardMap();
+}
+
+bool X11KeyInjector::isConnected() const {
+    return d->ready();
+}
+
+bool X11KeyInjector::sendVirtualKey(int vk, bool down) {
+    if (!d->ready())
+        return false;
+    d->refresh();
+    for (quint32 sym : x11::keysymsForVirtualKey(vk)) {
+        if (std::optional<quint8> kc = d->keymap->keycodeForKeysym(sym)) {
+            d->fake(*kc, down);
+            d->sync();
+            afterEvent();
+            return true;
+        }
+    }
+    return false;
+}
+
+bool X11KeyInjector::sendCharacter(char32_t ch, int count) {
+    if (!d->ready() || count < 0)
+        return false;
+    d->refresh();
+    std::optional<KeyStroke> stroke = d->keymap->strokeForCharacter(ch);
+    if (!stroke) {
+        const std::optional<quint8> kc = borrowKeycode(x11::keysymForCharacter(ch));
+        if (!kc)
+            return false;
+        stroke = KeyStroke{*kc, 0};
+    }
+
+    // Modifiers already down (held by the caller) are neither pressed nor released.
+    const quint16 missing = stroke->mods & ~d->keymap->currentModifiers();
+    const std::optional<QList<quint8>> modKeys = d->keymap->keycodesForModifiers(missing);
+    if (!modKeys)
+        return false;
+    for (quint8 kc : *modKeys)
+        d->fake(kc, true);
+    for (int i = 0; i < count; ++i) {
+        d->fake(stroke->keycode, true);
+        d->sync();
+        afterEvent();
+        d->fake(stroke->keycode, false);
+        d->sync();
+        afterEvent();
+    }
+    for (auto it = modKeys->crbegin(); it != modKeys->crend(); ++it)
+        d->fake(*it, false);
+    d->sync();
+    if (!d->borrowed.isEmpty())
+        m_restoreTimer.start();
+    return true;
+}
+
+std::optional<quint8> X11KeyInjector::borrowKeycode(quint32 keysym) {
+    if (keysym == XKB_KEY_NoSymbol)
+        return std::nullopt;
+    for (const Private::Borrowed& b : std::as_const(d->borrowed))
+        if (b.keysym == keysym)
+            return b.keycode;
+    quint8 spare = d->borrowed.size() < kMaxBorrowed ? d->keymap->spareKeycode() : 0;
+    if (spare == 0 && !d->borrowed.isEmpty()) {
+        // Every spare key is in use: give them all back, after a pause that lets
+        // the receivers handle the keys typed on them first.
+        QThread::msleep(kReuseSettleMs);
+        restoreKeyboardMap();
+        d->refresh();
+        spare = d->keymap->spareKeycode();
+    }
+    if (spare == 0)
+        return std::nullopt;
+    d->borrowed.append({keysym, spare});
+    d->keymap->invalidate();
+    if (!d->mapKeycode(spare, keysym)) {
+        restoreKeyboardMap();
+        return std::nullopt;
+    }
+    return spare;
+}
+
+void X11KeyInjector::restoreKeyboardMap() {
+    m_restoreTimer.stop();
+    if (d->borrowed.isEmpty() || !d->c || xcb_connection_has_error(d->c))
+        return;
+    const xcb_keysym_t none[2] = {XKB_KEY_NoSymbol, XKB_KEY_NoSymbol};
+    for (const Private::Borrowed& b : std::as_const(d->borrowed))
+        xcb_change_keyboard_mapping(d->c, 1, b.keycode, 2, none);
+    d->borrowed.clear();
+    d->sync();
+    d->keymap->invalidate();
+}
+
+void X11KeyInjector::toggleNumLock() {
+    if (!d->ready())
+        return;
+    d->refresh();
+    const quint16 mask = d->keymap->modifierForKeysym(XKB_KEY_Num_Lock);
+    if (!mask)
+        return;
+    xcb_xkb_get_state_reply_t* st =
+        xcb_xkb_get_state_reply(d->c, xcb_xkb_get_state(d->c, XCB_XKB_ID_USE_CORE_KBD), nullptr);
+    if (!st)
+        return;
+    const quint8 locked = st->lockedMods;
+    std::free(st);
+    xcb_xkb_latch_lock_state(d->c, XCB_XKB_ID_USE_CORE_KBD, quint8(mask), quint8(locked ^ mask), 0,
+                             0, 0, 0, 0);
+    d->sync();
+}
+
+bool X11KeyInjector::numLockOn() {
+    if (!d->ready())
+        return false;
+    d->refresh();
+    const quint16 mask = d->keymap->modifierForKeysym(XKB_KEY_Num_Lock);
+    xcb_xkb_get_state_reply_t* st =
+        xcb_xkb_get_state_reply(d->c, xcb_xkb_get_state(d->c, XCB_XKB_ID_USE_CORE_KBD), nullptr);
+    if (!st)
+        return false;
+    const bool on = mask && (st->lockedMods & mask);
+    std::free(st);
+    return on;
+}
+
+} // namespace tessaro::platform

@@ -1,0 +1,53 @@
+#pragma once
+// KeyInjector through the XTEST extension on a connection of our own to the
+// display named by DISPLAY. Keys go to whichever window has the focus when the
+// server processes them; every call returns after the server has.
+//
+// Characters are looked up in the current XKB layout and its active group
+// before each call, so a layout switch takes effect at once. A character the
+// layout has no key for is typed on a keycode without keysyms that is mapped to
+// it for the moment. The map is put back only once no such character was typed
+// for kRestoreDelayMs (and when the object goes): receivers read the new map
+// when they handle the notice of the change, which may be well after the server
+// sent them the key, so clearing the key at once would lose the character.
+
+#include "platform/keyinjector.h"
+
+#include <QTimer>
+
+#include <memory>
+#include <optional>
+
+namespace tessaro::platform {
+
+class X11KeyInjector final : public KeyInjector {
+    Q_OBJECT
+public:
+    explicit X11KeyInjector(QObject* parent = nullptr);
+    ~X11KeyInjector() override;
+
+    // False without a display or without the XTEST or XKB extension.
+    bool isConnected() const;
+
+    bool sendVirtualKey(int vk, bool down) override;
+    bool sendCharacter(char32_t ch, int count = 1) override;
+    void toggleNumLock() override;
+    bool numLockOn() override;
+
+    // Clears the spare keys borrowed for characters without a key now.
+    void restoreKeyboardMap();
+
+    static constexpr int kRestoreDelayMs = 500;
+    static constexpr int kMaxBorrowed = 16;
+    // The pause before a spare key is given a second character.
+    static constexpr int kReuseSettleMs = 100;
+
+private:
+    std::optional<quint8> borrowKeycode(quint32 keysym);
+
+    struct Private;
+    std::unique_ptr<Private> d;
+    QTimer m_restoreTimer;
+};
+
+} // namespace tessaro::platform
