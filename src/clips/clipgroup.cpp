@@ -201,7 +201,9 @@ void TClipGroup::loadIndex() {
         if (!clip)
             continue;
         clip->FileName = e.FileName;
-        clip->ThumbName = e.ThumbName;
+        // Text, RTF and file-list clips use one name for both files; sharing the
+        // string keeps each index rewrite to one name lookup per such clip.
+        clip->ThumbName = e.ThumbName == e.FileName ? clip->FileName : e.ThumbName;
         clip->Complete = e.Complete;
         try {
             clip->LoadThumbnail(clip->ThumbPath());
