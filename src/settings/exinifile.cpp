@@ -335,7 +335,7 @@ Section& TExIniFile::Data::findOrAdd(const QString& section) {
     s.folded = fold(section);
     s.header = '[' + s.name.toUtf8() + ']';
     sections.push_back(std::move(s));
-    sectionIndex.insert(s.folded, qsizetype(sections.size() - 1));
+    sectionIndex.insert(sections.back().folded, qsizetype(sections.size() - 1));
     dirty = true;
     return sections.back();
 }

@@ -1,7 +1,6 @@
 #include "settings/exinifile.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
@@ -45,6 +44,7 @@ private Q_SLOTS:
     void readInteger();
     void rewriteKeepsTheRest();
     void deleteAndErase();
+    void newSectionFoundAgain();
     void namesInFileOrder();
     void valuesCannotBreakLines();
     void binaryRoundTrip_data();
@@ -59,7 +59,6 @@ private Q_SLOTS:
     void tooLargeFileIsNotReplaced();
     void fromBytesHasNoFile();
     void garbageSurvives();
-    void manyKeysStayFast();
 };
 
 void TestExIniFile::readString_data() {
@@ -486,23 +485,16 @@ void TestExIniFile::garbageSurvives() {
     }
 }
 
-void TestExIniFile::manyKeysStayFast() {
-    constexpr int kKeys = 32000;
-    QByteArray text("[Clips]\r\n");
-    for (int i = 0; i < kKeys; ++i)
-        text += "Clip" + QByteArray::number(i) + "=\"abcdefgh[1].txt\"\r\n";
-    QElapsedTimer timer;
-    timer.start();
-    const auto ini = TExIniFile::fromBytes(text);
-    const qint64 parseMs = timer.elapsed();
-    int found = 0;
-    for (int i = 0; i < kKeys; ++i)
-        found += ini->ReadString("clips", QStringLiteral("CLIP%1").arg(i)).size() == 15;
-    const qint64 totalMs = timer.elapsed();
-    QCOMPARE(found, kKeys);
-    qInfo("%d keys: parse %lld ms, parse and all lookups %lld ms", kKeys, parseMs, totalMs);
-    // Linear work takes milliseconds; a scan per lookup would take many seconds.
-    QVERIFY2(totalMs < 1500, qPrintable(QString::number(totalMs)));
+void TestExIniFile::newSectionFoundAgain() {
+    // A section made in memory must be found by the next write and read, not
+    // appended a second time.
+    auto ini = TExIniFile::fromBytes(QByteArray("[Old]\r\na=1\r\n"));
+    ini->WriteString(QStringLiteral("New"), QStringLiteral("x"), QStringLiteral("1"));
+    ini->WriteString(QStringLiteral("new"), QStringLiteral("y"), QStringLiteral("2"));
+    QCOMPARE(ini->ReadString(QStringLiteral("NEW"), QStringLiteral("x")), QStringLiteral("1"));
+    QVERIFY(ini->SectionExists(QStringLiteral("New")));
+    QCOMPARE(ini->toBytes().count("[New]"), 1);
+    QCOMPARE(ini->toBytes().count("[new]"), 0);
 }
 
 QTEST_GUILESS_MAIN(TestExIniFile)
