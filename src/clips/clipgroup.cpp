@@ -6,6 +6,7 @@
 #include "clips/indexfile.h"
 #include "platform/clipboard.h"
 #include "platform/fileio.h"
+#include "platform/hotkeys.h"
 #include "richtext/richtextconverter.h"
 
 #include <QDir>
@@ -21,6 +22,9 @@ namespace tessaro {
 namespace {
 
 std::atomic<int> g_hotKeyCounter{0};
+
+// Older than any rewrite still in progress in another process.
+constexpr int kStaleTemporarySeconds = 600;
 
 QString stemOf(const QString& fileName) {
     const qsizetype bracket = fileName.indexOf(QLatin1Char('['));
@@ -87,7 +91,26 @@ TDataFolders TDataFolders::standard() {
 TClipGroup::TClipGroup(TGroupType type, TClipServices& services)
     : GroupType(type), HotKeyId(++g_hotKeyCounter), m_services(services) {}
 
-TClipGroup::~TClipGroup() = default;
+TClipGroup::~TClipGroup() {
+    if (ShortCut != 0 && m_services.HotKeys)
+        m_services.HotKeys->unregisterHotKey(HotKeyId);
+}
+
+bool TClipGroup::SetShortCut(quint32 shortcut) {
+    if (ShortCut != 0) {
+        if (m_services.HotKeys)
+            m_services.HotKeys->unregisterHotKey(HotKeyId);
+        ShortCut = 0;
+    }
+    if (shortcut == 0)
+        return true;
+    // Shortcut values carry the key and the Shift/Ctrl/Alt flags in 16 bits.
+    if (shortcut > 0xffff || !m_services.HotKeys ||
+        !m_services.HotKeys->registerHotKey(HotKeyId, quint16(shortcut)))
+        return false;
+    ShortCut = shortcut;
+    return true;
+}
 
 std::unique_ptr<TClipGroup> TClipGroup::CreateNoFolder(TGroupType type, TClipServices& services) {
     return std::unique_ptr<TClipGroup>(new TClipGroup(type, services));
@@ -177,6 +200,8 @@ void TClipGroup::Unload() {
 
 void TClipGroup::loadIndex() {
     m_loaded = true;
+    // A writer killed in the middle of a rewrite leaves its temporary file behind.
+    platform::removeStaleTemporaries(IndexPath(), kStaleTemporarySeconds);
     bool okMain = false, okBackup = false;
     const QByteArray main = readWholeFile(IndexPath(), &okMain);
     TIndexContents contents = parseIndex(okMain ? main : QByteArray());

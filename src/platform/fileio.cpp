@@ -1,5 +1,6 @@
 #include "platform/fileio.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
 
@@ -112,7 +113,9 @@ bool writeNewFile(const QString& path, const QByteArray& data, QString* error) {
         return false;
     }
     int err = 0;
-    if (!writeAll(fd, data))
+    // The data must be on disk before an index that names the file is: after a power
+    // cut an index entry must never point at an empty file.
+    if (!writeAll(fd, data) || ::fdatasync(fd) != 0)
         err = errno;
     if (::close(fd) != 0 && err == 0)
         err = errno;
@@ -121,6 +124,24 @@ bool writeNewFile(const QString& path, const QByteArray& data, QString* error) {
         return false;
     }
     return true;
+}
+
+int removeStaleTemporaries(const QString& path, int minAgeSeconds) {
+    const QFileInfo info(path);
+    const QDir dir(info.absolutePath());
+    // The names writeFileAtomic gives its temporary files.
+    const QString pattern = QLatin1Char('.') + info.fileName() + QLatin1String(".??????");
+    const QDateTime limit = QDateTime::currentDateTimeUtc().addSecs(-minAgeSeconds);
+    int removed = 0;
+    const QFileInfoList found =
+        dir.entryInfoList({pattern}, QDir::Files | QDir::Hidden | QDir::System);
+    for (const QFileInfo& f : found) {
+        if (f.isSymLink() || f.lastModified().toUTC() > limit)
+            continue;
+        if (QFile::remove(f.absoluteFilePath()))
+            ++removed;
+    }
+    return removed;
 }
 
 } // namespace tessaro::platform

@@ -16,11 +16,16 @@ bool writeFileAtomic(const QString& path, const QByteArray& data, QString* error
 // Creates `path` with all missing parents; folders we create get mode 0700.
 bool makePrivateDir(const QString& path, QString* error = nullptr);
 
+// Removes temporary files that writeFileAtomic left beside `path` when the writer
+// died, once they are older than `minAgeSeconds` (a live writer's file is younger).
+int removeStaleTemporaries(const QString& path, int minAgeSeconds);
+
 // Hard-links `from` to `to` (replacing `to`); false when the file system refuses.
 bool hardLink(const QString& from, const QString& to);
 
-// Writes a new private file (0600) in one go, without the rename dance; used for
-// clip files, which are created once under a fresh name and never rewritten.
+// Writes a new private file (0600) in one go and syncs its data, without the
+// rename dance; used for clip files, which are created once under a fresh name
+// and never rewritten.
 bool writeNewFile(const QString& path, const QByteArray& data, QString* error = nullptr);
 
 } // namespace tessaro::platform

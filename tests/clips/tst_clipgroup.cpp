@@ -5,6 +5,7 @@
 #include "clips/indexfile.h"
 #include "platform/fake/fakeclipboard.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -89,6 +90,7 @@ private Q_SLOTS:
     void hostileNamesRejected();
     void removeOrphans();
     void privateFiles();
+    void staleTemporariesSwept();
     void updateNesting();
 };
 
@@ -440,6 +442,28 @@ void TestClipGroup::privateFiles() {
     QCOMPARE(mode(g->IndexPath()), 0600);
     QCOMPARE(mode(g->Clip(0)->ClipPath()), 0600);
     QCOMPARE(mode(g->Clip(0)->ThumbPath()), 0600);
+}
+
+void TestClipGroup::staleTemporariesSwept() {
+    Fixture fx;
+    auto g = fx.group(gtUser);
+    g->AddText(0, "a");
+    const QString stale = g->Folder() + QLatin1String(".fat.ini.Ab12Cd");
+    const QString live = g->Folder() + QLatin1String(".fat.ini.Xy34Zw");
+    const QString other = g->Folder() + QLatin1String(".fat.ini.toolongname");
+    for (const QString& p : {stale, live, other})
+        writeFile(p, "partial");
+    QFile old(stale);
+    QVERIFY(old.open(QIODevice::ReadWrite));
+    QVERIFY(old.setFileTime(QDateTime::currentDateTime().addSecs(-3600),
+                            QFileDevice::FileModificationTime));
+    old.close();
+    auto again = fx.group(gtUser);
+    again->EnsureLoaded();
+    QCOMPARE(again->Count(), 1);
+    QVERIFY(!QFile::exists(stale));
+    QVERIFY(QFile::exists(live)); // a writer in another process may still be at it
+    QVERIFY(QFile::exists(other));
 }
 
 void TestClipGroup::updateNesting() {
