@@ -37,10 +37,12 @@ public:
     // Clears the spare keys borrowed for characters without a key now.
     void restoreKeyboardMap();
 
-    static constexpr int kRestoreDelayMs = 500;
-    static constexpr int kMaxBorrowed = 16;
-    // The pause before a spare key is given a second character.
-    static constexpr int kReuseSettleMs = 100;
+    static constexpr int kRestoreDelayMs = 1000;
+    static constexpr int kMaxBorrowed = 32;
+    // The pause before the spare keys are given other characters. Receivers work
+    // through one map notice after the other, each a fresh read of the map, so a
+    // burst of borrowed keys leaves them busy for a while.
+    static constexpr int kReuseSettleMs = kRestoreDelayMs;
 
 private:
     std::optional<quint8> borrowKeycode(quint32 keysym);
