@@ -93,8 +93,9 @@ void TestKeysX11::typesText_data() {
         << " !\"#$%&'()*+,-./0123456789:;<=>?@ABCXYZ[\\]^_`abcxyz{|}~";
     // On the German layout "@" is AltGr+Q and "€" AltGr+E; "z" and "y" swap keys.
     // More than the spare keys the injector borrows at a time.
-    QTest::newRow("us, many characters without keys") << "us"
-                                                      << "αβγδεζηθικλμνξοπρστυφχψω";
+    QTest::newRow("us, many characters without keys")
+        << "us"
+        << "αβγδεζηθικλμνξοπρστυφχψω ΑΒΓΔΕΖΗΘΙΚΛΜΝΞΟΠΡΣΤΥΦΧΨΩ";
     QTest::newRow("de, AltGr") << "de"
                                << "a@b€c";
     QTest::newRow("de, swapped and shifted") << "de"
