@@ -28,6 +28,8 @@ namespace {
 // empty; other controls keep their text unless the value has something.
 enum class Rule { Item, Other };
 
+const char* const kStringRef = "tessaroStringRef";
+
 struct Entry {
     QString key;
     QString text;
@@ -210,13 +212,23 @@ void ReplaceStringRefs(QWidget* form) {
             continue;
         QString text;
         std::function<void(const QString&)> set;
-        if (!captionOf(o, &text, &set) || !text.startsWith(QLatin1Char('%')))
+        if (!captionOf(o, &text, &set))
             continue;
-        const QString number = text.mid(1);
+        // The number is kept beside the replaced caption, so that a later
+        // language switch finds the reference again.
+        const QVariant kept = o->property(kStringRef);
+        if (kept.isValid() && !text.startsWith(QLatin1Char('%'))) {
+            set(GetString(kept.toInt()));
+            continue;
+        }
+        if (!text.startsWith(QLatin1Char('%')))
+            continue;
+        const QString number = text.mid(text.indexOf(QLatin1Char('%')) + 1);
         bool ok = false;
         const int n = number.toInt(&ok);
         if (!ok)
             throw EConvertError(number);
+        o->setProperty(kStringRef, n);
         set(GetString(n));
     }
 }

@@ -36,7 +36,9 @@ public:
 QString FormSectionName(const QWidget* form);
 
 // Every component caption of the form of the shape "%N" becomes language string
-// N. Throws EConvertError for "%" followed by something other than a number.
+// N; the number stays with the component, so that after a language switch the
+// caption follows the new table. Throws EConvertError for "%" followed by
+// something other than a number.
 void ReplaceStringRefs(QWidget* form);
 
 // ReplaceStringRefs, then, when a language was chosen explicitly, the form's
