@@ -3,8 +3,8 @@
 // clip, a thumbnail folder, and the index "fat.ini" that lists the clips in
 // order. Every change rewrites the index at once, crash-safely.
 
-#include "settings/captureconfig.h"
 #include "clips/clip.h"
+#include "settings/captureconfig.h"
 
 #include <QByteArray>
 #include <QImage>
@@ -21,7 +21,8 @@ namespace tessaro {
 class RichTextConverter;
 namespace platform {
 class Clipboard;
-}
+class GlobalHotKeys;
+} // namespace platform
 
 class TClipGroup;
 
@@ -33,6 +34,8 @@ constexpr int kIndexErrorCaption = 37;
 // What a collection needs from the program around it; src/app/ fills it in.
 struct TClipServices {
     platform::Clipboard* Clipboard = nullptr;
+    // Where collections register their hot keys; none: SetShortCut keeps 0.
+    platform::GlobalHotKeys* HotKeys = nullptr;
     CaptureConfig Config;
     // The main window redraws the list and refreshes the preview.
     std::function<void(TClipGroup*)> GroupChanged;
@@ -127,6 +130,10 @@ public:
 
     TClipServices& Services() const { return m_services; }
     RichTextConverter& RichText() const;
+
+    // Releases the hot key held now, then registers `shortcut` under HotKeyId when
+    // it is not 0; ShortCut keeps it only when the system accepted it.
+    bool SetShortCut(quint32 shortcut);
 
 private:
     TClipGroup(TGroupType type, TClipServices& services);

@@ -1,0 +1,176 @@
+#include "shell/paste.h"
+
+#include "clips/clipformats.h"
+#include "clips/clipgroup.h"
+#include "platform/clipboard.h"
+#include "platform/keyinjector.h"
+#include "shell/sendkeys.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QThread>
+
+namespace tessaro {
+
+namespace {
+
+// Shift+Insert, which terminals and toolkits alike take for "paste".
+const QString kPasteKeys = QStringLiteral("+{ins}");
+
+} // namespace
+
+QStringList DateChoices(const QDateTime& now, const QLocale& locale) {
+    const QDate date = now.date();
+    return {locale.toString(date, QLocale::ShortFormat),
+            locale.toString(date, QLocale::LongFormat),
+            locale.toString(date, QStringLiteral("ddd")),
+            locale.toString(date, QStringLiteral("dddd")),
+            locale.toString(date, QStringLiteral("MMM")),
+            locale.toString(date, QStringLiteral("MMMM")),
+            locale.toString(date, QStringLiteral("yy")),
+            locale.toString(date, QStringLiteral("yyyy"))};
+}
+
+QStringList TimeChoices(const QDateTime& now, const QLocale& locale) {
+    const QTime time = now.time();
+    return {locale.toString(time, QLocale::ShortFormat),
+            locale.toString(time, QLocale::LongFormat)};
+}
+
+TPasteService::TPasteService(TDependencies deps) : d(std::move(deps)) {}
+
+void TPasteService::TrackTargetWindow() {
+    m_target = 0;
+    if (!d.Windows)
+        return;
+    const bool minimized = d.IsMinimized && d.IsMinimized();
+    const platform::WindowId from =
+        minimized ? d.Windows->foregroundWindow() : (d.OwnWindow ? d.OwnWindow() : 0);
+    if (from != 0)
+        m_target = d.Windows->windowBelow(from);
+}
+
+bool TPasteService::waitForTarget() {
+    if (!d.Windows)
+        return false;
+    if (d.Windows->foregroundWindow() == m_target)
+        return true;
+    // Normally the desktop brings the target forward by itself once we are gone;
+    // asking for it as well covers window managers that focus something else.
+    if (!d.Windows->activate(m_target))
+        return false;
+    QDeadlineTimer deadline(kForegroundWaitMs);
+    while (!deadline.hasExpired()) {
+        if (d.Windows->foregroundWindow() == m_target)
+            return true;
+        if (QCoreApplication::instance())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        QThread::msleep(2);
+    }
+    return d.Windows->foregroundWindow() == m_target;
+}
+
+void TPasteService::offerPrimary() {
+    if (!d.Primary || !d.Clipboard)
+        return;
+    std::optional<QByteArray> text;
+    if (platform::openClipboardRetry(*d.Clipboard)) {
+        platform::ClipboardCloser closer(*d.Clipboard);
+        const QString format = bestTextFormat(d.Clipboard->formats());
+        if (!format.isEmpty())
+            if (const std::optional<QByteArray> bytes = d.Clipboard->data(format))
+                text = textToUtf8(format, *bytes);
+    }
+    if (!text)
+        return;
+    if (!platform::openClipboardRetry(*d.Primary))
+        return;
+    platform::ClipboardCloser closer(*d.Primary);
+    if (d.Primary->clear())
+        d.Primary->setData(mime::Text, *text);
+}
+
+bool TPasteService::SendPaste() {
+    if (m_target == 0)
+        return false;
+    if (d.Hide)
+        d.Hide();
+    if (!d.Keys || !waitForTarget())
+        return false;
+    offerPrimary();
+    SendKeys(*d.Keys, kPasteKeys, false, d.ShowMessage);
+    return true;
+}
+
+bool TPasteService::PasteFromHistory(int n) {
+    if (!d.History || n < 0)
+        return false;
+    d.History->EnsureLoaded(true);
+    if (d.History->Count() <= n)
+        return false;
+    d.History->PutOnClipboard(n);
+    d.History->MoveClip(n, 0);
+    SendPaste();
+    // Without a target SendPaste leaves us in place; this command hides us anyway.
+    if (m_target == 0 && d.Hide)
+        d.Hide();
+    return true;
+}
+
+bool TPasteService::Exchange() {
+    if (!d.History)
+        return false;
+    d.History->EnsureLoaded(true);
+    if (d.History->Count() <= 1)
+        return false;
+    d.History->PutOnClipboard(1);
+    d.History->MoveClip(1, 0);
+    return true;
+}
+
+void TPasteService::CopySelected(TClipGroup& group, int index) {
+    group.EnsureLoaded(true);
+    if (!group.Clip(index))
+        return;
+    group.PutOnClipboard(index);
+    if (&group == d.History)
+        group.MoveClip(index, 0);
+    else if (d.History)
+        group.CopyClipTo(index, *d.History, 0);
+}
+
+bool TPasteService::PasteFragment(TClipGroup& group, int index) {
+    PasteSelected(group, index);
+    return SendPaste();
+}
+
+bool TPasteService::insertChoice(int prompt, const QStringList& items) {
+    if (d.IsMinimized && d.IsMinimized() && d.Restore)
+        d.Restore();
+    std::optional<QString> chosen = items.value(0);
+    if (d.Choose)
+        chosen = d.Choose(prompt, items);
+    if (!chosen || !d.Clipboard)
+        return false;
+    {
+        // Written like any other program's copy: the capture takes it into the history.
+        platform::Clipboard& cb = *d.Clipboard;
+        if (!platform::openClipboardRetry(cb))
+            return false;
+        platform::ClipboardCloser closer(cb);
+        if (!cb.clear() || !cb.setData(mime::Text, chosen->toUtf8()))
+            return false;
+    }
+    SendPaste();
+    return true;
+}
+
+bool TPasteService::InsertDate(const QDateTime& now, const QLocale& locale) {
+    return insertChoice(kInsertDatePrompt, DateChoices(now, locale));
+}
+
+bool TPasteService::InsertTime(const QDateTime& now, const QLocale& locale) {
+    return insertChoice(kInsertTimePrompt, TimeChoices(now, locale));
+}
+
+} // namespace tessaro
