@@ -1,0 +1,167 @@
+// The language files that ship with the program: both load, both are complete,
+// their format strings agree, and every number the sources use is documented
+// and present.
+#include "localization/localizator.h"
+#include "settings/exinifile.h"
+
+#include <QDirIterator>
+#include <QFile>
+#include <QRegularExpression>
+#include <QSet>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace tessaro;
+
+namespace {
+
+const QString kSource = QStringLiteral(TESSARO_SOURCE_DIR);
+const QStringList kFiles{"English.NVLanguage", "Deutsch.NVLanguage"};
+
+// The numbers of the table in docs/language-strings.md.
+QList<int> documentedNumbers() {
+    QFile f(kSource + "/docs/language-strings.md");
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    QList<int> out;
+    static const QRegularExpression row(QStringLiteral("^\\| (\\d+) \\|"));
+    for (const QByteArray& line : f.readAll().split('\n')) {
+        const auto m = row.match(QString::fromUtf8(line));
+        if (m.hasMatch())
+            out << m.captured(1).toInt();
+    }
+    return out;
+}
+
+// The format directives of a text, in order ("%s", "%d", ...).
+QStringList directives(const QString& text) {
+    static const QRegularExpression re(QStringLiteral("%(%|[0-9:.*-]*[a-zA-Z])"));
+    QStringList out;
+    for (auto it = re.globalMatch(text); it.hasNext();)
+        out << it.next().captured(0);
+    return out;
+}
+
+} // namespace
+
+class TestLanguageFiles : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase();
+    void headersAndCompleteness();
+    void documentedNumbersExist();
+    void sourcesUseOnlyDocumentedNumbers();
+    void formatsAgree();
+    void switchAtRunTime();
+    void installedBesideThePrograms();
+
+private:
+    QTemporaryDir m_dir;
+    QList<int> m_documented;
+};
+
+void TestLanguageFiles::initTestCase() {
+    for (const QString& name : kFiles)
+        QVERIFY(QFile::copy(kSource + "/resources/LANG/" + name, m_dir.filePath(name)));
+    m_documented = documentedNumbers();
+    QVERIFY(m_documented.size() > 100);
+}
+
+void TestLanguageFiles::headersAndCompleteness() {
+    QString setting;
+    TLocalizator loc(m_dir.path(), &setting, QStringLiteral(TESSARO_VERSION));
+    QCOMPARE(loc.LanguageCount(), 2);
+    QVERIFY(!QFile::exists(m_dir.filePath("Languages.log")));
+    QVERIFY(loc.FindLanguage("Deutsch") >= 0);
+    QCOMPARE(loc.LanguageName(loc.DefaultLanguage()), QStringLiteral("English"));
+    for (int lang : {-1, loc.FindLanguage("Deutsch")}) {
+        loc.SelectLanguage(lang);
+        QCOMPARE(loc.StringCount(), 136);
+        for (int n = 0; n < loc.StringCount(); ++n)
+            QVERIFY2(!loc.String(n).startsWith("Error:"), qPrintable(QString::number(n)));
+        QVERIFY(loc.TipCount() >= 5);
+        for (int i = 0; i < loc.TipCount(); ++i)
+            QVERIFY(!loc.Tip(i).startsWith("Error:"));
+    }
+}
+
+void TestLanguageFiles::documentedNumbersExist() {
+    for (const QString& name : kFiles) {
+        const TExIniFile ini(m_dir.filePath(name));
+        const int count = ini.ReadInteger("Resources", "Count");
+        for (int n : m_documented) {
+            QVERIFY2(n < count && !ini.ReadString("Resources", QString::number(n)).isEmpty(),
+                     qPrintable(QStringLiteral("%1 lacks string %2").arg(name).arg(n)));
+        }
+    }
+}
+
+void TestLanguageFiles::sourcesUseOnlyDocumentedNumbers() {
+    static const QRegularExpression use(
+        QStringLiteral("\\b(?:GetString|FormatString)\\(\\s*(\\d+)"));
+    const QSet<int> documented(m_documented.begin(), m_documented.end());
+    QDirIterator it(kSource + "/src", {"*.cpp", "*.h"}, QDir::Files, QDirIterator::Subdirectories);
+    int uses = 0;
+    while (it.hasNext()) {
+        QFile f(it.next());
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const QString text = QString::fromUtf8(f.readAll());
+        for (auto m = use.globalMatch(text); m.hasNext();) {
+            const int n = m.next().captured(1).toInt();
+            ++uses;
+            QVERIFY2(documented.contains(n),
+                     qPrintable(QStringLiteral("%1 uses string %2 that docs/language-strings.md "
+                                               "does not list")
+                                    .arg(f.fileName())
+                                    .arg(n)));
+        }
+    }
+    qInfo("%d numbered uses in the sources", uses);
+}
+
+void TestLanguageFiles::formatsAgree() {
+    const TExIniFile english(m_dir.filePath("English.NVLanguage"));
+    const TExIniFile german(m_dir.filePath("Deutsch.NVLanguage"));
+    for (int n : m_documented) {
+        const QString key = QString::number(n);
+        QCOMPARE(directives(german.ReadString("Resources", key)),
+                 directives(english.ReadString("Resources", key)));
+    }
+}
+
+void TestLanguageFiles::switchAtRunTime() {
+    QString setting;
+    TLocalizator loc(m_dir.path(), &setting, QStringLiteral(TESSARO_VERSION));
+    SetLocalizator(&loc);
+    QStringList english, german;
+    for (int n : m_documented)
+        english << GetString(n);
+    loc.SelectLanguage(loc.FindLanguage("Deutsch"));
+    QCOMPARE(setting, QStringLiteral("Deutsch"));
+    int changed = 0;
+    const TExIniFile file(m_dir.filePath("Deutsch.NVLanguage"));
+    for (int i = 0; i < m_documented.size(); ++i) {
+        const QString value = GetString(m_documented[i]);
+        QCOMPARE(
+            value,
+            file.ReadString("Resources", QString::number(m_documented[i])).replace("#13", "\n"));
+        changed += value != english[i];
+    }
+    QVERIFY(changed > m_documented.size() * 9 / 10);
+    QCOMPARE(FormatString(32, 3, 12), QStringLiteral("Clip 3 von 12"));
+    loc.SelectLanguage(loc.FindLanguage("English"));
+    QCOMPARE(setting, QString());
+    for (int i = 0; i < m_documented.size(); ++i)
+        QCOMPARE(GetString(m_documented[i]), english[i]);
+    QCOMPARE(FormatString(32, 3, 12), QStringLiteral("Clip 3 of 12"));
+    SetLocalizator(nullptr);
+}
+
+void TestLanguageFiles::installedBesideThePrograms() {
+    for (const QString& name : kFiles)
+        QVERIFY2(QFile::exists(QStringLiteral(TESSARO_BIN_DIR "/../share/tessaro/LANG/") + name),
+                 qPrintable(name));
+}
+
+QTEST_GUILESS_MAIN(TestLanguageFiles)
+#include "tst_languagefiles.moc"
