@@ -326,7 +326,8 @@ TConfigEnvironment TConfigEnvironment::Standard() {
 const QString TConfig::ProductKey = QStringLiteral("Software\\Norvane\\Tessaro\\1.x");
 
 TConfig::TConfig(platform::Registry& registry, const TConfigEnvironment& env)
-    : m_registry(std::make_unique<TExRegistry>(registry)), m_env(env) {
+    : m_registry(std::make_unique<TExRegistry>(registry)),
+      m_mrus(std::make_unique<TMruLists>(registry, ProductKey)), m_env(env) {
     m_registry->SetRootKey(TRootKey::CurrentUser);
     Params = TParams();
     Confirmations = TConfirmations();
@@ -398,6 +399,35 @@ void TConfig::loadProductKey() {
         RootPath = withSlash(RootPath);
     Advices = reg.ReadInteger(QStringLiteral("Advices"));
     reg.CloseKey();
+}
+
+QString TConfig::productSubkey(const QString& name) {
+    return QLatin1Char('\\') + ProductKey + QLatin1Char('\\') + name;
+}
+
+// An element key without "BgColor" or a "HighLight" key without "Count" throws
+// here, and Load turns that into the configuration's failure.
+void TConfig::loadInterfaceElements() {
+    Elements.Load(*m_registry, productSubkey(QStringLiteral("Make-up")));
+}
+
+void TConfig::loadHighlightRules() {
+    const TFontData& files = *Elements[ieBrFiles].Font;
+    HighlightRules.Load(*m_registry, productSubkey(QStringLiteral("HighLight")), files.Color);
+}
+
+void TConfig::saveInterfaceElements() {
+    Elements.Save(*m_registry, productSubkey(QStringLiteral("Make-up")));
+}
+
+void TConfig::saveHighlightRules() {
+    HighlightRules.Save(*m_registry, productSubkey(QStringLiteral("HighLight")));
+}
+
+quint32 TConfig::HighlightColour(const QString& extension, quint32 attributes,
+                                 const TExtensionMatcher& matches) const {
+    return HighlightRules.HighlightColour(extension, attributes, Params.UseHighlight,
+                                          Elements[ieBrFiles].Font->Color, matches);
 }
 
 void TConfig::loadPersonalFolder() {

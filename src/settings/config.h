@@ -5,6 +5,9 @@
 // through Save, when the main window closes or the session ends.
 
 #include "settings/captureconfig.h"
+#include "settings/highlight.h"
+#include "settings/interfaceelements.h"
+#include "settings/mru.h"
 
 #include <QByteArray>
 #include <QList>
@@ -140,7 +143,16 @@ public:
     QString Language; // empty = the default language
     bool FirstStart = false;
     int Advices = 0;
-    QString RootPath; // with a trailing "/" when not empty
+    QString RootPath;               // with a trailing "/" when not empty
+    TInterfaceElements Elements;    // key "Make-up"
+    THighlightRules HighlightRules; // key "HighLight"
+
+    // The open lists of recent entries (keys below "MRUs").
+    TMruLists& Mrus() const { return *m_mrus; }
+    // The colour of a file in the files browser: the rules when UseHighlight is
+    // on, else (or when none applies) the font colour of "BrFiles".
+    quint32 HighlightColour(const QString& extension, quint32 attributes,
+                            const TExtensionMatcher& matches) const;
 
     void Load();
     // Registry errors reach the caller.
@@ -212,14 +224,14 @@ private:
     void loadPersonalFolder();
     void loadPlacements();
     void takeFolders();
-    // Interface elements ("Make-up"), highlight rules ("HighLight") and the lists
-    // of recent entries are not kept yet: these hooks load and save nothing.
-    void loadInterfaceElements() {}
-    void loadHighlightRules() {}
-    void saveInterfaceElements() {}
-    void saveHighlightRules() {}
+    static QString productSubkey(const QString& name);
+    void loadInterfaceElements();
+    void loadHighlightRules();
+    void saveInterfaceElements();
+    void saveHighlightRules();
 
     std::unique_ptr<TExRegistry> m_registry;
+    std::unique_ptr<TMruLists> m_mrus;
     TConfigEnvironment m_env;
     QString m_userName;
     QString m_programFolder;
