@@ -1,0 +1,128 @@
+#pragma once
+// The process-wide registry of file formats: which formats claim a file, how a
+// format loads a file into one of the viewing controls, and how it writes one.
+
+#include "viewer/formats/qrnformatsviews.h"
+
+#include <QList>
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <stdexcept>
+#include <vector>
+
+namespace tessaro {
+
+// Every refusal of a format and every failure of a picture library.
+class EQRNFormatError : public std::runtime_error {
+public:
+    explicit EQRNFormatError(const QString& message)
+        : std::runtime_error(message.toStdString()), FMessage(message) {}
+    // Formats one of the fixed texts with the file name as its single %s.
+    static EQRNFormatError forFile(const char* pattern, const QString& fileName);
+    const QString& Message() const { return FMessage; }
+
+private:
+    QString FMessage;
+};
+
+enum TFormatKind : quint8 { fkText = 0, fkGraphics = 1, fkFormattedText = 2, fkHTML = 3 };
+
+class TBasicFileFormat {
+public:
+    TBasicFileFormat();
+    virtual ~TBasicFileFormat();
+    TBasicFileFormat(const TBasicFileFormat&) = delete;
+    TBasicFileFormat& operator=(const TBasicFileFormat&) = delete;
+
+    QString Extensions;
+    TFormatKind Kind = fkText;
+    QString Description;
+
+    virtual bool CanSave() const { return FCanSave; }
+    virtual bool WarnOnConversion() const { return FWarnOnConversion; }
+
+    virtual void LoadAsGraphics(const QString& fileName, TGraphicsView& view, QString& info);
+    virtual void LoadAsFormattedText(const QString& fileName, TRichTextView& view, QString& info);
+    virtual void LoadAsHTML(const QString& fileName, TBrowserView& view, QString& info);
+    // Reads the file as UTF-8 lines.
+    virtual void LoadAsText(const QString& fileName, TTextEditorView& view);
+    virtual bool SaveGraphics(const QString& fileName, TGraphicsView& view);
+    virtual bool SaveFormattedText(const QString& fileName, TRichTextView& view);
+    // False when writing fails for any reason; never throws.
+    virtual bool SaveText(const QString& fileName, TTextEditorView& view);
+    virtual bool CanLoad(const QString& fileName) const;
+    virtual bool NeedsSafeCopy(const QString& fileName) const;
+
+    // "Description (*.a;*.b)|*.a;*.b", the entry of an open/save dialog filter.
+    QString FilterEntry() const;
+    // Passes a percentage to the progress sink unless the application is closing.
+    void ReportProgress(int percent) const;
+
+protected:
+    bool FCanSave = false;
+    bool FWarnOnConversion = false;
+};
+
+// A candidate list: borrowed formats, never freed here.
+class TFormatsList {
+public:
+    int Count() const { return int(FItems.size()); }
+    TBasicFileFormat* Items(int index) const { return FItems.at(index); }
+    void Add(TBasicFileFormat* format) { FItems.append(format); }
+    void Clear() { FItems.clear(); }
+
+private:
+    QList<TBasicFileFormat*> FItems;
+};
+
+// The registry: owns its formats, in the order that decides the default choice.
+class TQRNFormatsList {
+public:
+    TQRNFormatsList() = default;
+    TQRNFormatsList(const TQRNFormatsList&) = delete;
+    TQRNFormatsList& operator=(const TQRNFormatsList&) = delete;
+
+    int Count() const { return int(FItems.size()); }
+    TBasicFileFormat* Items(int index) const { return FItems.at(index).get(); }
+    void Add(std::unique_ptr<TBasicFileFormat> format) { FItems.push_back(std::move(format)); }
+
+    int FindCandidates(const QString& fileName, TFormatsList& candidates) const;
+    bool AnyNeedsSafeCopy(const QString& fileName) const;
+    TBasicFileFormat* FindByExtension(const QString& fileName) const;
+
+private:
+    std::vector<std::unique_ptr<TBasicFileFormat>> FItems;
+};
+
+// The registry with every built-in member, built on first use (which is before
+// the first window, as the program asks for it at start).
+TQRNFormatsList& FormatsRegistry();
+// Fills `list` with the built-in members in registry order; used by
+// FormatsRegistry and by tests that want a registry of their own.
+void FillFormatsRegistry(TQRNFormatsList& list);
+
+// The part after the last dot; "" without a dot, "." for a name ending in a dot.
+QString FileExtension(const QString& fileName);
+bool MatchesExtensionList(const QString& extension, const QString& list);
+bool MatchesWildcard(const QString& text, const QString& pattern);
+// "bmp,dib" -> "*.bmp;*.dib"; entries separated by commas or semicolons.
+QString ExtensionsToMask(const QString& extensions);
+
+// Where ReportProgress goes: the main window's progress indicator with the text
+// "Done ". Without a sink progress goes nowhere.
+using TProgressSink = std::function<void(int percent, const QString& text)>;
+void SetFormatsProgressSink(TProgressSink sink);
+// Set when the application begins closing; progress is no longer reported.
+void SetFormatsApplicationClosing(bool closing);
+
+// Pictures whose decoded size would exceed this many pixels are refused before
+// any pixel memory is taken. Default 100 megapixels (400 MB as 32-bit pixels).
+constexpr qint64 kDefaultMaxPicturePixels = qint64(100) * 1000 * 1000;
+qint64 MaxPicturePixels();
+void SetMaxPicturePixels(qint64 pixels);
+// Files larger than this are not read into memory for decoding.
+constexpr qint64 kMaxPictureFileBytes = qint64(512) * 1024 * 1024;
+
+} // namespace tessaro
