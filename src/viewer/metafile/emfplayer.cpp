@@ -652,12 +652,13 @@ TMetafileHeader readEmfHeader(const QByteArray& bytes) {
     const double w = h.frameHmm.width() * 96 / 2540, ht = h.frameHmm.height() * 96 / 2540;
     if (w >= 1 && ht >= 1 && w < 1e7 && ht < 1e7) {
         h.size = QSize(int(std::lround(w)), int(std::lround(ht)));
-    } else if (h.bounds.width() > 0 && h.bounds.height() > 0) {
+    } else if (qint64 bw = qint64(r.i32(16)) - r.i32(8) + 1, bh = qint64(r.i32(20)) - r.i32(12) + 1;
+               bw > 0 && bh > 0 && bw < 10'000'000 && bh < 10'000'000) {
         // No usable frame: the bounds in reference-device pixels stand in for it.
         const double dpiX = r.i32(80) > 0 ? r.i32(72) * 25.4 / r.i32(80) : 96;
         const double dpiY = r.i32(84) > 0 ? r.i32(76) * 25.4 / r.i32(84) : 96;
-        h.size = QSize(std::max(1, int(std::lround(h.bounds.width() * 96 / std::max(dpiX, 1.0)))),
-                       std::max(1, int(std::lround(h.bounds.height() * 96 / std::max(dpiY, 1.0)))));
+        h.size = QSize(std::max(1, int(std::lround(bw * 96 / std::max(dpiX, 1.0)))),
+                       std::max(1, int(std::lround(bh * 96 / std::max(dpiY, 1.0)))));
         h.frameHmm = QRectF(0, 0, h.size.width() * 2540.0 / 96, h.size.height() * 2540.0 / 96);
     }
     if (!h.size.isEmpty())

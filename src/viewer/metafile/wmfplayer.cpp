@@ -372,7 +372,7 @@ bool walk(const QByteArray& bytes, qint64 from, TWmfPlayer& player, QString* err
     while (offset + 6 <= bytes.size()) {
         const qint64 size = qint64(qFromLittleEndian<quint32>(data + offset)) * 2;
         const quint16 function = qFromLittleEndian<quint16>(data + offset + 4);
-        if (function == 0 || size == 6) // META_EOF
+        if (function == 0) // META_EOF
             return true;
         if (size < 6 || size > bytes.size() - offset) {
             if (error)
