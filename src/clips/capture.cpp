@@ -100,8 +100,17 @@ bool TClipGroup::readClip(TCaptureCategory category, const QString& format,
         clip = NewBitmapClip(image);
         return bool(clip);
     }
+    case ccfMetafile: {
+        if (!config.CaptureFormatEnabled(ccfMetafile))
+            return false;
+        const auto raw = cb.data(format, kMaxPictureBytes);
+        if (!raw)
+            return false;
+        clip = NewMetafileClip(*raw);
+        return bool(clip);
+    }
     default:
-        // Metafiles and other formats have no reader here.
+        // Other formats have no reader here.
         return false;
     }
 }
@@ -194,9 +203,13 @@ void TClipGroup::PutOnClipboard(int index) {
     }
     case ctMetafile: {
         auto* mf = static_cast<TMetafileClip*>(clip);
-        const QByteArray bytes = mf->ReadMetafile();
-        if (!bytes.isEmpty())
-            cb.setData(mf->IsEnhanced() ? mime::Emf : mime::Wmf, bytes);
+        mf->LoadGraphic();
+        if (!mf->Graphic.isEmpty()) {
+            const bool enhanced = mf->IsEnhanced();
+            cb.setData(enhanced ? mime::Emf : mime::Wmf, mf->Graphic);
+            cb.setData(enhanced ? mime::OfficeEmf : mime::OfficeWmf, mf->Graphic);
+        }
+        mf->ReleaseGraphic();
         break;
     }
     case ctFiles: {

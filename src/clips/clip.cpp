@@ -5,6 +5,7 @@
 #include "platform/fileio.h"
 #include "richtext/richtextconverter.h"
 #include "settings/strutils.h"
+#include "viewer/metafile/metafileplayer.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -375,6 +376,18 @@ QByteArray TMetafileClip::ReadMetafile() const {
 // ---------------------------------------------------------------- files
 
 TFilesClip::TFilesClip(TClipGroup* group) : TClip(group) {
+void TMetafileClip::LoadGraphic() {
+    Graphic = ReadMetafile();
+    if (!TMetafilePlayer::readHeader(Graphic).isValid())
+        Graphic.clear();
+}
+
+const QByteArray& TMetafileClip::GetGraphic() {
+    if (Graphic.isEmpty())
+        LoadGraphic();
+    return Graphic;
+}
+
     Kind = ctFiles;
 }
 

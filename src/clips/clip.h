@@ -112,6 +112,13 @@ public:
     bool IsEnhanced() const;
     // The metafile bytes as stored; played by the viewer.
     QByteArray ReadMetafile() const;
+    // Reads the clip file into Graphic, replacing a loaded one; Graphic stays
+    // empty when the file is unreadable or holds no metafile the player knows.
+    void LoadGraphic();
+    const QByteArray& GetGraphic();
+    void ReleaseGraphic() { Graphic.clear(); }
+
+    QByteArray Graphic; // the metafile's bytes, drawn by TMetafilePlayer
 };
 
 class TFilesClip : public TClip {

@@ -18,6 +18,11 @@ inline const QString GnomeFiles = QStringLiteral("x-special/gnome-copied-files")
 inline const QString Bmp = QStringLiteral("image/bmp");
 inline const QString Emf = QStringLiteral("image/x-emf");
 inline const QString Wmf = QStringLiteral("image/x-wmf");
+// The office suite's targets for the same data.
+inline const QString OfficeEmf =
+    QStringLiteral("application/x-openoffice-emf;windows_formatname=\"Image EMF\"");
+inline const QString OfficeWmf =
+    QStringLiteral("application/x-openoffice-wmf;windows_formatname=\"Image WMF\"");
 inline const QString SecretHint = QStringLiteral("x-kde-passwordManagerHint");
 // Offered by a clip that tessaro-cli put back on the clipboard: it is stored already.
 inline const QString OwnWrite = QStringLiteral("application/x-tessaro-put");

@@ -8,6 +8,7 @@
 #include "platform/fileio.h"
 #include "platform/hotkeys.h"
 #include "richtext/richtextconverter.h"
+#include "viewer/metafile/metafileplayer.h"
 
 #include <QDir>
 #include <QFile>
@@ -25,6 +26,8 @@ std::atomic<int> g_hotKeyCounter{0};
 
 // Older than any rewrite still in progress in another process.
 constexpr int kStaleTemporarySeconds = 600;
+// Widest metafile thumbnail; see NewMetafileClip.
+constexpr int kMaxMetafileThumbnailWidth = 4096;
 
 QString stemOf(const QString& fileName) {
     const qsizetype bracket = fileName.indexOf(QLatin1Char('['));
@@ -320,6 +323,33 @@ std::unique_ptr<TClip> TClipGroup::NewBitmapClip(const QImage& bitmap) {
 
 std::unique_ptr<TClip> TClipGroup::NewFilesClip(const QStringList& paths) {
     if (paths.isEmpty())
+std::unique_ptr<TClip> TClipGroup::NewMetafileClip(const QByteArray& metafile) {
+    const TMetafileHeader header = TMetafilePlayer::readHeader(metafile);
+    if (!header.isValid())
+        return nullptr;
+    const bool enhanced = header.kind == TMetafileKind::Enhanced;
+    const QByteArray bytes =
+        enhanced ? metafile : TMetafilePlayer::makePlaceable(metafile, header.frameHmm.size());
+    QSize size = metafileThumbnailSize(header.size);
+    // A picture claiming a width thousands of times its height would make a
+    // thumbnail of gigabytes; beyond this width it is squeezed instead.
+    size.setWidth(qMin(size.width(), kMaxMetafileThumbnailWidth));
+    const QImage thumb = TMetafilePlayer::render(bytes, size);
+    if (thumb.isNull())
+        return nullptr;
+    auto clip = std::make_unique<TMetafileClip>(this);
+    clip->FileName = NewClipName(enhanced ? QStringLiteral(".emf") : QStringLiteral(".wmf"));
+    clip->ThumbName = NewClipName(QStringLiteral(".jpeg"));
+    deleteFiles(*clip);
+    const QByteArray jpeg = encodeJpeg(thumb);
+    if (jpeg.isEmpty() || !platform::writeNewFile(clip->ClipPath(), bytes) ||
+        !platform::writeNewFile(clip->ThumbPath(), jpeg))
+        return nullptr;
+    clip->Thumbnail = decodeJpeg(jpeg);
+    clip->Complete = true;
+    return clip;
+}
+
         return nullptr;
     auto clip = std::make_unique<TFilesClip>(this);
     clip->FileName = NewClipName(QStringLiteral(".Files"));
@@ -415,6 +445,11 @@ void TClipGroup::DeleteClip(int index) {
 
 void TClipGroup::Clear() {
     EnsureLoaded(true);
+TClip* TClipGroup::AddMetafile(int index, const QByteArray& metafile) {
+    EnsureLoaded(true);
+    return store(index, NewMetafileClip(metafile));
+}
+
     BeginUpdate();
     std::vector<std::unique_ptr<TClip>> gone;
     while (Count() > 0)

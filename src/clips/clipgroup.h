@@ -107,6 +107,8 @@ public:
     TClip* AddRTF(int index, const QByteArray& rtf);
     TClip* AddBitmap(int index, const QImage& bitmap);
     TClip* AddFiles(int index, const QStringList& paths);
+    // `metafile`: EMF bytes, or WMF bytes with or without the placeable header.
+    TClip* AddMetafile(int index, const QByteArray& metafile);
     // Reads the current clipboard into one new clip at `index`; the new clip or null.
     TClip* CaptureClipboard(int index);
     void DeleteClip(int index);
@@ -127,6 +129,8 @@ public:
     std::unique_ptr<TClip> NewFilesClip(const QStringList& paths);
     // A unique file name: stem + "[1]" + `ext` (ext given with its dot).
     QString NewClipName(const QString& ext) const;
+    // "[1].emf" for an enhanced metafile, else "[1].wmf" with the placeable header.
+    std::unique_ptr<TClip> NewMetafileClip(const QByteArray& metafile);
 
     TClipServices& Services() const { return m_services; }
     RichTextConverter& RichText() const;

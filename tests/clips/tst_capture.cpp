@@ -7,6 +7,7 @@
 #include "platform/fake/fakeclipboard.h"
 
 #include <QBuffer>
+#include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -26,6 +27,11 @@ QByteArray png(int w, int h) {
     buf.open(QIODevice::WriteOnly);
     img.save(&buf, "PNG");
     return out;
+}
+
+QByteArray metafile(const char* name) {
+    QFile f(QStringLiteral(TESSARO_FIXTURES "/metafile/") + QLatin1String(name));
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
 struct Fixture {
@@ -61,6 +67,8 @@ private Q_SLOTS:
     void sizeLimits();
     void duplicateText();
     void pictureClip();
+    void metafileClip_data();
+    void metafileClip();
     void filesAsText();
     void ownWritesNeverCaptured();
     void putOnClipboardOffers_data();
@@ -181,6 +189,58 @@ void TestCapture::pictureClip() {
     QCOMPARE(fx.history->Count(), 1);
 }
 
+void TestCapture::metafileClip_data() {
+    QTest::addColumn<QString>("format");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<bool>("enabled");
+    QTest::addColumn<QString>("extension"); // empty: no clip
+    QTest::addColumn<QSize>("thumbnail");
+    const QByteArray emf = metafile("lo-tiny-40x20.emf");
+    const QByteArray wmf = metafile("lo-tiny-40x20.wmf");
+    QTest::newRow("emf") << mime::Emf << emf << true << ".emf" << QSize(200, 100);
+    QTest::newRow("office emf target")
+        << mime::OfficeEmf << emf << true << ".emf" << QSize(200, 100);
+    QTest::newRow("placeable wmf") << mime::Wmf << wmf << true << ".wmf" << QSize(200, 100);
+    // 40 x 20 px at 96 dpi drawn by a writer with a 1200 dpi reference device
+    QTest::newRow("inkscape wmf") << mime::Wmf << metafile("inkscape-svg-tiny-40x20.wmf") << true
+                                  << ".wmf" << QSize(200, 100);
+    QTest::newRow("category off") << mime::Emf << emf << false << "" << QSize();
+    QTest::newRow("garbage") << mime::Emf << QByteArray(300, 'x') << true << "" << QSize();
+    QTest::newRow("truncated header") << mime::Emf << emf.left(50) << true << "" << QSize();
+}
+
+void TestCapture::metafileClip() {
+    QFETCH(QString, format);
+    QFETCH(QByteArray, bytes);
+    QFETCH(bool, enabled);
+    QFETCH(QString, extension);
+    QFETCH(QSize, thumbnail);
+    QVERIFY(!bytes.isEmpty());
+    Fixture fx;
+    if (enabled)
+        fx.services.Config.CaptureFormats |= ccfMetafile;
+    else
+        fx.services.Config.CaptureFormats &= ~ccfMetafile;
+    // Text offered after the picture is never reached.
+    fx.clipboard.setForeignContent({{format, bytes}, {"UTF8_STRING", "after"}});
+    if (extension.isEmpty()) {
+        QCOMPARE(fx.kinds(), QList<int>{ctText}); // the walk went on to the text
+        return;
+    }
+    QCOMPARE(fx.kinds(), QList<int>{ctMetafile});
+    auto* clip = static_cast<TMetafileClip*>(fx.history->Clip(0));
+    QVERIFY(clip->FileName.endsWith(QStringLiteral("[1]") + extension));
+    QVERIFY(clip->ThumbName.endsWith(QLatin1String("[1].jpeg")));
+    QCOMPARE(clip->Thumbnail.size(), thumbnail);
+    QCOMPARE(clip->GetGraphic(), bytes);
+    // The thumbnail file reads back as the clip shows it.
+    TMetafileClip reread(fx.history.get());
+    reread.LoadThumbnail(clip->ThumbPath());
+    QCOMPARE(reread.Thumbnail.size(), thumbnail);
+    clip->ReleaseGraphic();
+    QVERIFY(clip->Graphic.isEmpty());
+}
+
 void TestCapture::filesAsText() {
     Fixture fx;
     fx.services.Config.FilesAsText = true;
@@ -228,6 +288,10 @@ void TestCapture::putOnClipboardOffers_data() {
     QTest::newRow("files as text") << Formats{{"text/uri-list", "file:///tmp/x\r\n"}} << true
                                    << QStringList{mime::UriList, mime::GnomeFiles, mime::Text};
     QTest::newRow("bitmap") << Formats{{"image/png", png(5, 5)}} << false << QStringList{mime::Bmp};
+    QTest::newRow("enhanced metafile") << Formats{{mime::Emf, metafile("lo-tiny-40x20.emf")}}
+                                       << false << QStringList{mime::Emf, mime::OfficeEmf};
+    QTest::newRow("windows metafile") << Formats{{mime::OfficeWmf, metafile("lo-tiny-40x20.wmf")}}
+                                      << false << QStringList{mime::Wmf, mime::OfficeWmf};
 }
 
 void TestCapture::putOnClipboardOffers() {
@@ -235,6 +299,7 @@ void TestCapture::putOnClipboardOffers() {
     QFETCH(bool, filesAsText);
     QFETCH(QStringList, formats);
     Fixture fx;
+    fx.services.Config.CaptureFormats |= ccfMetafile;
     fx.clipboard.setForeignContent(offer);
     QCOMPARE(fx.history->Count(), 1);
     fx.services.Config.FilesAsText = filesAsText;
