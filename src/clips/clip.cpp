@@ -221,8 +221,10 @@ void TTextClip::SetText(const QByteArray& text) {
     const QByteArray thumb = joinCrLf(lines.mid(0, 3));
     platform::writeNewFile(ThumbPath(), thumb);
     ThumbText = thumb;
-    if (Group)
+    if (Group) {
+        Group->IndexEntryChanged();
         Group->Changed();
+    }
 }
 
 // ---------------------------------------------------------------- TRTFClip
@@ -308,6 +310,7 @@ void TRTFClip::ChangeCase(TCaseKind kind) {
     QFile::remove(ThumbPath());
     platform::writeNewFile(ThumbPath(), thumb);
     ThumbText = thumb;
+    Group->IndexEntryChanged();
     Group->Changed();
 }
 
@@ -373,9 +376,6 @@ QByteArray TMetafileClip::ReadMetafile() const {
     return readWholeFile(ClipPath());
 }
 
-// ---------------------------------------------------------------- files
-
-TFilesClip::TFilesClip(TClipGroup* group) : TClip(group) {
 void TMetafileClip::LoadGraphic() {
     Graphic = ReadMetafile();
     if (!TMetafilePlayer::readHeader(Graphic).isValid())
@@ -388,6 +388,9 @@ const QByteArray& TMetafileClip::GetGraphic() {
     return Graphic;
 }
 
+// ---------------------------------------------------------------- files
+
+TFilesClip::TFilesClip(TClipGroup* group) : TClip(group) {
     Kind = ctFiles;
 }
 

@@ -196,6 +196,7 @@ void TClipGroup::EnsureLoaded(bool) {
 }
 
 void TClipGroup::Unload() {
+    m_indexLines.invalidate();
     m_clips.clear();
     m_stems.clear();
     m_loaded = false;
@@ -217,6 +218,7 @@ void TClipGroup::loadIndex() {
                 contents = std::move(b);
         }
     }
+    m_indexLines.invalidate();
     m_clips.clear();
     m_stems.clear();
     m_indexDamaged = (okMain || okBackup) && !contents.Complete;
@@ -321,8 +323,6 @@ std::unique_ptr<TClip> TClipGroup::NewBitmapClip(const QImage& bitmap) {
     return clip;
 }
 
-std::unique_ptr<TClip> TClipGroup::NewFilesClip(const QStringList& paths) {
-    if (paths.isEmpty())
 std::unique_ptr<TClip> TClipGroup::NewMetafileClip(const QByteArray& metafile) {
     const TMetafileHeader header = TMetafilePlayer::readHeader(metafile);
     if (!header.isValid())
@@ -350,6 +350,8 @@ std::unique_ptr<TClip> TClipGroup::NewMetafileClip(const QByteArray& metafile) {
     return clip;
 }
 
+std::unique_ptr<TClip> TClipGroup::NewFilesClip(const QStringList& paths) {
+    if (paths.isEmpty())
         return nullptr;
     auto clip = std::make_unique<TFilesClip>(this);
     clip->FileName = NewClipName(QStringLiteral(".Files"));
@@ -371,13 +373,27 @@ std::unique_ptr<TClip> TClipGroup::NewMetafileClip(const QByteArray& metafile) {
 
 void TClipGroup::insertClip(int index, std::unique_ptr<TClip> clip) {
     m_stems.insert(stemOf(clip->FileName));
+    if (index == 0 || Count() == 0)
+        m_indexLines.pushTop(clip->Kind, clip->ThumbName, clip->FileName, clip->Complete);
+    else
+        m_indexLines.invalidate();
     if (index < 0 || index >= Count())
         m_clips.push_back(std::move(clip));
     else
         m_clips.insert(m_clips.begin() + index, std::move(clip));
 }
 
+void TClipGroup::IndexEntryChanged() {
+    m_indexLines.invalidate();
+}
+
 std::unique_ptr<TClip> TClipGroup::takeClip(int index) {
+    if (index == 0)
+        m_indexLines.popTop();
+    else if (index == Count() - 1)
+        m_indexLines.popBottom();
+    else
+        m_indexLines.invalidate();
     std::unique_ptr<TClip> clip = std::move(m_clips[size_t(index)]);
     m_clips.erase(m_clips.begin() + index);
     m_stems.remove(stemOf(clip->FileName));
@@ -429,6 +445,11 @@ TClip* TClipGroup::AddBitmap(int index, const QImage& bitmap) {
     return store(index, NewBitmapClip(bitmap));
 }
 
+TClip* TClipGroup::AddMetafile(int index, const QByteArray& metafile) {
+    EnsureLoaded(true);
+    return store(index, NewMetafileClip(metafile));
+}
+
 TClip* TClipGroup::AddFiles(int index, const QStringList& paths) {
     EnsureLoaded(true);
     return store(index, NewFilesClip(paths));
@@ -445,11 +466,6 @@ void TClipGroup::DeleteClip(int index) {
 
 void TClipGroup::Clear() {
     EnsureLoaded(true);
-TClip* TClipGroup::AddMetafile(int index, const QByteArray& metafile) {
-    EnsureLoaded(true);
-    return store(index, NewMetafileClip(metafile));
-}
-
     BeginUpdate();
     std::vector<std::unique_ptr<TClip>> gone;
     while (Count() > 0)
@@ -479,6 +495,7 @@ void TClipGroup::MoveClip(int from, int to) {
     to = qMin(to, Count() - 1);
     if (to == from)
         return;
+    m_indexLines.invalidate();
     std::unique_ptr<TClip> clip = std::move(m_clips[size_t(from)]);
     m_clips.erase(m_clips.begin() + from);
     m_clips.insert(m_clips.begin() + to, std::move(clip));
@@ -550,9 +567,11 @@ void TClipGroup::storeCopy(int index, std::unique_ptr<TClip> clip) {
 }
 
 bool TClipGroup::SaveIndex() {
-    TIndexWriter writer(Count());
-    for (const auto& clip : m_clips)
-        writer.add(clip->Kind, clip->ThumbName, clip->FileName, clip->Complete);
+    if (!m_indexLines.valid()) {
+        m_indexLines.reset();
+        for (auto it = m_clips.crbegin(); it != m_clips.crend(); ++it)
+            m_indexLines.pushTop((*it)->Kind, (*it)->ThumbName, (*it)->FileName, (*it)->Complete);
+    }
     const QString index = IndexPath();
     const QString backup = BackupIndexPath();
     // The tilde copy is a second name for the old, complete index while the new
@@ -561,7 +580,7 @@ bool TClipGroup::SaveIndex() {
     if (hadIndex)
         platform::hardLink(index, backup);
     QString error;
-    const bool ok = platform::writeFileAtomic(index, writer.finish(), &error);
+    const bool ok = platform::writeFileAtomic(index, m_indexLines.write(), &error);
     if (ok) {
         QFile::remove(backup);
         return true;

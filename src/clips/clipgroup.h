@@ -4,6 +4,7 @@
 // order. Every change rewrites the index at once, crash-safely.
 
 #include "clips/clip.h"
+#include "clips/indexfile.h"
 #include "settings/captureconfig.h"
 
 #include <QByteArray>
@@ -106,9 +107,9 @@ public:
     TClip* AddText(int index, const QByteArray& text);
     TClip* AddRTF(int index, const QByteArray& rtf);
     TClip* AddBitmap(int index, const QImage& bitmap);
-    TClip* AddFiles(int index, const QStringList& paths);
     // `metafile`: EMF bytes, or WMF bytes with or without the placeable header.
     TClip* AddMetafile(int index, const QByteArray& metafile);
+    TClip* AddFiles(int index, const QStringList& paths);
     // Reads the current clipboard into one new clip at `index`; the new clip or null.
     TClip* CaptureClipboard(int index);
     void DeleteClip(int index);
@@ -120,17 +121,19 @@ public:
     void PutOnClipboard(int index);
     // Rewrites "fat.ini"; false after the warning when it could not be written.
     bool SaveIndex();
+    // A clip of the list changed what its index line says (its Complete flag).
+    void IndexEntryChanged();
     void RemoveOrphans();
 
     // --- clip writers: a new clip not yet in the list, or null when writing failed
     std::unique_ptr<TClip> NewTextClip(const QByteArray& text);
     std::unique_ptr<TClip> NewRTFClip(const QByteArray& rtf);
     std::unique_ptr<TClip> NewBitmapClip(const QImage& bitmap);
+    // "[1].emf" for an enhanced metafile, else "[1].wmf" with the placeable header.
+    std::unique_ptr<TClip> NewMetafileClip(const QByteArray& metafile);
     std::unique_ptr<TClip> NewFilesClip(const QStringList& paths);
     // A unique file name: stem + "[1]" + `ext` (ext given with its dot).
     QString NewClipName(const QString& ext) const;
-    // "[1].emf" for an enhanced metafile, else "[1].wmf" with the placeable header.
-    std::unique_ptr<TClip> NewMetafileClip(const QByteArray& metafile);
 
     TClipServices& Services() const { return m_services; }
     RichTextConverter& RichText() const;
@@ -163,6 +166,7 @@ private:
     QSet<QString> m_stems; // lower-case stems of FileName, for unique names
     bool m_loaded = false;
     bool m_indexDamaged = false;
+    TIndexLines m_indexLines;
     int m_updateCount = 0;
     bool m_pendingChange = false;
 };

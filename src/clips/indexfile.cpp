@@ -143,4 +143,69 @@ QByteArray TIndexWriter::finish() {
     return std::move(m_out);
 }
 
+void TIndexWriter::addLine(const char* tail, qsizetype length) {
+    m_out.append("Clip", 4);
+    appendNumber(m_out, m_next++);
+    m_out.append(tail, length);
+}
+
+void TIndexLines::invalidate() {
+    m_valid = false;
+    m_block.clear();
+    m_head = 0;
+    m_lens.clear();
+    m_first = 0;
+}
+
+void TIndexLines::reset() {
+    invalidate();
+    m_valid = true;
+}
+
+void TIndexLines::pushTop(int kind, const QString& thumbName, const QString& fileName,
+                          bool complete) {
+    if (!m_valid)
+        return;
+    const qsizetype before = m_block.size();
+    m_block.append('=');
+    appendNumber(m_block, kind);
+    m_block.append(", ", 2);
+    appendName(m_block, thumbName);
+    m_block.append(", ", 2);
+    appendName(m_block, fileName);
+    m_block.append(complete ? ", 0\r\n" : ", 1\r\n", 5);
+    m_lens.push_back(int(m_block.size() - before));
+}
+
+void TIndexLines::popTop() {
+    if (!m_valid || count() == 0)
+        return;
+    m_block.chop(m_lens.back());
+    m_lens.pop_back();
+}
+
+void TIndexLines::popBottom() {
+    if (!m_valid || count() == 0)
+        return;
+    m_head += m_lens[m_first++];
+    // Give the dropped lines back once they are half of the block.
+    if (m_head > m_block.size() / 2) {
+        m_block.remove(0, m_head);
+        m_head = 0;
+        m_lens.erase(m_lens.begin(), m_lens.begin() + qsizetype(m_first));
+        m_first = 0;
+    }
+}
+
+QByteArray TIndexLines::write() const {
+    TIndexWriter writer(count());
+    qsizetype end = m_block.size();
+    for (size_t k = m_lens.size(); k > m_first; --k) {
+        const int len = m_lens[k - 1];
+        end -= len;
+        writer.addLine(m_block.constData() + end, len);
+    }
+    return writer.finish();
+}
+
 } // namespace tessaro

@@ -8,6 +8,7 @@
 #include <QString>
 
 #include <optional>
+#include <vector>
 
 namespace tessaro {
 
@@ -36,11 +37,44 @@ class TIndexWriter {
 public:
     explicit TIndexWriter(int clipCount);
     void add(int kind, const QString& thumbName, const QString& fileName, bool complete);
+    // A line whose text after "Clip%d" is already formatted.
+    void addLine(const char* tail, qsizetype length);
     QByteArray finish();
 
 private:
     QByteArray m_out;
     int m_next = 0;
+};
+
+// The "Clip%d" lines of a list of clips without their prefix ("=kind, thumb,
+// file, flag" and CR LF), kept as one block so that rewriting the index after a
+// capture copies memory instead of formatting every clip again. A capture adds a
+// clip at the top and trims the oldest at the bottom; those two steps (and taking
+// the top clip away) keep the block, anything else calls invalidate() and the
+// next write() rebuilds it from the list.
+class TIndexLines {
+public:
+    bool valid() const { return m_valid; }
+    void invalidate();
+    // Starts a new block for a list about to be added bottom to top.
+    void reset();
+    int count() const { return int(m_lens.size() - m_first); }
+
+    void pushTop(int kind, const QString& thumbName, const QString& fileName, bool complete);
+    void popTop();
+    void popBottom();
+
+    // The whole index text with the lines numbered from the top.
+    QByteArray write() const;
+
+private:
+    // Newest last: a new top line is an append, the oldest line is dropped by
+    // moving the head on.
+    QByteArray m_block;
+    qsizetype m_head = 0;
+    std::vector<int> m_lens;
+    size_t m_first = 0;
+    bool m_valid = false;
 };
 
 } // namespace tessaro

@@ -91,6 +91,7 @@ private Q_SLOTS:
     void removeOrphans();
     void privateFiles();
     void staleTemporariesSwept();
+    void indexFollowsEveryChange();
     void updateNesting();
 };
 
@@ -464,6 +465,45 @@ void TestClipGroup::staleTemporariesSwept() {
     QVERIFY(!QFile::exists(stale));
     QVERIFY(QFile::exists(live)); // a writer in another process may still be at it
     QVERIFY(QFile::exists(other));
+}
+
+void TestClipGroup::indexFollowsEveryChange() {
+    // The index is kept as a block that captures extend in place; after any mix of
+    // operations it must say exactly what a full rewrite of the list says.
+    Fixture fx;
+    auto g = fx.group(gtClipboard);
+    g->MaxClips = 12;
+    g->AddText(0, "start");
+    std::srand(7);
+    const auto expected = [&g] {
+        TIndexWriter w(g->Count());
+        for (int i = 0; i < g->Count(); ++i) {
+            const TClip* c = g->Clip(i);
+            w.add(c->Kind, c->ThumbName, c->FileName, c->Complete);
+        }
+        return w.finish();
+    };
+    for (int step = 0; step < 400; ++step) {
+        const int op = std::rand() % 10;
+        const int n = g->Count();
+        const QByteArray text = QByteArray::number(step) + (step % 3 ? "" : "\n2\n3\n4");
+        if (op < 5)
+            g->AddText(0, text);
+        else if (op == 5)
+            g->AddText(n + 1, text);
+        else if (op == 6 && n > 0)
+            g->DeleteClip(std::rand() % n);
+        else if (op == 7 && n > 1)
+            g->MoveClip(std::rand() % n, std::rand() % n);
+        else if (op == 8 && n > 0)
+            static_cast<TTextClip*>(g->Clip(std::rand() % n))->ChangeCase(ccUpper);
+        else if (op == 9 && n > 0)
+            g->DeleteClip(0);
+        QCOMPARE(readAll(g->IndexPath()), expected());
+    }
+    auto again = fx.group(gtClipboard);
+    again->EnsureLoaded();
+    QCOMPARE(again->Count(), g->Count());
 }
 
 void TestClipGroup::updateNesting() {
