@@ -35,6 +35,77 @@ QString subkey(const QString& makeUpKey, const QString& name) {
 
 } // namespace
 
+QColor ColorFromStored(quint32 stored, const QPalette& palette) {
+    if ((stored & 0xFF000000u) == 0x80000000u) {
+        using R = QPalette::ColorRole;
+        R role;
+        QPalette::ColorGroup group = QPalette::Active;
+        switch (stored & 0xFF) {
+        case 1: // background (desktop)
+        case 5: // window
+            role = R::Base;
+            break;
+        case 6:  // window frame
+        case 16: // button shadow
+            role = R::Dark;
+            break;
+        case 7: // menu text
+        case 8: // window text
+            role = R::Text;
+            break;
+        case 9:  // active caption text
+        case 14: // highlight text
+            role = R::HighlightedText;
+            break;
+        case 2:  // active caption
+        case 13: // highlight
+        case 26: // hot light
+            role = R::Highlight;
+            break;
+        case 17: // grey text
+            role = R::Text;
+            group = QPalette::Disabled;
+            break;
+        case 18: // button text
+            role = R::ButtonText;
+            break;
+        case 20: // button highlight
+            role = R::Light;
+            break;
+        case 21: // 3-D dark shadow
+            role = R::Shadow;
+            break;
+        case 22: // 3-D light
+            role = R::Midlight;
+            break;
+        case 23: // tooltip text
+            role = R::ToolTipText;
+            break;
+        case 24: // tooltip background
+            role = R::ToolTipBase;
+            break;
+        default: // menus, scroll bars, button faces and the other faces
+            role = R::Button;
+            break;
+        }
+        return palette.color(group, role);
+    }
+    return QColor(int(stored & 0xFF), int((stored >> 8) & 0xFF), int((stored >> 16) & 0xFF));
+}
+
+QFont FontFromData(const TFontData& data) {
+    QFont font(data.Name);
+    if (data.Size > 0)
+        font.setPointSize(data.Size);
+    font.setBold(data.Style & 1);
+    font.setItalic(data.Style & 2);
+    font.setUnderline(data.Style & 4);
+    font.setStrikeOut(data.Style & 8);
+    if (data.Pitch == 2)
+        font.setFixedPitch(true);
+    return font;
+}
+
 TInterfaceElement::TInterfaceElement(const QString& name, quint8 flags, const QString& description,
                                      int descriptionString)
     : Name(name), Description(description), Flags(flags), DescriptionString(descriptionString) {

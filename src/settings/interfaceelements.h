@@ -4,6 +4,9 @@
 
 #include "settings/exregistry.h"
 
+#include <QColor>
+#include <QFont>
+#include <QPalette>
 #include <QString>
 
 #include <functional>
@@ -26,6 +29,13 @@ enum TInterfaceElementIndex {
     ieTextViewSel,
     ieCount
 };
+
+// A stored colour for drawing: RGB stored as 0x00BBGGRR, or a system-colour
+// code (0x80000000 + index) that names the matching role of `palette`.
+QColor ColorFromStored(quint32 stored, const QPalette& palette);
+// The font record as a font to draw with (pixels per inch and character set
+// have no meaning here).
+QFont FontFromData(const TFontData& data);
 
 class TInterfaceElement {
 public:

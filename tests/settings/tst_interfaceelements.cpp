@@ -122,6 +122,25 @@ private Q_SLOTS:
         QCOMPARE(*config->Elements[ieTreeNorm].Font, TFontData());
     }
 
+    void storedColours_data() {
+        QTest::addColumn<quint32>("stored");
+        QTest::addColumn<QColor>("color");
+        QTest::newRow("red") << 0x0000FFu << QColor(255, 0, 0);
+        QTest::newRow("blue-green order") << 0x804020u << QColor(0x20, 0x40, 0x80);
+        QTest::newRow("window") << 0x80000005u << QColor(1, 2, 3);
+        QTest::newRow("highlight") << 0x8000000Du << QColor(4, 5, 6);
+        QTest::newRow("grey text") << 0x80000011u << QColor(7, 8, 9);
+    }
+    void storedColours() {
+        QFETCH(quint32, stored);
+        QFETCH(QColor, color);
+        QPalette p;
+        p.setColor(QPalette::Base, QColor(1, 2, 3));
+        p.setColor(QPalette::Highlight, QColor(4, 5, 6));
+        p.setColor(QPalette::Disabled, QPalette::Text, QColor(7, 8, 9));
+        QCOMPARE(ColorFromStored(stored, p), color);
+    }
+
     void damagedKeysStopTheStart_data() {
         QTest::addColumn<Damage>("damage");
         QTest::newRow("element key without BgColor") << Damage([](Fixture& fx) {
