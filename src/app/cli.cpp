@@ -10,14 +10,20 @@
 #include "platform/fileio.h"
 #include "platform/registry.h"
 #include "platform/x11/x11clipboard.h"
+#include "platform/x11/x11hotkeys.h"
+#include "platform/x11/x11keyinjector.h"
+#include "platform/x11/x11windowtracker.h"
 #include "settings/config.h"
 #include "settings/exregistry.h"
+#include "shell/paste.h"
+#include "shell/sysshortcuts.h"
 
 #include <QBuffer>
 #include <QCommandLineParser>
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QKeySequence>
 #include <QSocketNotifier>
 #include <QTimer>
 
@@ -30,7 +36,7 @@ using namespace tessaro;
 
 namespace {
 
-enum ExitCode { kOk = 0, kUsage = 1, kNotFound = 2, kStoreError = 3 };
+enum ExitCode { kOk = 0, kUsage = 1, kNotFound = 2, kStoreError = 3, kHotKeyRefused = 4 };
 
 const char kHelp[] =
     "Usage: tessaro-cli COMMAND [OPTIONS] [ARGS]\n"
@@ -38,10 +44,19 @@ const char kHelp[] =
     "Works on the clip store in $XDG_DATA_HOME/Norvane/Tessaro/.\n"
     "\n"
     "Commands:\n"
-    "  capture [--max N]              capture every clipboard change into the history\n"
+    "  capture [--max N] [--hotkey NAME=SHORTCUT]...\n"
+    "                                 capture every clipboard change into the history\n"
     "                                 until interrupted (SIGINT/SIGTERM); --max sets the\n"
     "                                 history size for this run (default: the\n"
-    "                                 history's size in the settings, else 200)\n"
+    "                                 history's size in the settings, else 200).\n"
+    "                                 --hotkey registers a system-wide shortcut (e.g.\n"
+    "                                 PasteLast=Ctrl+Alt+V) for one of the commands\n"
+    "                                 ShowRest, Exchange, PasteLast, Paste3 ... Paste6,\n"
+    "                                 ActivateBr, ActivateClp, ActivateClpAlt, InsDate,\n"
+    "                                 InsTime. Pastes go to the window that has the\n"
+    "                                 focus when the key is pressed; InsDate and InsTime\n"
+    "                                 paste the short date and time; the commands that\n"
+    "                                 show or hide a window do nothing here\n"
     "  list [COLLECTION]              one line per clip: position, kind, complete flag,\n"
     "                                 file name, first thumbnail line or picture size\n"
     "  get [COLLECTION] INDEX [--png] the clip's content on standard output (a bitmap\n"
@@ -55,7 +70,8 @@ const char kHelp[] =
     "COLLECTION is Clipboard (the history, default), Trash, Collections, or the\n"
     "folder name of a user collection (coll1, coll2, ...).\n"
     "\n"
-    "Exit codes: 0 success, 1 usage error, 2 not found, 3 store error.\n";
+    "Exit codes: 0 success, 1 usage error, 2 not found, 3 store error,\n"
+    "4 a hot key was refused (another program holds it).\n";
 
 constexpr int kDefaultHistorySize = 200;
 constexpr int kLockTimeoutMs = 10000;
@@ -312,7 +328,91 @@ void quitOnSignals(QCoreApplication& app) {
     std::signal(SIGTERM, onSignal);
 }
 
-int cmdCapture(QGuiApplication& app, Settings& settings, int maxClips) {
+// Until the main window exists, capture hosts the system-wide shortcuts. Having
+// no window of its own, it pastes into the window that has the focus when the
+// key is pressed, and the commands that show or hide a window do nothing.
+class HotKeyHost {
+public:
+    using Guard = std::function<void(const std::function<void()>&)>;
+
+    HotKeyHost(platform::Clipboard& clipboard, TClipGroup& history, Guard guarded)
+        : m_guarded(std::move(guarded)) {
+        TPasteService::TDependencies d;
+        d.Clipboard = &clipboard;
+        d.Primary = &m_primary;
+        d.Keys = &m_keys;
+        d.Windows = &m_windows;
+        d.History = &history;
+        d.ShowMessage = [](const QString& caption, const QString& text) {
+            std::fprintf(stderr, "tessaro-cli: %s: %s\n", qPrintable(caption), qPrintable(text));
+        };
+        m_paste = std::make_unique<TPasteService>(std::move(d));
+        const auto fromHistory = [this](int n) {
+            return [this, n](TTSOShortCut&) {
+                m_guarded([this, n] {
+                    m_paste->SetTargetWindow(m_windows.foregroundWindow());
+                    m_paste->PasteFromHistory(n);
+                });
+            };
+        };
+        m_list.Find(QStringLiteral("PasteLast"))->Handler = fromHistory(1);
+        for (int n = 2; n <= 5; ++n)
+            m_list.Find(QStringLiteral("Paste%1").arg(n + 1))->Handler = fromHistory(n);
+        m_list.Find(QStringLiteral("Exchange"))->Handler = [this](TTSOShortCut&) {
+            m_guarded([this] { m_paste->Exchange(); });
+        };
+        // The clipboard write is captured like any copy, under the capture's own guard.
+        m_list.Find(QStringLiteral("InsDate"))->Handler = [this](TTSOShortCut&) {
+            m_paste->SetTargetWindow(m_windows.foregroundWindow());
+            m_paste->InsertDate();
+        };
+        m_list.Find(QStringLiteral("InsTime"))->Handler = [this](TTSOShortCut&) {
+            m_paste->SetTargetWindow(m_windows.foregroundWindow());
+            m_paste->InsertTime();
+        };
+        QObject::connect(&m_hotKeys, &platform::GlobalHotKeys::pressed, &m_hotKeys,
+                         [this](int id) { m_list.FindById(id); });
+    }
+
+    bool isConnected() const {
+        return m_hotKeys.isConnected() && m_keys.isConnected() && m_windows.isConnected();
+    }
+
+    // "NAME=SHORTCUT"; an exit code.
+    int add(const QString& spec) {
+        const qsizetype eq = spec.indexOf(QLatin1Char('='));
+        TTSOShortCut* command = eq > 0 ? m_list.Find(spec.left(eq)) : nullptr;
+        if (!command)
+            return fail(kUsage, QStringLiteral("--hotkey %1: expected NAME=SHORTCUT with one of "
+                                               "the command names (see --help)")
+                                    .arg(spec));
+        const QString keys = spec.mid(eq + 1).trimmed();
+        const QKeySequence sequence = QKeySequence::fromString(keys, QKeySequence::PortableText);
+        const std::optional<quint16> value =
+            sequence.count() == 1 ? platform::shortcutFromQt(sequence[0]) : std::nullopt;
+        if (!value)
+            return fail(kUsage, QStringLiteral("--hotkey %1: %2 is not a shortcut")
+                                    .arg(command->CommandName(), keys));
+        if (!command->SetShortCut(*value))
+            return fail(kHotKeyRefused,
+                        QStringLiteral("--hotkey %1: %2 is refused (another program holds it)")
+                            .arg(command->CommandName(), keys));
+        std::fprintf(stderr, "tessaro-cli: %s on %s\n", qPrintable(command->CommandName()),
+                     qPrintable(sequence.toString(QKeySequence::PortableText)));
+        return kOk;
+    }
+
+private:
+    Guard m_guarded;
+    platform::X11Clipboard m_primary{platform::X11Clipboard::Selection::Primary};
+    platform::X11KeyInjector m_keys;
+    platform::X11WindowTracker m_windows;
+    platform::X11HotKeys m_hotKeys;
+    std::unique_ptr<TPasteService> m_paste;
+    TShortcutsList m_list{&m_hotKeys};
+};
+
+int cmdCapture(QGuiApplication& app, Settings& settings, int maxClips, const QStringList& hotKeys) {
     Store store(*settings.config);
     if (!store.makeDataFolder())
         return fail(kStoreError, store.error);
@@ -326,11 +426,9 @@ int cmdCapture(QGuiApplication& app, Settings& settings, int maxClips) {
     history->MaxClips = quint16(qBound(1, maxClips, 65535));
     platform::FileLock lock(store.lockPath());
     QByteArray seenVersion;
-    // Each capture holds the lock and first rereads the index when another program
-    // rewrote it since our last look.
-    QObject::connect(&clipboard, &platform::Clipboard::changed, &app, [&] {
-        if (IgnoreClipboardChange)
-            return;
+    // Each change of the history holds the lock and first rereads the index when
+    // another program rewrote it since our last look.
+    const auto guarded = [&](const std::function<void()>& change) {
         QString error;
         if (!lock.lock(kLockTimeoutMs, &error)) {
             fail(kStoreError, error);
@@ -339,15 +437,30 @@ int cmdCapture(QGuiApplication& app, Settings& settings, int maxClips) {
         if (platform::fileVersion(history->IndexPath()) != seenVersion)
             history->Unload();
         store.error.clear();
-        history->CaptureClipboard(0);
+        change();
         if (!store.error.isEmpty())
             fail(kStoreError, store.error);
         seenVersion = platform::fileVersion(history->IndexPath());
         lock.unlock();
+    };
+    QObject::connect(&clipboard, &platform::Clipboard::changed, &app, [&] {
+        if (!IgnoreClipboardChange)
+            guarded([&] { history->CaptureClipboard(0); });
     });
+    std::unique_ptr<HotKeyHost> host;
+    if (!hotKeys.isEmpty()) {
+        host = std::make_unique<HotKeyHost>(clipboard, *history, guarded);
+        if (!host->isConnected())
+            return fail(kStoreError, QStringLiteral("no XTEST or XKB on the display: hot keys "
+                                                    "need both"));
+        for (const QString& spec : hotKeys)
+            if (const int code = host->add(spec); code != kOk)
+                return code;
+    }
     quitOnSignals(app);
     std::fprintf(stderr, "tessaro-cli: capturing into %s\n", qPrintable(history->Folder()));
     app.exec();
+    host.reset();
     QString error;
     if (!settings.registry.flush(&error))
         return fail(kStoreError, error);
@@ -410,7 +523,9 @@ int main(int argc, char** argv) {
     QCommandLineOption maxOpt(QStringLiteral("max"), QString(), QStringLiteral("N"));
     QCommandLineOption pngOpt(QStringLiteral("png"));
     QCommandLineOption timeoutOpt(QStringLiteral("timeout"), QString(), QStringLiteral("S"));
-    parser.addOptions({maxOpt, pngOpt, timeoutOpt});
+    QCommandLineOption hotKeyOpt(QStringLiteral("hotkey"), QString(),
+                                 QStringLiteral("NAME=SHORTCUT"));
+    parser.addOptions({maxOpt, pngOpt, timeoutOpt, hotKeyOpt});
     if (!parser.parse(app.arguments()))
         return fail(kUsage, parser.errorText());
     QStringList args = parser.positionalArguments();
@@ -428,8 +543,9 @@ int main(int argc, char** argv) {
         const int max =
             parser.isSet(maxOpt) ? parser.value(maxOpt).toInt(&ok) : settings.historySize();
         if (!ok || max < 1 || !args.isEmpty())
-            return fail(kUsage, QStringLiteral("usage: capture [--max N] (N >= 1)"));
-        return cmdCapture(app, settings, max);
+            return fail(kUsage, QStringLiteral("usage: capture [--max N] (N >= 1) "
+                                               "[--hotkey NAME=SHORTCUT]..."));
+        return cmdCapture(app, settings, max, parser.values(hotKeyOpt));
     }
     if (command == QLatin1String("list"))
         return cmdList(config, args);

@@ -291,7 +291,8 @@ struct X11Clipboard::Private {
     }
 };
 
-X11Clipboard::X11Clipboard(QObject* parent) : Clipboard(parent), d(std::make_unique<Private>()) {
+X11Clipboard::X11Clipboard(Selection selection, QObject* parent)
+    : Clipboard(parent), d(std::make_unique<Private>()), m_selection(selection) {
     const QByteArray display = qgetenv("DISPLAY");
     if (display.isEmpty())
         return;
@@ -307,7 +308,7 @@ X11Clipboard::X11Clipboard(QObject* parent) : Clipboard(parent), d(std::make_uni
         xcb_screen_next(&it);
     d->root = it.data->root;
     d->noticeWindow = d->makeWindow(0);
-    d->clipboard = d->intern("CLIPBOARD");
+    d->clipboard = d->intern(selection == Selection::Primary ? "PRIMARY" : "CLIPBOARD");
     d->targets = d->intern("TARGETS");
     d->incr = d->intern("INCR");
     d->property = d->intern("TESSARO_CLIPBOARD_DATA");
@@ -475,7 +476,9 @@ bool X11Clipboard::writeContent(const QList<Format>& content) {
             }
         }
         const xcb_window_t before = d->selectionOwner();
-        QGuiApplication::clipboard()->setMimeData(mime, QClipboard::Clipboard);
+        QGuiApplication::clipboard()->setMimeData(mime, m_selection == Selection::Primary
+                                                            ? QClipboard::Selection
+                                                            : QClipboard::Clipboard);
         const xcb_window_t after = d->selectionOwner();
         if (after != XCB_NONE && (after != before || after == d->qtOwner)) {
             d->qtOwner = after;

@@ -32,7 +32,10 @@ namespace tessaro::platform {
 class X11Clipboard final : public Clipboard {
     Q_OBJECT
 public:
-    explicit X11Clipboard(QObject* parent = nullptr);
+    // Which X selection the object stands for; PRIMARY is what terminals paste.
+    enum class Selection { Clipboard, Primary };
+    explicit X11Clipboard(QObject* parent = nullptr) : X11Clipboard(Selection::Clipboard, parent) {}
+    explicit X11Clipboard(Selection selection, QObject* parent = nullptr);
     ~X11Clipboard() override;
 
     // Fails only when already open: X has no lock on the selection.
@@ -76,6 +79,7 @@ private:
     bool m_open = false;
     bool m_writing = false;
     bool m_drainScheduled = false;
+    Selection m_selection = Selection::Clipboard;
 };
 
 } // namespace tessaro::platform
