@@ -316,12 +316,36 @@ QFont TGdiContext::makeFont(double pixelSize) const {
     return f;
 }
 
+namespace {
+
+// Office writers clip every shape to a rectangle; a rectangle clip is far
+// cheaper for the painter than the same shape as a path.
+std::optional<QRectF> asRect(const QPainterPath& p) {
+    const int n = p.elementCount();
+    if (n < 4 || n > 5)
+        return std::nullopt;
+    const QRectF box = p.boundingRect();
+    for (int i = 0; i < n; ++i) {
+        const QPainterPath::Element e = p.elementAt(i);
+        if (e.isCurveTo() || (qAbs(e.x - box.left()) > 1e-6 && qAbs(e.x - box.right()) > 1e-6) ||
+            (qAbs(e.y - box.top()) > 1e-6 && qAbs(e.y - box.bottom()) > 1e-6))
+            return std::nullopt;
+    }
+    return box;
+}
+
+} // namespace
+
 void TGdiContext::applyClip() {
     m_painter.setTransform(m_devToTarget);
-    if (st.clip)
-        m_painter.setClipPath(*st.clip);
-    else
+    if (!st.clip) {
         m_painter.setClipping(false);
+    } else if (const auto rect = asRect(*st.clip);
+               rect && m_devToTarget.type() <= QTransform::TxScale) {
+        m_painter.setClipRect(*rect);
+    } else {
+        m_painter.setClipPath(*st.clip);
+    }
 }
 
 void TGdiContext::addToPath(const QPainterPath& logical, bool connect) {

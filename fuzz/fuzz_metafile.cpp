@@ -1,0 +1,42 @@
+// Feeds arbitrary bytes to the metafile player: header reading, drawing into a
+// small picture and the placeable wrapper. No crash, no undefined behaviour, no
+// allocation that grows with what a header claims.
+#include "viewer/metafile/metafileplayer.h"
+
+#include <QGuiApplication>
+#include <QPainter>
+
+#include <cstdint>
+#include <cstdlib>
+
+namespace {
+
+void ensureApp() {
+    static int argc = 3;
+    static char arg0[] = "fuzz_metafile";
+    static char arg1[] = "-platform";
+    static char arg2[] = "offscreen";
+    static char* argv[] = {arg0, arg1, arg2, nullptr};
+    static QGuiApplication* app = new QGuiApplication(argc, argv);
+    (void)app;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    ensureApp();
+    const QByteArray bytes(reinterpret_cast<const char*>(data), qsizetype(size));
+    using tessaro::TMetafilePlayer;
+    const tessaro::TMetafileHeader header = TMetafilePlayer::readHeader(bytes);
+    if (header.isValid() && (header.size.width() <= 0 || header.size.height() <= 0))
+        std::abort();
+    QImage image(64, 48, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    QString error;
+    TMetafilePlayer::play(bytes, painter, QRectF(0, 0, 64, 48), &error);
+    painter.end();
+    if (TMetafilePlayer::kindOf(bytes) == tessaro::TMetafileKind::Windows)
+        (void)TMetafilePlayer::readHeader(TMetafilePlayer::makePlaceable(bytes, QSizeF(1000, 500)));
+    return 0;
+}
