@@ -23,6 +23,12 @@ void ensureApp() {
 
 } // namespace
 
+// Fontconfig keeps its pattern caches for the life of the process; those are not
+// ours to free.
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libfontconfig\n";
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     ensureApp();
     const QByteArray bytes(reinterpret_cast<const char*>(data), qsizetype(size));
