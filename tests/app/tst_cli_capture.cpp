@@ -109,6 +109,8 @@ private Q_SLOTS:
     void image_data();
     void image();
     void fileList();
+    void metafileFromXclip_data();
+    void metafileFromXclip();
     void sameTextTwice();
     void historySizeLimit();
     void putIsServedAndNotCaptured();
@@ -338,6 +340,47 @@ void TestCliCapture::image() {
              QStringLiteral("%1x%2").arg(size.width()).arg(size.height()));
     // --png hands the same picture back.
     QCOMPARE(QImage::fromData(cli({"get", "0", "--png"}).out, "PNG").size(), size);
+}
+
+void TestCliCapture::metafileFromXclip_data() {
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("target");
+    QTest::addColumn<QString>("extension");
+    QTest::newRow("emf") << "lo-tiny-40x20.emf"
+                         << "image/x-emf"
+                         << ".emf";
+    QTest::newRow("wmf") << "inkscape-svg-tiny-40x20.wmf"
+                         << "image/x-wmf"
+                         << ".wmf";
+}
+
+void TestCliCapture::metafileFromXclip() {
+    QFETCH(QString, file);
+    QFETCH(QString, target);
+    QFETCH(QString, extension);
+    const QByteArray bytes = readFile(QStringLiteral(TESSARO_FIXTURES "/metafile/") + file);
+    QVERIFY(!bytes.isEmpty());
+    QVERIFY(startCapture());
+    QVERIFY(xclipIn(bytes, target));
+    QVERIFY(waitForCount(1));
+
+    const IndexEntry clip = readIndex().value(0);
+    QCOMPARE(clip.kind, 5);
+    QVERIFY(clip.file.endsWith("[1]" + extension));
+    QCOMPARE(readFile(historyFolder() + clip.file), bytes);
+    const QByteArray jpeg = readFile(thumbFolder() + clip.thumb);
+    QVERIFY(jpeg.startsWith("\xff\xd8"));
+    QCOMPARE(QImage::fromData(jpeg, "JPEG").size(), QSize(200, 100));
+
+    // Put back, it is offered under the same target and not captured again.
+    QProcess put;
+    QVERIFY(startPut(put, {"0"}));
+    QVERIFY(xclipOut("TARGETS").split('\n').contains(target.toUtf8()));
+    QCOMPARE(xclipOut(target), bytes);
+    QVERIFY(xclipIn("danach"));
+    QVERIFY(finish(put));
+    QVERIFY(waitForCount(2));
+    QCOMPARE(readIndex().value(1).file, clip.file);
 }
 
 void TestCliCapture::fileList() {
