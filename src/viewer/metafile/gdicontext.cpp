@@ -691,7 +691,8 @@ void TGdiContext::text(QPointF ref, const QString& s, const QVector<double>& dx,
         return;
     }
     // Glyphs are laid out at a comfortable size and scaled to the device size.
-    const double px = std::max(16.0, std::round(devEm));
+    // Huge glyphs are drawn as scaled outlines rather than rasterised at size.
+    const double px = std::clamp(std::round(devEm), 16.0, 512.0);
     const double k = devEm / px;
     const QFont font = makeFont(px);
     const QFontMetricsF fm(font);
