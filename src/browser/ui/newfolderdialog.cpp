@@ -1,0 +1,96 @@
+#include "browser/ui/newfolderdialog.h"
+
+#include "browser/newfolder.h"
+
+#include <QComboBox>
+#include <QCompleter>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QStyle>
+#include <QVBoxLayout>
+
+namespace tessaro {
+
+void TMemoryRecentEntries::Add(const QString& text) {
+    if (text.isEmpty())
+        return;
+    m_entries.removeAll(text);
+    m_entries.prepend(text);
+    while (m_entries.size() > m_capacity)
+        m_entries.removeLast();
+}
+
+TNewFolderInputForm::TNewFolderInputForm(const QString& caption, const QString& prompt,
+                                         TRecentEntries* recent, QWidget* parent)
+    : QDialog(parent), m_recent(recent) {
+    setWindowTitle(caption);
+    auto* layout = new QVBoxLayout(this);
+    auto* top = new QHBoxLayout;
+    auto* icon = new QLabel(this);
+    icon->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxQuestion).pixmap(32, 32));
+    m_prompt = new QLabel(prompt, this);
+    m_prompt->setWordWrap(true);
+    m_prompt->setTextFormat(Qt::PlainText);
+    top->addWidget(icon, 0, Qt::AlignTop);
+    top->addWidget(m_prompt, 1);
+    layout->addLayout(top);
+    m_input = new QComboBox(this);
+    m_input->setObjectName(QStringLiteral("cbInput"));
+    m_input->setEditable(true);
+    m_input->setInsertPolicy(QComboBox::NoInsert);
+    m_input->setMaxVisibleItems(15);
+    m_input->setMinimumWidth(320);
+    if (m_recent)
+        m_input->addItems(m_recent->Entries());
+    m_input->setCurrentIndex(-1);
+    m_input->setEditText(QString());
+    m_input->completer()->setCaseSensitivity(Qt::CaseSensitive);
+    m_input->completer()->setCompletionMode(QCompleter::InlineCompletion);
+    layout->addWidget(m_input);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    m_ok = new QPushButton(QStringLiteral("Ok"), this);
+    m_ok->setObjectName(QStringLiteral("btOk"));
+    m_ok->setDefault(true);
+    m_cancel = new QPushButton(QStringLiteral("Cancel"), this);
+    m_cancel->setObjectName(QStringLiteral("btCancel"));
+    buttons->addWidget(m_ok);
+    buttons->addWidget(m_cancel);
+    layout->addLayout(buttons);
+    connect(m_ok, &QPushButton::clicked, this, [this] {
+        if (m_recent)
+            m_recent->Add(Text());
+        accept();
+    });
+    connect(m_cancel, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+QString TNewFolderInputForm::Text() const {
+    return m_input->currentText();
+}
+
+QString NewFolderCaption(const QString& parentFolder) {
+    return QStringLiteral("New folder in %1").arg(parentFolder);
+}
+
+QString NewFolderPrompt() {
+    return QStringLiteral("Folder name (several names divided by semicolons, subfolders "
+                          "with \"/\"):");
+}
+
+bool NewFolderDialog(const QString& parentFolder, QString* created, TRecentEntries* recent,
+                     QWidget* parent) {
+    if (created)
+        created->clear();
+    TNewFolderInputForm form(NewFolderCaption(parentFolder), NewFolderPrompt(), recent, parent);
+    if (form.exec() != QDialog::Accepted)
+        return false;
+    const TNewFolderResult result = CreateNewFolders(parentFolder, form.Text());
+    if (created)
+        *created = result.Created;
+    return true;
+}
+
+} // namespace tessaro
