@@ -204,6 +204,11 @@ void TestCapture::metafileClip_data() {
     // 40 x 20 px at 96 dpi drawn by a writer with a 1200 dpi reference device
     QTest::newRow("inkscape wmf") << mime::Wmf << metafile("inkscape-svg-tiny-40x20.wmf") << true
                                   << ".wmf" << QSize(200, 100);
+    // 100,000 x 20 pixels claimed: the thumbnail stops at its widest.
+    QByteArray wide = emf;
+    const quint32 right = 100000 * 2540 / 96;
+    wide.replace(32, 4, QByteArray(reinterpret_cast<const char*>(&right), 4));
+    QTest::newRow("absurdly wide") << mime::Emf << wide << true << ".emf" << QSize(4096, 100);
     QTest::newRow("category off") << mime::Emf << emf << false << "" << QSize();
     QTest::newRow("garbage") << mime::Emf << QByteArray(300, 'x') << true << "" << QSize();
     QTest::newRow("truncated header") << mime::Emf << emf.left(50) << true << "" << QSize();
