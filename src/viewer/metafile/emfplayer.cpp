@@ -487,9 +487,7 @@ void TEmfPlayer::record(quint32 type, TRecordReader& r) {
         brush.style = TGdiBrush::Pattern;
         brush.color = st.textColor;
         TDibColors colors;
-        colors.useDcColors = type == EmrCreateMonoBrush;
-        colors.foreground = st.textColor;
-        colors.background = st.bkColor;
+        colors.useDcColors = brush.mono = type == EmrCreateMonoBrush;
         brush.pattern = dibAt(r, r.u32(16), r.u32(20), r.u32(24), r.u32(28), colors);
         storeObject(r.u32(8), brush);
         break;

@@ -287,7 +287,18 @@ QBrush TGdiContext::makeBrush(const TGdiBrush& b, const QTransform& t) const {
     case TGdiBrush::Pattern:
         if (b.pattern.isNull())
             return QBrush(b.color);
-        brush = QBrush(b.pattern);
+        if (b.mono) {
+            QImage colored = b.pattern.convertToFormat(QImage::Format_ARGB32);
+            const QRgb fg = st.textColor.rgb(), bg = st.bkColor.rgb();
+            for (int y = 0; y < colored.height(); ++y) {
+                QRgb* line = reinterpret_cast<QRgb*>(colored.scanLine(y));
+                for (int x = 0; x < colored.width(); ++x)
+                    line[x] = qGray(line[x]) < 128 ? fg : bg;
+            }
+            brush = QBrush(colored);
+        } else {
+            brush = QBrush(b.pattern);
+        }
         break;
     }
     // Patterns repeat in device pixels whatever the mapping.

@@ -29,6 +29,9 @@ struct TGdiBrush {
     QColor color = Qt::white;
     int hatch = 0;
     QImage pattern;
+    // Monochrome patterns: black takes the text colour, white the background
+    // colour of the moment the brush is used.
+    bool mono = false;
 };
 
 struct TGdiFont {

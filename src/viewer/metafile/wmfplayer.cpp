@@ -308,9 +308,7 @@ void TWmfPlayer::record(quint16 function, TRecordReader& r) {
         const qint64 size = r.size() - 10;
         if (const uchar* p = r.span(10, size); p && size > 0) {
             TDibColors colors;
-            colors.useDcColors = true;
-            colors.foreground = st.textColor;
-            colors.background = st.bkColor;
+            colors.useDcColors = brush.mono = r.u16(24) == 1; // one bit per pixel
             brush.pattern = decodeDib(p, size, nullptr, 0, colors);
         }
         store(brush);
