@@ -1,5 +1,6 @@
 #include "clips/clipgroup.h"
 
+#include "browser/shfileoperator.h"
 #include "clips/clipformats.h"
 #include "clips/ignoreclipboard.h"
 #include "clips/imageio.h"
@@ -475,6 +476,19 @@ void TClipGroup::Clear() {
             deleteFiles(*clip);
     Changed();
     EndUpdate();
+}
+
+void TClipGroup::DeleteFolder() {
+    EnsureLoaded(true);
+    BeginUpdate();
+    m_clips.clear();
+    Changed();
+    EndUpdate();
+    if (m_folder.isEmpty())
+        return;
+    auto* op = new TShFileOperator;
+    op->Sources = {m_folder};
+    op->StartDirectDelete();
 }
 
 void TClipGroup::Trim(int toAdd) {

@@ -114,6 +114,9 @@ public:
     TClip* CaptureClipboard(int index);
     void DeleteClip(int index);
     void Clear();
+    // Empties the list and removes the collection's folder from disk, with
+    // everything below it, in a background direct delete that frees itself.
+    void DeleteFolder();
     void Trim(int toAdd);
     void CopyClipTo(int index, TClipGroup& target, int targetIndex);
     void MoveClipTo(int index, TClipGroup& target, int targetIndex);
