@@ -69,6 +69,7 @@ private Q_SLOTS:
     void pictureClip();
     void metafileClip_data();
     void metafileClip();
+    void addMetafile();
     void filesAsText();
     void ownWritesNeverCaptured();
     void putOnClipboardOffers_data();
@@ -244,6 +245,29 @@ void TestCapture::metafileClip() {
     QCOMPARE(reread.Thumbnail.size(), thumbnail);
     clip->ReleaseGraphic();
     QVERIFY(clip->Graphic.isEmpty());
+}
+
+void TestCapture::addMetafile() {
+    Fixture fx;
+    fx.clipboard.setForeignContent({{"UTF8_STRING", "first"}});
+    // A bare WMF, as a metafile picture carries it, is stored with a placeable header.
+    const QByteArray placeable = metafile("derived/lo-tiny-40x20.noemf.wmf");
+    const QByteArray bare = placeable.mid(22);
+    TClip* clip = fx.history->AddMetafile(0, bare);
+    QVERIFY(clip);
+    QCOMPARE(fx.kinds(), (QList<int>{ctMetafile, ctText}));
+    auto* mf = static_cast<TMetafileClip*>(clip);
+    QVERIFY(mf->FileName.endsWith(QLatin1String("[1].wmf")));
+    QVERIFY(!mf->IsEnhanced());
+    const QByteArray stored = mf->ReadMetafile();
+    QVERIFY(stored.startsWith(QByteArray("\xd7\xcd\xc6\x9a", 4)));
+    QCOMPARE(stored.mid(22), bare);
+    QCOMPARE(mf->Thumbnail.height(), 100);
+    // Appended past the end; garbage makes no clip and leaves the list alone.
+    QVERIFY(fx.history->AddMetafile(99, metafile("lo-tiny-40x20.emf")));
+    QCOMPARE(fx.kinds(), (QList<int>{ctMetafile, ctText, ctMetafile}));
+    QVERIFY(!fx.history->AddMetafile(0, "not a metafile"));
+    QCOMPARE(fx.history->Count(), 3);
 }
 
 void TestCapture::filesAsText() {
