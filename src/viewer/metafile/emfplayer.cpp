@@ -242,7 +242,8 @@ void TEmfPlayer::blit(quint32 type, TRecordReader& r) {
         const QImage img = dibAt(r, r.u32(48), r.u32(52), r.u32(56), r.u32(60));
         if (img.isNull())
             return;
-        gc.image(dest, img, sourceRect(img, r.i32(32), r.i32(36), r.i32(40), r.i32(44)));
+        gc.image(dest, img, sourceRect(img, r.i32(32), r.i32(36), r.i32(40), r.i32(44)), 1.0,
+                 r.u32(68));
         break;
     }
     case EmrSetDiBitsToDevice: {
@@ -276,7 +277,8 @@ void TEmfPlayer::blit(quint32 type, TRecordReader& r) {
             return;
         const double sw = type == EmrBitBlt ? dest.width() : r.i32(100);
         const double sh = type == EmrBitBlt ? dest.height() : r.i32(104);
-        gc.image(dest, img, sourceRect(img, r.i32(44), r.i32(48), sw, sh), opacity);
+        gc.image(dest, img, sourceRect(img, r.i32(44), r.i32(48), sw, sh), opacity,
+                 type == EmrAlphaBlend ? 0x00CC0020 : rop);
         break;
     }
     default:

@@ -650,7 +650,8 @@ void TGdiContext::setPixel(QPointF p, QColor c) {
     m_painter.fillRect(QRectF(p, QSizeF(1, 1)), c);
 }
 
-void TGdiContext::image(const QRectF& destIn, const QImage& img, const QRectF& src, qreal opacity) {
+void TGdiContext::image(const QRectF& destIn, const QImage& img, const QRectF& src, qreal opacity,
+                        quint32 rop) {
     if (m_inPath || img.isNull())
         return;
     const QTransform t = fullTransform();
@@ -665,9 +666,28 @@ void TGdiContext::image(const QRectF& destIn, const QImage& img, const QRectF& s
         if (destIn.height() < 0)
             s.moveTop(img.height() - s.bottom());
     }
+    QPainter::CompositionMode mode = QPainter::CompositionMode_SourceOver;
+    switch (rop) {
+    case 0x00EE0086:
+        mode = QPainter::RasterOp_SourceOrDestination;
+        break; // SRCPAINT
+    case 0x008800C6:
+        mode = QPainter::RasterOp_SourceAndDestination;
+        break; // SRCAND
+    case 0x00660046:
+        mode = QPainter::RasterOp_SourceXorDestination;
+        break; // SRCINVERT
+    case 0x00330008:
+        mode = QPainter::RasterOp_NotSource;
+        break; // NOTSRCCOPY
+    default:
+        break;
+    }
     m_painter.setTransform(t);
     m_painter.setOpacity(opacity);
+    m_painter.setCompositionMode(mode);
     m_painter.drawImage(destIn.normalized(), picture, s);
+    m_painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
     m_painter.setOpacity(1.0);
 }
 

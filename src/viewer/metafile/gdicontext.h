@@ -145,7 +145,10 @@ public:
     void text(QPointF ref, const QString& s, const QVector<double>& dx, int options,
               const QRectF& rect, double dyForVertical = 0);
     // A picture into a logical rectangle; opacity for blending.
-    void image(const QRectF& dest, const QImage& img, const QRectF& src, qreal opacity = 1.0);
+    // `rop`: the ternary raster operation; copy, and the OR/AND/XOR combinations
+    // that writers use to mask pictures, are honoured.
+    void image(const QRectF& dest, const QImage& img, const QRectF& src, qreal opacity = 1.0,
+               quint32 rop = 0x00CC0020);
     // Fills a logical rectangle as a raster op without a source would.
     void patBlt(const QRectF& dest, quint32 rop);
     void fillDeviceRegion(const QPainterPath& region, const TGdiBrush& brush);

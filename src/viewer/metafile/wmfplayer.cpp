@@ -85,6 +85,7 @@ private:
     void escape(TRecordReader& r);
     void text(TRecordReader& r, bool extended);
     void dib(const QRectF& dest, TRecordReader& r, qint64 dibOffset, const QRectF& src);
+    quint32 m_rop = 0x00CC0020;
 
     TGdiContext& gc;
     qint64 m_embeddedTotal = -1;
@@ -154,11 +155,13 @@ void TWmfPlayer::dib(const QRectF& dest, TRecordReader& r, qint64 off, const QRe
     const QImage img = decodeDib(p, size, nullptr, 0);
     if (img.isNull())
         return;
-    gc.image(dest, img, src.width() > 0 && src.height() > 0 ? src : QRectF(img.rect()));
+    gc.image(dest, img, src.width() > 0 && src.height() > 0 ? src : QRectF(img.rect()), 1.0, m_rop);
 }
 
 void TWmfPlayer::record(quint16 function, TRecordReader& r) {
     auto& st = gc.st;
+    // The blits below carry their raster operation first; SETDIBTODEV copies.
+    m_rop = function == 0x0D33 ? 0x00CC0020 : r.u32(6);
     switch (function) {
     case 0x0201:
         st.bkColor = colorRef(r.u32(6));
