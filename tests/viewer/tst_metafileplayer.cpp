@@ -83,6 +83,17 @@ QByteArray le32(quint32 v) {
     return b;
 }
 
+// Offset of the first EMF record of `type`, or -1.
+qsizetype firstRecord(const QByteArray& emf, quint32 type) {
+    qsizetype at = qFromLittleEndian<quint32>(emf.constData() + 4);
+    while (at + 8 <= emf.size()) {
+        if (qFromLittleEndian<quint32>(emf.constData() + at) == type)
+            return at;
+        at += qFromLittleEndian<quint32>(emf.constData() + at + 4);
+    }
+    return -1;
+}
+
 } // namespace
 
 class TestMetafilePlayer : public QObject {
@@ -215,6 +226,13 @@ void TestMetafilePlayer::badInput_data() {
     QByteArray manyHandles = emf;
     manyHandles.replace(56, 2, QByteArray("\xff\xff", 2));
     QTest::newRow("emf with 65535 handles") << manyHandles << true;
+    // A bitmap record whose header claims 100,000 x 100,000 pixels.
+    QByteArray bigDib = readFile(fixtures() + "lo-bitmap.emf");
+    const qsizetype blit = firstRecord(bigDib, 81); // EMR_STRETCHDIBITS
+    QVERIFY(blit > 0);
+    const qsizetype bmi = blit + qFromLittleEndian<quint32>(bigDib.constData() + blit + 48);
+    bigDib.replace(bmi + 4, 8, le32(100000) + le32(100000));
+    QTest::newRow("emf bitmap claims 100,000 x 100,000") << bigDib << true;
     QTest::newRow("wmf truncated") << wmf.left(wmf.size() / 3) << true;
     QByteArray wmfPast = wmf;
     wmfPast.replace(22 + 18, 4, le32(0x7fffffff));

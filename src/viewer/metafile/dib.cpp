@@ -1,5 +1,7 @@
 #include "viewer/metafile/dib.h"
 
+#include <QBuffer>
+#include <QImageReader>
 #include <QtEndian>
 
 #include <cstring>
@@ -152,8 +154,16 @@ QImage decodeDib(const uchar* info, qint64 infoSize, const uchar* bits, qint64 b
         return {};
 
     if (compression == BiJpeg || compression == BiPng) {
-        QImage img = QImage::fromData(bits, int(qMin<qint64>(bitsSize, INT_MAX)));
-        return qint64(img.width()) * img.height() > maxPixels ? QImage() : img;
+        // The embedded picture's own header is checked before anything is decoded.
+        QByteArray data =
+            QByteArray::fromRawData(reinterpret_cast<const char*>(bits), qsizetype(bitsSize));
+        QBuffer buffer(&data);
+        buffer.open(QIODevice::ReadOnly);
+        QImageReader reader(&buffer);
+        const QSize size = reader.size();
+        if (!size.isValid() || qint64(size.width()) * size.height() > maxPixels)
+            return {};
+        return reader.read();
     }
 
     QImage img(int(width), int(height), QImage::Format_ARGB32);

@@ -21,6 +21,6 @@ struct TDibColors {
 // A null image when the header or bits are damaged, or the picture exceeds
 // `maxPixels`. `bits` may be empty for packed DIBs whose bits follow the header.
 QImage decodeDib(const uchar* info, qint64 infoSize, const uchar* bits, qint64 bitsSize,
-                 const TDibColors& colors = {}, qint64 maxPixels = qint64(8192) * 8192);
+                 const TDibColors& colors = {}, qint64 maxPixels = qint64(4096) * 4096);
 
 } // namespace tessaro
