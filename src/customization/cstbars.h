@@ -1,0 +1,185 @@
+#pragma once
+// The customizable surfaces as far as they are stored: context menus, toolbars
+// and the status line with their item lists and the records that persistence
+// writes. Drawing and arranging them belongs to the widgets that later wrap
+// these objects; here they are plain QObjects so that the whole store can be
+// loaded, saved and compared without a screen.
+
+#include "customization/cstitems.h"
+
+#include <QByteArray>
+#include <QObject>
+#include <QPoint>
+#include <QPointer>
+#include <QSize>
+#include <QString>
+
+#include <array>
+#include <memory>
+#include <optional>
+
+namespace tessaro {
+
+// Bits of a toolbar's Options, as stored in its record.
+enum TCTBOption : quint8 {
+    ctoCustomizeable = 0,
+    ctoStoreInReg = 1,
+    ctoAdjustMenuBarFont = 2,
+    ctoPermanent = 3,
+    ctoCanChangeProps = 4,
+    ctoMainMenu = 5,
+};
+using TCTBOptions = quint8;
+constexpr TCTBOptions ctoBit(TCTBOption o) {
+    return TCTBOptions(1u << o);
+}
+
+class TCSTContextMenu : public QObject, public TCSTItemListOwner {
+    Q_OBJECT
+public:
+    explicit TCSTContextMenu(const QString& name, QObject* parent = nullptr);
+    ~TCSTContextMenu() override;
+
+    TCSTActionList* CSTActionList() const { return m_actionList; }
+    void SetCSTActionList(TCSTActionList* list) { m_actionList = list; }
+    TCSTActionList* OwnerActionList() const override { return m_actionList; }
+
+    TCSTActionStyle DefStyle() const override { return m_defStyle; }
+    void SetDefStyle(TCSTActionStyle style);
+    TCSTAction* DefaultAction() const { return m_defaultAction; }
+    void SetDefaultAction(TCSTAction* action) { m_defaultAction = action; }
+    TCSTAction* SubMenuAction() const override { return m_subMenuAction; }
+
+    TCSTItemList* ItemList() const { return m_items.get(); }
+
+    // The registry load has happened (or was tried): it runs once, before the
+    // first build.
+    bool Loaded() const { return m_loaded; }
+    void SetLoaded(bool on) { m_loaded = on; }
+    // Cleared whenever the entries change; the popup rebuilds its items then.
+    bool Built() const { return m_built; }
+    void SetBuilt(bool on) { m_built = on; }
+    void EntryChanged(TCSTItem*) override { m_built = false; }
+
+private:
+    QPointer<TCSTActionList> m_actionList;
+    QPointer<TCSTAction> m_defaultAction;
+    TCSTAction* m_subMenuAction;
+    TCSTActionStyle m_defStyle = asBoth;
+    std::unique_ptr<TCSTItemList> m_items;
+    bool m_loaded = false;
+    bool m_built = false;
+};
+
+// The stored part of a toolbar's layout ("Params", 48 bytes).
+struct TToolbarRecord {
+    static constexpr int Size = 48;
+    quint32 dwParams = 0;
+    QSize FloatingExtent;
+    QSize DockedExtent;
+    bool Visible = true;
+    QPoint FloatingPos;
+    int DockPos = 0;
+    int DockRow = 0;
+    int RowSize = 0;
+    bool FullSize = false;
+    quint8 DefStyle = asBoth;
+    TCTBOptions Options = 0;
+
+    QByteArray pack() const;
+    // Reserved bytes are ignored; a short block reads as if zero-padded.
+    static TToolbarRecord unpack(const QByteArray& bytes);
+};
+
+class TCSTToolbar : public QObject, public TCSTItemListOwner {
+    Q_OBJECT
+public:
+    explicit TCSTToolbar(const QString& name, QObject* parent = nullptr);
+    ~TCSTToolbar() override;
+
+    TCSTActionList* CSTActionList() const { return m_actionList; }
+    void SetCSTActionList(TCSTActionList* list) { m_actionList = list; }
+    TCSTActionList* OwnerActionList() const override { return m_actionList; }
+    TCSTAction* SubMenuAction() const override { return m_subMenuAction; }
+
+    TCSTActionStyle DefStyle() const override { return m_defStyle; }
+    void SetDefStyle(TCSTActionStyle style) { m_defStyle = style; }
+    TCTBOptions Options() const { return m_options; }
+    void SetOptions(TCTBOptions options) { m_options = options; }
+    bool HasOption(TCTBOption o) const { return (m_options & ctoBit(o)) != 0; }
+
+    QString Caption() const { return m_caption; }
+    void SetCaption(const QString& caption) { m_caption = caption; }
+    // Component name of the dock it sits in; empty while floating.
+    QString Host() const { return m_host; }
+    void SetHost(const QString& dock) { m_host = dock; }
+
+    quint32 dwParams = 0;
+    QSize FloatingExtent{44, 22};
+    QSize DockedExtent{44, 22};
+    bool Visible = true;
+    QPoint FloatingPos;
+    int DockPos = -1;
+    int DockRow = 0;
+    int RowSize = 22;
+    bool FullSize = false;
+
+    // While customizing, saves store the layout from before customization began.
+    bool Customizing() const { return m_saved.has_value(); }
+    void BeginCustomization();
+    void EndCustomization();
+
+    TToolbarRecord Record() const;
+    void ApplyRecord(const TToolbarRecord& r, bool withOptions);
+
+    TCSTItemList* ItemList() const { return m_items.get(); }
+    // Counts the rebuilds the persistence asks for (the widget rebuilds its controls).
+    int RebuildCount() const { return m_rebuilds; }
+    void RebuildControls() { ++m_rebuilds; }
+
+private:
+    struct Layout {
+        QSize floating, docked;
+        int dockPos;
+    };
+    QPointer<TCSTActionList> m_actionList;
+    TCSTAction* m_subMenuAction;
+    TCSTActionStyle m_defStyle = asIcon;
+    TCTBOptions m_options = ctoBit(ctoCustomizeable) | ctoBit(ctoStoreInReg);
+    QString m_caption;
+    QString m_host;
+    std::unique_ptr<TCSTItemList> m_items;
+    std::optional<Layout> m_saved;
+    int m_rebuilds = 0;
+};
+
+// The customizable status line.
+class TCSTPanel : public QObject, public TCSTItemListOwner {
+    Q_OBJECT
+public:
+    explicit TCSTPanel(const QString& name, QObject* parent = nullptr);
+    ~TCSTPanel() override;
+
+    TCSTActionList* CSTActionList() const { return m_actionList; }
+    void SetCSTActionList(TCSTActionList* list) { m_actionList = list; }
+    TCSTActionList* OwnerActionList() const override { return m_actionList; }
+
+    TCSTActionStyle DefStyle() const override { return m_defStyle; }
+    void SetDefStyle(TCSTActionStyle style) { m_defStyle = style; }
+    bool Visible = true;
+    // The window's status line takes only actions meant for it.
+    bool StatusLine = true;
+    bool Accepts(const TCSTAction* action) const;
+
+    TCSTItemList* ItemList() const { return m_items.get(); }
+    int RebuildCount() const { return m_rebuilds; }
+    void RebuildControls() { ++m_rebuilds; }
+
+private:
+    QPointer<TCSTActionList> m_actionList;
+    TCSTActionStyle m_defStyle = asIcon;
+    std::unique_ptr<TCSTItemList> m_items;
+    int m_rebuilds = 0;
+};
+
+} // namespace tessaro
