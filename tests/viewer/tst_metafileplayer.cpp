@@ -250,6 +250,15 @@ void TestMetafilePlayer::badInput_data() {
     saves += le32(34) + le32(12) + le32(quint32(-100000));
     saves += le32(14) + le32(20) + le32(0) + le32(16) + le32(20);
     QTest::newRow("emf nested saved states") << saves << true;
+    // Thousands of clip exclusions, each making the clip region more ragged.
+    QByteArray clips = emf.left(second);
+    for (int i = 0; i < 5000; ++i) {
+        const quint32 x = quint32(i % 70) * 9, y = quint32(i / 70) * 5;
+        clips += le32(29) + le32(24) + le32(x) + le32(y) + le32(x + 3) + le32(y + 2);
+    }
+    clips += le32(42) + le32(24) + le32(0) + le32(0) + le32(600) + le32(370); // an ellipse
+    clips += le32(14) + le32(20) + le32(0) + le32(16) + le32(20);
+    QTest::newRow("emf 5,000 clip exclusions") << clips << true;
 }
 
 void TestMetafilePlayer::badInput() {

@@ -163,6 +163,11 @@ QPainterPath regionPath(TRecordReader& r, qint64 off, qint64 size) {
     if (size < 32 || !r.has(off, size))
         return path;
     const qint64 n = std::min<qint64>(r.u32(off + 8), (size - 32) / 16);
+    // Beyond what clipping can combine cheaply, the region's bounds stand in.
+    if (n * 5 > TGdiContext::maxClipElements) {
+        path.addRect(rectL(r, off + 16).normalized());
+        return path;
+    }
     for (qint64 i = 0; i < n; ++i)
         path.addRect(rectL(r, off + 32 + i * 16).normalized());
     return path;

@@ -432,6 +432,11 @@ void TGdiContext::selectClipPath(int mode) {
 }
 
 void TGdiContext::combineClip(const QPainterPath& region, int mode) {
+    // Region arithmetic grows with the outlines involved; a clip made ragged by
+    // thousands of records is left as it is rather than computed for minutes.
+    if (region.elementCount() > maxClipElements ||
+        (st.clip && st.clip->elementCount() > maxClipElements && mode != RgnCopy))
+        return;
     switch (mode) {
     case RgnAnd:
         st.clip = st.clip ? st.clip->intersected(region) : region;

@@ -54,6 +54,7 @@ public:
     static constexpr int maxObjects = 65535;
     static constexpr int maxSavedStates = 4096;
     static constexpr int maxPathElements = 4'000'000;
+    static constexpr int maxClipElements = 400;
 
     enum MapMode {
         MmText = 1,
