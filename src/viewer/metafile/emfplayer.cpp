@@ -706,7 +706,9 @@ bool playEmf(const QByteArray& bytes, QPainter& painter, const QRectF& target, Q
     TEmfPlayer player(gc);
     const uchar* data = reinterpret_cast<const uchar*>(bytes.constData());
     qint64 offset = head.u32(4);
-    while (offset + 8 <= bytes.size()) {
+    for (qint64 count = 0; offset + 8 <= bytes.size(); ++count) {
+        if (count >= TGdiContext::maxRecords)
+            return fail(QStringLiteral("more than %1 records").arg(TGdiContext::maxRecords));
         const quint32 type = qFromLittleEndian<quint32>(data + offset);
         const qint64 size = qFromLittleEndian<quint32>(data + offset + 4);
         if (size < 8 || size > bytes.size() - offset)

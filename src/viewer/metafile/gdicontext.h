@@ -55,6 +55,8 @@ public:
     static constexpr int maxSavedStates = 4096;
     static constexpr int maxPathElements = 4'000'000;
     static constexpr int maxClipElements = 400;
+    // Office writers stay far below this (a gradient page has 32,000 records).
+    static constexpr qint64 maxRecords = 2'000'000;
 
     enum MapMode {
         MmText = 1,

@@ -370,7 +370,12 @@ void TWmfPlayer::record(quint16 function, TRecordReader& r) {
 bool walk(const QByteArray& bytes, qint64 from, TWmfPlayer& player, QString* error) {
     const uchar* data = reinterpret_cast<const uchar*>(bytes.constData());
     qint64 offset = from;
-    while (offset + 6 <= bytes.size()) {
+    for (qint64 count = 0; offset + 6 <= bytes.size(); ++count) {
+        if (count >= TGdiContext::maxRecords) {
+            if (error)
+                *error = QStringLiteral("more than %1 records").arg(TGdiContext::maxRecords);
+            return false;
+        }
         const qint64 size = qint64(qFromLittleEndian<quint32>(data + offset)) * 2;
         const quint16 function = qFromLittleEndian<quint16>(data + offset + 4);
         if (function == 0) // META_EOF
