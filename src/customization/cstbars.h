@@ -182,4 +182,65 @@ private:
     int m_rebuilds = 0;
 };
 
+// A dock a toolbar can sit in; found among the form's children by name.
+class TCSTDock : public QObject {
+    Q_OBJECT
+public:
+    explicit TCSTDock(const QString& name, QObject* parent = nullptr) : QObject(parent) {
+        setObjectName(name);
+    }
+};
+
+// The action list's collection of customizable context menus, each with the
+// name the customization dialog shows. An entry whose menu is destroyed goes.
+struct TCSTCtxMenuItem {
+    QString MenuName;
+    QPointer<TCSTContextMenu> Menu;
+    QString DisplayName() const { return MenuName; }
+};
+
+class TCSTCtxMenuItemList : public QObject {
+    Q_OBJECT
+public:
+    explicit TCSTCtxMenuItemList(TCSTActionList* list) : m_list(list) {}
+    // Binds the menu to the action list.
+    TCSTCtxMenuItem& Add(const QString& menuName, TCSTContextMenu* menu);
+    int Count() const { return int(m_items.size()); }
+    const TCSTCtxMenuItem& Items(int index) const { return m_items.at(index); }
+    void Delete(int index);
+
+private:
+    void forget(QObject* menu);
+    TCSTActionList* m_list;
+    QList<TCSTCtxMenuItem> m_items;
+};
+
+struct TCSTToolbarItem {
+    QPointer<TCSTToolbar> Toolbar;
+    QString DisplayName() const { return Toolbar ? Toolbar->objectName() : QString(); }
+};
+
+class TCSTToolbarItemList : public QObject {
+    Q_OBJECT
+public:
+    explicit TCSTToolbarItemList(TCSTActionList* list) : m_list(list) {}
+    TCSTToolbarItem& Add(TCSTToolbar* toolbar);
+    int Count() const { return int(m_items.size()); }
+    const TCSTToolbarItem& Items(int index) const { return m_items.at(index); }
+    void Delete(int index);
+    // Exact comparison of the component name.
+    TCSTToolbar* FindToolbar(const QString& name) const;
+    int IndexOf(const TCSTToolbar* toolbar) const;
+
+private:
+    void forget(QObject* toolbar);
+    TCSTActionList* m_list;
+    QList<TCSTToolbarItem> m_items;
+};
+
+// The collections of `list`, created on first use and owned by the list.
+TCSTCtxMenuItemList& ContextMenusOf(TCSTActionList& list);
+TCSTToolbarItemList& ToolbarsOf(TCSTActionList& list);
+TCSTPanel* StatusLineOf(const TCSTActionList& list);
+
 } // namespace tessaro
