@@ -145,6 +145,7 @@ public:
     static bool ButtonEnabled(const TCSTAction& action);
 
 private:
+    friend class TCSTAction;
     TCSTAction* m_action = nullptr;
 };
 
@@ -156,7 +157,7 @@ public:
     explicit TCSTAction(TCSTActionList* list = nullptr, const QString& name = {});
     ~TCSTAction() override;
 
-    TCSTActionList* ActionList() const { return m_list; }
+    TCSTActionList* ActionList() const;
     void SetActionList(TCSTActionList* list);
     QString Name() const { return objectName(); }
 
@@ -269,11 +270,12 @@ public:
 
 private:
     friend class TCSTActionLink;
+    friend class TCSTActionList;
     void AddLink(TCSTActionLink* link);
     void RemoveLink(TCSTActionLink* link);
     void PropagateChanged();
 
-    TCSTActionList* m_list = nullptr;
+    QPointer<TCSTActionList> m_list; // cleared before the list's children go
     QString m_category;
     int m_imageIndex = -1;
     bool m_checked = false;

@@ -3,6 +3,7 @@
 // the shortcut dispatch over them, customization mode, and the settings the
 // persistence and the bars read (registry keys, export folders, image lists).
 
+#include "customization/actionicons.h"
 #include "customization/cstaction.h"
 
 #include <QObject>
@@ -12,8 +13,6 @@
 #include <memory>
 
 namespace tessaro {
-
-class TCSTImageList;
 
 // Set while any action list is in customization mode. UI thread only.
 bool CustomizationActive();
@@ -91,10 +90,11 @@ public:
     std::function<void(TCSTActionList*, QString& text)> OnSubstituteMacros;
 
 Q_SIGNALS:
-    // After the mode was switched on / before it is switched off: bars and the
-    // status line follow (the menu is CustomizationMenu()).
+    // After the mode was switched on / off: bars and the status line follow
+    // (the menu is CustomizationMenu()). Dock updates around the switch are
+    // the listeners' business.
     void customizationBegun(QObject* menu);
-    void customizationEnding();
+    void customizationEnded();
 
 private:
     QList<QPointer<QAction>> m_actions;

@@ -10,9 +10,9 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QWindow>
 
 class QKeyEvent;
-class QWindow;
 
 namespace tessaro {
 
@@ -41,11 +41,13 @@ private:
 
     QPointer<TCSTActionList> m_list;
     QPointer<QWindow> m_window;
+    bool Dispatch(QKeyEvent& event);
+
     // The key whose override we answered; its press is swallowed when taken.
-    quint64 m_pendingTimestamp = 0;
-    int m_pendingKey = 0;
-    bool m_pendingTaken = false;
     bool m_hasPending = false;
+    int m_pendingKey = 0;
+    int m_pendingModifiers = 0;
+    bool m_pendingTaken = false;
 };
 
 } // namespace tessaro

@@ -1,0 +1,93 @@
+#include "customization/actionicons.h"
+
+#include <QFile>
+
+#include <array>
+
+// Outside any namespace, as the resource initializer is declared there.
+static void InitActionIconResources() {
+    // The pictures are compiled into a static library; a program linking it
+    // registers them once before the first look-up.
+    static const bool done = [] {
+        Q_INIT_RESOURCE(actionicons);
+        return true;
+    }();
+    Q_UNUSED(done);
+}
+
+namespace tessaro {
+
+namespace {
+
+// Freedesktop names (icon naming specification, plus "edit-rename" that the
+// common themes carry) for the pictures of the image list, by image index.
+constexpr std::array<const char*, 29> kIconNames{
+    "applications-accessories", // 0 the program
+    "process-working",          // 1 busy indicator of the status line
+    "folder",                   // 2
+    "folder-open",              // 3
+    "text-x-generic",           // 4
+    "application-exit",         // 5 Exit
+    "edit-paste",               // 6 Paste fragment
+    "edit-delete",              // 7 Delete
+    "edit-rename",              // 8 Rename
+    "document-properties",      // 9 Properties
+    "document-open",            // 10 Open
+    "edit-copy",                // 11 Copy
+    "view-refresh",             // 12 Refresh
+    "zoom-in",                  // 13 Zoom in
+    "zoom-out",                 // 14 Zoom out
+    "go-top",                   // 15 Go to root folder
+    "go-up",                    // 16 One level up
+    "go-previous",              // 17
+    "go-next",                  // 18
+    "edit-find",                // 19
+    "view-restore",             // 20 Restore / Minimize
+    "edit-cut",                 // 21
+    "edit-undo",                // 22
+    "edit-redo",                // 23
+    "help-contents",            // 24
+    "preferences-system-time",  // 25 Insert time
+    "x-office-calendar",        // 26 Insert date
+    "document-print",           // 27 Print
+    "document-save-as",         // 28 Save as
+};
+
+} // namespace
+
+QIcon TCSTImageList::Icon(int index) const {
+    return index >= 0 && index < m_icons.size() ? m_icons.at(index) : QIcon();
+}
+
+int ActionImageCount() {
+    return int(kIconNames.size());
+}
+
+QString ActionIconName(int imageIndex) {
+    if (imageIndex < 0 || imageIndex >= ActionImageCount())
+        return {};
+    return QString::fromLatin1(kIconNames[imageIndex]);
+}
+
+QIcon ActionFallbackIcon(int imageIndex) {
+    if (imageIndex < 0 || imageIndex >= ActionImageCount())
+        return {};
+    InitActionIconResources();
+    const QString path = QStringLiteral(":/tessaro/icons/%1.png").arg(imageIndex);
+    return QFile::exists(path) ? QIcon(path) : QIcon();
+}
+
+QIcon ActionIcon(int imageIndex) {
+    const QString name = ActionIconName(imageIndex);
+    if (name.isEmpty())
+        return {};
+    return QIcon::fromTheme(name, ActionFallbackIcon(imageIndex));
+}
+
+void FillActionImages(TCSTImageList& list) {
+    list.Clear();
+    for (int i = 0; i < ActionImageCount(); ++i)
+        list.Add(ActionIcon(i));
+}
+
+} // namespace tessaro
