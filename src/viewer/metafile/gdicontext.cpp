@@ -671,6 +671,17 @@ void TGdiContext::image(const QRectF& destIn, const QImage& img, const QRectF& s
         if (destIn.height() < 0)
             s.moveTop(img.height() - s.bottom());
     }
+    // A picture shrunk to a thumbnail is first cut down cheaply to twice the size
+    // it will have; smoothing the whole original costs more than the rest of a page.
+    const QSizeF onTarget = t.mapRect(destIn.normalized()).size();
+    const QSize halfway(int(std::ceil(onTarget.width() * 2)),
+                        int(std::ceil(onTarget.height() * 2)));
+    if (!halfway.isEmpty() && s.width() > 2 * halfway.width() &&
+        s.height() > 2 * halfway.height()) {
+        picture = picture.copy(s.toAlignedRect())
+                      .scaled(halfway, Qt::IgnoreAspectRatio, Qt::FastTransformation);
+        s = QRectF(picture.rect());
+    }
     QPainter::CompositionMode mode = QPainter::CompositionMode_SourceOver;
     switch (rop) {
     case 0x00EE0086:
