@@ -35,6 +35,19 @@ public:
         m_root = xcb_setup_roots_iterator(xcb_get_setup(m_c)).data->root;
     }
     ~ForeignGrab() { xcb_disconnect(m_c); }
+    // True when the keyboard is free to be grabbed (and it is let go again at once).
+    bool keyboardFree() {
+        xcb_grab_keyboard_reply_t* r =
+            xcb_grab_keyboard_reply(m_c,
+                                    xcb_grab_keyboard(m_c, 0, m_root, XCB_CURRENT_TIME,
+                                                      XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC),
+                                    nullptr);
+        const bool free = r && r->status == XCB_GRAB_STATUS_SUCCESS;
+        std::free(r);
+        xcb_ungrab_keyboard(m_c, XCB_CURRENT_TIME);
+        xcb_flush(m_c);
+        return free;
+    }
     bool grab(quint8 keycode, quint16 mods) {
         xcb_generic_error_t* err =
             xcb_request_check(m_c, xcb_grab_key_checked(m_c, 1, m_root, mods, keycode,
@@ -55,6 +68,7 @@ class TestHotKeysX11 : public QObject {
 private Q_SLOTS:
     void pressFires();
     void firesWithNumLockOn();
+    void heldKeyLeavesTheKeyboardFree();
     void heldByAnotherClientIsRefused();
     void partlyHeldLeavesNoGrabBehind();
     void sameCombinationTwiceIsRefused();
@@ -99,6 +113,26 @@ void TestHotKeysX11::firesWithNumLockOn() {
     xdotoolKey("Caps_Lock");
     injector.toggleNumLock();
     QVERIFY(!injector.numLockOn());
+}
+
+void TestHotKeysX11::heldKeyLeavesTheKeyboardFree() {
+    // The press starts a grab of the whole keyboard for the hot key's owner; by
+    // the time the signal arrives it is over, though the keys are still down.
+    X11HotKeys keys;
+    QSignalSpy spy(&keys, &GlobalHotKeys::pressed);
+    QVERIFY(keys.registerHotKey(kId, kCtrlAltV));
+    ForeignGrab other;
+    QVERIFY(other.keyboardFree());
+    bool freeWhenPressed = false;
+    connect(&keys, &GlobalHotKeys::pressed, &keys, [&] { freeWhenPressed = other.keyboardFree(); });
+    QCOMPARE(QProcess::execute(QStringLiteral("xdotool"), {"keydown", "ctrl+alt+v"}), 0);
+    QTRY_COMPARE(spy.size(), 1);
+    QVERIFY(freeWhenPressed);
+    QVERIFY(other.keyboardFree());
+    QCOMPARE(QProcess::execute(QStringLiteral("xdotool"), {"keyup", "ctrl+alt+v"}), 0);
+    // Pressed again, it fires again.
+    xdotoolKey("ctrl+alt+v");
+    QTRY_COMPARE(spy.size(), 2);
 }
 
 void TestHotKeysX11::heldByAnotherClientIsRefused() {

@@ -168,6 +168,11 @@ void X11HotKeys::readEvents() {
                 kp->state & ~(x11::kLockMask | d->keymap->modifierForKeysym(XKB_KEY_Num_Lock));
             for (auto it = d->grabs.cbegin(); it != d->grabs.cend(); ++it) {
                 if (it->keycode == kp->detail && (relevant & 0xff) == it->mods) {
+                    // The press made the server grab the whole keyboard for us until
+                    // the key is released. Keys typed in answer would come back to
+                    // us instead of reaching the focused window, so the grab ends
+                    // here; the rest of the combination goes where it would have gone.
+                    xcb_ungrab_keyboard(d->c, kp->time);
                     fired.append(it.key());
                     break;
                 }
@@ -175,6 +180,10 @@ void X11HotKeys::readEvents() {
         }
         std::free(e);
     }
+    // Receivers type on connections of their own, which the server may serve
+    // before this one: the grab must be over before anyone hears of the press.
+    if (!fired.isEmpty())
+        std::free(xcb_get_input_focus_reply(d->c, xcb_get_input_focus(d->c), nullptr));
     // Signals go out after reading, so that a receiver that registers or
     // unregisters keys does not run inside the loop above.
     for (int id : std::as_const(fired))

@@ -3,6 +3,11 @@
 // DISPLAY, through a connection of our own. The connection is read on the
 // thread that made the object (the main thread) when it has something to read.
 //
+// A press ends the keyboard grab that the server starts with it, before
+// pressed() goes out: whatever a receiver types reaches the focused window even
+// while the user still holds the combination. The modifiers held then are the
+// user's; an injector waits for them to come up (see x11keyinjector.h).
+//
 // Each combination is grabbed four times: as it is, and with Num Lock, Caps
 // Lock and both, so that the toggles do not disable it. The key is found on the
 // layout that is current at registration.
