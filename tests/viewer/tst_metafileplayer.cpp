@@ -106,6 +106,7 @@ private Q_SLOTS:
     void badInput_data();
     void badInput();
     void placeableWrapperKeepsTheSize();
+    void gradientFill();
 };
 
 void TestMetafilePlayer::rendersLikeTheProducer_data() {
@@ -282,6 +283,29 @@ void TestMetafilePlayer::placeableWrapperKeepsTheSize() {
     const QImage a = TMetafilePlayer::render(wmf, QSize(80, 40));
     const QImage b = TMetafilePlayer::render(wrapped, QSize(80, 40));
     QVERIFY(differingShare(a, b) < 0.02);
+}
+
+void TestMetafilePlayer::gradientFill() {
+    // The header of a 40 x 20 pixel picture, then a horizontal red-to-blue
+    // gradient over all of it in device units.
+    const QByteArray emf = readFile(fixtures() + "lo-tiny-40x20.emf");
+    QByteArray bytes = emf.left(int(qFromLittleEndian<quint32>(emf.constData() + 4)));
+    auto le16 = [](quint16 v) {
+        QByteArray b(2, '\0');
+        qToLittleEndian(v, b.data());
+        return b;
+    };
+    QByteArray fill = le32(118) + le32(36 + 32 + 8) + QByteArray(16, '\0') + le32(2) + le32(1) +
+                      le32(0); // GRADIENT_FILL_RECT_H
+    fill += le32(0) + le32(0) + le16(0xff00) + le16(0) + le16(0) + le16(0);
+    fill += le32(40) + le32(20) + le16(0) + le16(0) + le16(0xff00) + le16(0);
+    fill += le32(0) + le32(1);
+    bytes += fill + le32(14) + le32(20) + le32(0) + le32(16) + le32(20);
+    const QImage img = TMetafilePlayer::render(bytes, QSize(40, 20));
+    QVERIFY(!img.isNull());
+    const QColor left = img.pixelColor(1, 10), right = img.pixelColor(38, 10);
+    QVERIFY2(left.red() > 200 && left.blue() < 50, qPrintable(left.name()));
+    QVERIFY2(right.blue() > 200 && right.red() < 50, qPrintable(right.name()));
 }
 
 QTEST_MAIN(TestMetafilePlayer)

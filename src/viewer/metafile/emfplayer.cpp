@@ -111,6 +111,7 @@ enum EmrType : quint32 {
     EmrCreateDibPatternBrushPt,
     EmrExtCreatePen,
     EmrAlphaBlend = 114,
+    EmrGradientFill = 118,
 };
 
 QColor colorRef(quint32 c) {
@@ -202,6 +203,7 @@ private:
         gc.objects[index] = std::move(object);
     }
     void text(TRecordReader& r, bool wide);
+    void gradientFill(TRecordReader& r);
     void blit(quint32 type, TRecordReader& r);
 
     TGdiContext& gc;
@@ -288,6 +290,46 @@ void TEmfPlayer::blit(quint32 type, TRecordReader& r) {
     }
     default:
         break;
+    }
+}
+
+void TEmfPlayer::gradientFill(TRecordReader& r) {
+    const qint64 nVer = r.u32(24), nTri = r.u32(28);
+    const quint32 mode = r.u32(32);
+    if (!r.has(36, nVer * 16))
+        return;
+    auto vertex = [&](quint32 i, QPointF& p, QColor& c) {
+        if (i >= nVer)
+            return false;
+        const qint64 o = 36 + qint64(i) * 16;
+        p = QPointF(r.i32(o), r.i32(o + 4));
+        c = QColor(r.u16(o + 8) >> 8, r.u16(o + 10) >> 8, r.u16(o + 12) >> 8);
+        return true;
+    };
+    const qint64 at = 36 + nVer * 16, each = mode == 2 ? 12 : 8;
+    for (qint64 i = 0; i < nTri && r.has(at + i * each, each); ++i) {
+        QPointF p[3];
+        QColor c[3];
+        bool ok = true;
+        for (int k = 0; k < (mode == 2 ? 3 : 2); ++k)
+            ok = ok && vertex(r.u32(at + i * each + 4 * k), p[k], c[k]);
+        if (!ok)
+            continue;
+        QPainterPath shape;
+        if (mode == 2) { // a triangle in its mean colour
+            shape.addPolygon(QPolygonF({p[0], p[1], p[2]}));
+            shape.closeSubpath();
+            gc.fillLogical(shape, QColor((c[0].red() + c[1].red() + c[2].red()) / 3,
+                                         (c[0].green() + c[1].green() + c[2].green()) / 3,
+                                         (c[0].blue() + c[1].blue() + c[2].blue()) / 3));
+        } else {
+            shape.addRect(QRectF(p[0], p[1]).normalized());
+            QLinearGradient g(p[0], mode == 0 ? QPointF(p[1].x(), p[0].y())
+                                              : QPointF(p[0].x(), p[1].y()));
+            g.setColorAt(0, c[0]);
+            g.setColorAt(1, c[1]);
+            gc.fillLogical(shape, g);
+        }
     }
 }
 
@@ -630,6 +672,9 @@ void TEmfPlayer::record(quint32 type, TRecordReader& r) {
     case EmrSetDiBitsToDevice:
     case EmrAlphaBlend:
         blit(type, r);
+        break;
+    case EmrGradientFill:
+        gradientFill(r);
         break;
     case EmrExtTextOutA:
         text(r, false);

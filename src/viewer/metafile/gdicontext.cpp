@@ -730,6 +730,14 @@ void TGdiContext::patBlt(const QRectF& dest, quint32 rop) {
     }
 }
 
+void TGdiContext::fillLogical(const QPainterPath& shape, const QBrush& brush) {
+    const QTransform t = fullTransform();
+    if (m_inPath || !t.isInvertible())
+        return;
+    m_painter.setTransform(t);
+    m_painter.fillPath(shape, brush);
+}
+
 void TGdiContext::fillDeviceRegion(const QPainterPath& region, const TGdiBrush& brush) {
     if (m_inPath || brush.style == TGdiBrush::Null)
         return;

@@ -155,6 +155,8 @@ public:
     // Fills a logical rectangle as a raster op without a source would.
     void patBlt(const QRectF& dest, quint32 rop);
     void fillDeviceRegion(const QPainterPath& region, const TGdiBrush& brush);
+    // A shape in logical units filled with a ready brush (gradients), no outline.
+    void fillLogical(const QPainterPath& shape, const QBrush& brush);
 
 private:
     void applyClip();
