@@ -2,12 +2,15 @@
 // the program. Writers take the data folder's lock, so two of them never rewrite
 // one collection at the same time.
 
+#include "browser/shfileoperator.h"
 #include "clips/capturehook.h"
 #include "clips/clipformats.h"
 #include "clips/clipgroup.h"
+#include "clips/collectionstree.h"
 #include "clips/ignoreclipboard.h"
 #include "clips/imageio.h"
 #include "platform/fileio.h"
+#include "platform/keyinjector.h"
 #include "platform/registry.h"
 #include "platform/x11/x11clipboard.h"
 #include "platform/x11/x11hotkeys.h"
@@ -15,6 +18,7 @@
 #include "platform/x11/x11windowtracker.h"
 #include "settings/config.h"
 #include "settings/exregistry.h"
+#include "settings/reginistorage.h"
 #include "shell/paste.h"
 #include "shell/sysshortcuts.h"
 
@@ -66,9 +70,18 @@ const char kHelp[] =
     "                                 put the clip on the clipboard and serve it until\n"
     "                                 another program takes the clipboard or S seconds\n"
     "                                 pass (default 60)\n"
+    "  collections                    the collections tree, one line per collection:\n"
+    "                                 name (indented by nesting), folder, number of\n"
+    "                                 clips, hot key\n"
+    "  new-collection PATH            a new, empty user collection (the parent must\n"
+    "                                 exist)\n"
+    "  delete-collection PATH         delete a user collection with its sub-collections\n"
+    "                                 and their clips, without asking\n"
     "\n"
-    "COLLECTION is Clipboard (the history, default), Trash, Collections, or the\n"
-    "folder name of a user collection (coll1, coll2, ...).\n"
+    "COLLECTION is Clipboard (the history, default), Trash, Collections, the path of\n"
+    "names of a user collection in the collections tree (Work/Snippets), or the\n"
+    "folder name of a user collection (coll1, coll2, ...). PATH is such a path of\n"
+    "names.\n"
     "\n"
     "Exit codes: 0 success, 1 usage error, 2 not found, 3 store error,\n"
     "4 a hot key was refused (another program holds it).\n";
@@ -121,19 +134,76 @@ struct Settings {
     }
 };
 
+// ---- collections tree (begin)
+
+// Collections keep the hot keys stored with them: without a desktop of its own
+// the tool takes every one, so that saving the tree never drops them.
+class KeptHotKeys final : public platform::GlobalHotKeys {
+public:
+    bool registerHotKey(int, quint16) override { return true; }
+    void unregisterHotKey(int) override {}
+};
+
+// The collections tree of the settings store, over the program's configuration.
+struct Tree {
+    KeptHotKeys hotKeys;
+    TRegIniStorage storage;
+    std::unique_ptr<TCollectionsTree> model;
+
+    Tree(TConfig& config, TClipServices& services, const TDataFolders& folders)
+        : storage(config.Registry().Registry(), TRegIniStorage::skRegistry) {
+        services.HotKeys = &hotKeys;
+        model = std::make_unique<TCollectionsTree>(services, folders, storage);
+        model->SweepOrphans = false;
+        // The frame's parameters too: saving the tree writes them back unchanged.
+        model->LoadParams();
+    }
+};
+
+// ---- collections tree (end)
+
 struct Store {
     TDataFolders folders;
     TClipServices services;
     std::unique_ptr<TClipGroup> group;
+    std::unique_ptr<Tree> tree;
+    TConfig* config = nullptr;
     QString error;
 
     explicit Store(const TConfig& config) : folders{config.DataFolder()} {
         services.Config = config.Capture();
         services.ShowWarning = [this](int, const QString& message) { error = message; };
+        this->config = const_cast<TConfig*>(&config);
+    }
+
+    // The collections tree, read on first use.
+    TCollectionsTree& collections() {
+        if (!tree)
+            tree = std::make_unique<Tree>(*config, services, folders);
+        return *tree->model;
+    }
+
+    // A user collection by its path of names in the tree; null when there is none.
+    TClipGroup* openPath(const QString& path) {
+        // Reading the tree makes the folders it names; a store not yet made stays so.
+        if (!QFileInfo::exists(folders.Data))
+            return nullptr;
+        TCollectionsTree& t = collections();
+        const QModelIndex index = t.FindPath(path);
+        TClipGroup* found = t.Level(index) >= 2 ? t.GroupAt(index) : nullptr;
+        if (found && found->Name.isEmpty())
+            found->Name = path;
+        return found;
     }
 
     // Opens a collection by its name; null when there is no such collection.
     TClipGroup* open(const QString& name, bool create) {
+        const bool builtIn = name.compare(QLatin1String("Clipboard"), Qt::CaseInsensitive) == 0 ||
+                             name.compare(QLatin1String("Trash"), Qt::CaseInsensitive) == 0 ||
+                             name.compare(QLatin1String("Collections"), Qt::CaseInsensitive) == 0;
+        if (!builtIn)
+            if (TClipGroup* byPath = openPath(name))
+                return byPath;
         QString folder;
         TGroupType type = gtUser;
         if (name.compare(QLatin1String("Clipboard"), Qt::CaseInsensitive) == 0) {
@@ -284,6 +354,92 @@ int cmdAdd(const TConfig& config, const QStringList& args) {
                         : store.error);
     return kOk;
 }
+
+// ---- collections tree commands (begin)
+
+QString hotKeyText(quint32 value) {
+    const std::optional<QKeyCombination> keys =
+        value ? platform::shortcutToQt(quint16(value)) : std::nullopt;
+    return keys ? QKeySequence(*keys).toString(QKeySequence::PortableText) : QString();
+}
+
+void printNode(TCollectionsTree& tree, const QModelIndex& index, int depth) {
+    TClipGroup* group = tree.GroupAt(index);
+    if (!group)
+        return;
+    QString name = index.data().toString();
+    // Without the language service the fixed nodes go by the names the tool takes.
+    if (group == tree.HistoryGroup())
+        name = QStringLiteral("Clipboard");
+    else if (group == tree.TrashGroup())
+        name = QStringLiteral("Trash");
+    else if (group == tree.CollectionsGroup())
+        name = QStringLiteral("Collections");
+    group->EnsureLoaded(true);
+    std::printf("%s%s\t%s\t%d\t%s\n", QByteArray(depth * 2, ' ').constData(),
+                name.toUtf8().constData(), group->Folder().toUtf8().constData(), group->Count(),
+                hotKeyText(group->ShortCut).toUtf8().constData());
+    for (int i = 0; i < tree.rowCount(index); ++i)
+        printNode(tree, tree.index(i, 0, index), depth + 1);
+}
+
+int cmdCollections(const TConfig& config, const QStringList& args) {
+    if (!args.isEmpty())
+        return fail(kUsage, QStringLiteral("collections takes no arguments"));
+    Store store(config);
+    if (!store.makeDataFolder())
+        return fail(kStoreError, store.error);
+    TCollectionsTree& tree = store.collections();
+    const QModelIndex root = tree.RootIndex();
+    for (int i = 0; i < tree.rowCount(root); ++i)
+        printNode(tree, tree.index(i, 0, root), 0);
+    return kOk;
+}
+
+// new-collection and delete-collection: the tree changed under the store's lock.
+int cmdChangeTree(Settings& settings, const QString& command, const QStringList& args) {
+    if (args.size() != 1)
+        return fail(kUsage, QStringLiteral("usage: %1 PATH").arg(command));
+    const QString path = args[0];
+    Store store(*settings.config);
+    if (!store.makeDataFolder())
+        return fail(kStoreError, store.error);
+    platform::FileLock lock(store.lockPath());
+    QString error;
+    if (!lock.lock(kLockTimeoutMs, &error))
+        return fail(kStoreError, error);
+    TCollectionsTree& tree = store.collections();
+    const QStringList names = path.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    if (names.isEmpty())
+        return fail(kUsage, QStringLiteral("%1: empty path").arg(command));
+    const QModelIndex target = tree.FindPath(path);
+    if (command == QLatin1String("delete-collection")) {
+        if (target.isValid() && tree.Level(target) < 2)
+            return fail(kUsage, QStringLiteral("%1 cannot be deleted").arg(path));
+        if (!target.isValid())
+            return fail(kNotFound, QStringLiteral("no collection %1").arg(path));
+        tree.DeleteCollection(target);
+        TShFileOperator::WaitForAll();
+    } else {
+        if (target.isValid())
+            return fail(kUsage, QStringLiteral("%1 exists already").arg(path));
+        const QString parentPath = QStringList(names.mid(0, names.size() - 1)).join('/');
+        const QModelIndex parent =
+            parentPath.isEmpty() ? tree.CollectionsIndex() : tree.FindPath(parentPath);
+        if (!parent.isValid() || (tree.Level(parent) < 2 && parent != tree.CollectionsIndex()))
+            return fail(kNotFound, QStringLiteral("no collection %1").arg(parentPath));
+        const QModelIndex added = tree.AddCollection(parent);
+        if (!added.isValid())
+            return fail(kStoreError, QStringLiteral("cannot make a collection folder"));
+        tree.RenameCollection(added, names.last());
+        std::printf("%s\n", qPrintable(tree.GroupAt(added)->Folder()));
+    }
+    if (!settings.registry.flush(&error))
+        return fail(kStoreError, error);
+    return kOk;
+}
+
+// ---- collections tree commands (end)
 
 // `put` runs beside a `capture` of the same store in another process, so the
 // ignore flag cannot reach it: the content carries a marker target instead.
@@ -530,8 +686,14 @@ int main(int argc, char** argv) {
         return fail(kUsage, parser.errorText());
     QStringList args = parser.positionalArguments();
     args.removeFirst();
-    const QStringList commands{QStringLiteral("capture"), QStringLiteral("list"),
-                               QStringLiteral("get"), QStringLiteral("add"), QStringLiteral("put")};
+    const QStringList commands{QStringLiteral("capture"),
+                               QStringLiteral("list"),
+                               QStringLiteral("get"),
+                               QStringLiteral("add"),
+                               QStringLiteral("put"),
+                               QStringLiteral("collections"),
+                               QStringLiteral("new-collection"),
+                               QStringLiteral("delete-collection")};
     if (!commands.contains(command))
         return fail(kUsage, QStringLiteral("unknown command %1 (see --help)").arg(command));
     Settings settings;
@@ -553,6 +715,10 @@ int main(int argc, char** argv) {
         return cmdGet(config, args, parser.isSet(pngOpt));
     if (command == QLatin1String("add"))
         return cmdAdd(config, args);
+    if (command == QLatin1String("collections"))
+        return cmdCollections(config, args);
+    if (command == QLatin1String("new-collection") || command == QLatin1String("delete-collection"))
+        return cmdChangeTree(settings, command, args);
     bool ok = true;
     const int timeout = parser.isSet(timeoutOpt) ? parser.value(timeoutOpt).toInt(&ok) : 60;
     if (!ok || timeout < 1)

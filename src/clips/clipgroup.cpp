@@ -2,6 +2,7 @@
 
 #include "browser/shfileoperator.h"
 #include "clips/clipformats.h"
+#include "clips/cliploader.h"
 #include "clips/ignoreclipboard.h"
 #include "clips/imageio.h"
 #include "clips/indexfile.h"
@@ -96,6 +97,14 @@ TClipGroup::TClipGroup(TGroupType type, TClipServices& services)
     : GroupType(type), HotKeyId(++g_hotKeyCounter), m_services(services) {}
 
 TClipGroup::~TClipGroup() {
+    // A collection is never freed under its loader: wait for it, but do not
+    // complete the load of a collection that is going away.
+    if (m_loader) {
+        TClipLoader* loader = m_loader;
+        loader->WaitFor();
+        m_loader = nullptr;
+        delete loader;
+    }
     if (ShortCut != 0 && m_services.HotKeys)
         m_services.HotKeys->unregisterHotKey(HotKeyId);
 }
@@ -157,10 +166,38 @@ bool TClipGroup::SetFolder(const QString& path) {
     return platform::makePrivateDir(m_thumbFolder);
 }
 
-TClip* TClipGroup::Clip(int index) const {
-    if (index < 0 || index >= Count())
+// ---------------------------------------------------------------- list
+
+void TClipList::insert(int index, std::unique_ptr<TClip> clip) {
+    std::lock_guard lock(m_mutex);
+    if (index < 0 || size_t(index) >= m_items.size())
+        m_items.push_back(std::move(clip));
+    else
+        m_items.insert(m_items.begin() + index, std::move(clip));
+}
+
+std::unique_ptr<TClip> TClipList::take(int index) {
+    std::lock_guard lock(m_mutex);
+    if (index < 0 || size_t(index) >= m_items.size())
         return nullptr;
-    return m_clips[size_t(index)].get();
+    std::unique_ptr<TClip> clip = std::move(m_items[size_t(index)]);
+    m_items.erase(m_items.begin() + index);
+    return clip;
+}
+
+void TClipList::move(int from, int to) {
+    std::lock_guard lock(m_mutex);
+    std::unique_ptr<TClip> clip = std::move(m_items[size_t(from)]);
+    m_items.erase(m_items.begin() + from);
+    m_items.insert(m_items.begin() + to, std::move(clip));
+}
+
+void TClipList::clear() {
+    std::vector<std::unique_ptr<TClip>> gone;
+    {
+        std::lock_guard lock(m_mutex);
+        gone.swap(m_items);
+    }
 }
 
 RichTextConverter& TClipGroup::RichText() const {
@@ -191,20 +228,80 @@ void TClipGroup::Changed() {
 
 // ---------------------------------------------------------------- loading
 
-void TClipGroup::EnsureLoaded(bool) {
-    if (!m_loaded)
-        loadIndex();
+void TClipGroup::EnsureLoaded(bool wait) {
+    if (m_loaded)
+        return;
+    if (!m_loader) {
+        m_loader = new TClipLoader(*this, wait);
+        m_loader->start();
+    }
+    // Waiting inside one of the loader's own hand-overs would wait for ever:
+    // the worker is stopped until the hand-over returns.
+    if (wait && !m_loader->InHandOver())
+        waitForLoader();
+}
+
+void TClipGroup::waitForLoader() {
+    if (!m_loader || m_loader->InHandOver())
+        return;
+    TClipLoader* loader = m_loader;
+    loader->WaitFor();
+    // A nested wait in one of the hand-overs may have completed it already.
+    if (m_loader != loader)
+        return;
+    m_loader = nullptr;
+    delete loader; // also drops its own queued completion
+    FinishLoad();
+}
+
+void TClipGroup::loaderFinished(TClipLoader* loader) {
+    if (m_loader != loader)
+        return;
+    m_loader = nullptr;
+    loader->deleteLater();
+    FinishLoad();
+}
+
+void TClipGroup::FinishLoad() {
+    m_loaded = true;
+    if (GroupType != gtClipboard)
+        return;
+    if (TClip* top = Clip(0); top && top->Kind == ctText) {
+        const QByteArray text = static_cast<TTextClip*>(top)->GetText();
+        if (!text.isEmpty()) {
+            LastText = text;
+            LastTextSet = true;
+        }
+    }
+    if (!m_services.SyncClipboardOnLoad || !m_services.Clipboard)
+        return;
+    platform::Clipboard& cb = *m_services.Clipboard;
+    bool holdsSomething = false;
+    if (platform::openClipboardRetry(cb)) {
+        platform::ClipboardCloser closer(cb);
+        holdsSomething = !cb.formats().isEmpty();
+    }
+    if (holdsSomething)
+        CaptureClipboard(0);
+    else if (Count() > 0)
+        PutOnClipboard(0);
 }
 
 void TClipGroup::Unload() {
+    waitForLoader();
     m_indexLines.invalidate();
     m_clips.clear();
     m_stems.clear();
     m_loaded = false;
 }
 
-void TClipGroup::loadIndex() {
-    m_loaded = true;
+void TClipGroup::loaderClear() {
+    m_indexLines.invalidate();
+    m_clips.clear();
+    m_stems.clear();
+}
+
+TIndexContents TClipGroup::loaderReadIndex() {
     // A writer killed in the middle of a rewrite leaves its temporary file behind.
     platform::removeStaleTemporaries(IndexPath(), kStaleTemporarySeconds);
     bool okMain = false, okBackup = false;
@@ -219,35 +316,34 @@ void TClipGroup::loadIndex() {
                 contents = std::move(b);
         }
     }
-    m_indexLines.invalidate();
-    m_clips.clear();
-    m_stems.clear();
     m_indexDamaged = (okMain || okBackup) && !contents.Complete;
-    for (const TIndexEntry& e : std::as_const(contents.Entries)) {
-        if (!isSafeClipName(e.FileName) || !isSafeClipName(e.ThumbName)) {
-            m_indexDamaged = true;
-            continue;
-        }
-        std::unique_ptr<TClip> clip = clipOfKind(e.Kind, this);
-        if (!clip)
-            continue;
-        clip->FileName = e.FileName;
-        // Text, RTF and file-list clips use one name for both files; sharing the
-        // string keeps each index rewrite to one name lookup per such clip.
-        clip->ThumbName = e.ThumbName == e.FileName ? clip->FileName : e.ThumbName;
-        clip->Complete = e.Complete;
-        try {
-            clip->LoadThumbnail(clip->ThumbPath());
-        } catch (const std::exception&) {
-            continue; // a picture clip without a readable thumbnail is dropped
-        }
-        m_stems.insert(stemOf(clip->FileName));
-        m_clips.push_back(std::move(clip));
+    return contents;
+}
+
+std::unique_ptr<TClip> TClipGroup::loaderMakeClip(const TIndexEntry& e) {
+    if (!isSafeClipName(e.FileName) || !isSafeClipName(e.ThumbName)) {
+        m_indexDamaged = true;
+        return nullptr;
     }
-    if (GroupType == gtClipboard && !m_clips.empty() && m_clips.front()->Kind == ctText) {
-        LastText = static_cast<TTextClip*>(m_clips.front().get())->GetText();
-        LastTextSet = true;
+    std::unique_ptr<TClip> clip = clipOfKind(e.Kind, this);
+    if (!clip || !QFileInfo::exists(m_folder + e.FileName))
+        return nullptr;
+    clip->FileName = e.FileName;
+    // Text, RTF and file-list clips use one name for both files; sharing the
+    // string keeps each index rewrite to one name lookup per such clip.
+    clip->ThumbName = e.ThumbName == e.FileName ? clip->FileName : e.ThumbName;
+    clip->Complete = e.Complete;
+    try {
+        clip->LoadThumbnail(clip->ThumbPath());
+    } catch (const std::exception&) {
+        return nullptr; // a picture clip without a readable thumbnail is dropped
     }
+    return clip;
+}
+
+void TClipGroup::loaderAppend(std::unique_ptr<TClip> clip) {
+    m_stems.insert(stemOf(clip->FileName));
+    m_clips.append(std::move(clip));
 }
 
 // ---------------------------------------------------------------- names
@@ -378,13 +474,11 @@ void TClipGroup::insertClip(int index, std::unique_ptr<TClip> clip) {
         m_indexLines.pushTop(clip->Kind, clip->ThumbName, clip->FileName, clip->Complete);
     else
         m_indexLines.invalidate();
-    if (index < 0 || index >= Count())
-        m_clips.push_back(std::move(clip));
-    else
-        m_clips.insert(m_clips.begin() + index, std::move(clip));
+    m_clips.insert(index, std::move(clip));
 }
 
 void TClipGroup::IndexEntryChanged() {
+    waitForLoader();
     m_indexLines.invalidate();
 }
 
@@ -395,8 +489,7 @@ std::unique_ptr<TClip> TClipGroup::takeClip(int index) {
         m_indexLines.popBottom();
     else
         m_indexLines.invalidate();
-    std::unique_ptr<TClip> clip = std::move(m_clips[size_t(index)]);
-    m_clips.erase(m_clips.begin() + index);
+    std::unique_ptr<TClip> clip = m_clips.take(index);
     m_stems.remove(stemOf(clip->FileName));
     return clip;
 }
@@ -457,6 +550,7 @@ TClip* TClipGroup::AddFiles(int index, const QStringList& paths) {
 }
 
 void TClipGroup::DeleteClip(int index) {
+    waitForLoader();
     if (index < 0 || index >= Count())
         return;
     const std::unique_ptr<TClip> clip = takeClip(index);
@@ -479,9 +573,13 @@ void TClipGroup::Clear() {
 }
 
 void TClipGroup::DeleteFolder() {
-    EnsureLoaded(true);
+    // Nothing is read from a folder about to go; the list is known to be empty.
+    waitForLoader();
     BeginUpdate();
+    m_indexLines.invalidate();
     m_clips.clear();
+    m_stems.clear();
+    m_loaded = true;
     Changed();
     EndUpdate();
     if (m_folder.isEmpty())
@@ -510,9 +608,7 @@ void TClipGroup::MoveClip(int from, int to) {
     if (to == from)
         return;
     m_indexLines.invalidate();
-    std::unique_ptr<TClip> clip = std::move(m_clips[size_t(from)]);
-    m_clips.erase(m_clips.begin() + from);
-    m_clips.insert(m_clips.begin() + to, std::move(clip));
+    m_clips.move(from, to);
     SaveIndex();
     Changed();
     if (to == 0 && GroupType == gtClipboard)
@@ -581,9 +677,10 @@ void TClipGroup::storeCopy(int index, std::unique_ptr<TClip> clip) {
 }
 
 bool TClipGroup::SaveIndex() {
+    waitForLoader();
     if (!m_indexLines.valid()) {
         m_indexLines.reset();
-        for (auto it = m_clips.crbegin(); it != m_clips.crend(); ++it)
+        for (auto it = m_clips.items().crbegin(); it != m_clips.items().crend(); ++it)
             m_indexLines.pushTop((*it)->Kind, (*it)->ThumbName, (*it)->FileName, (*it)->Complete);
     }
     const QString index = IndexPath();
@@ -618,7 +715,7 @@ void TClipGroup::RemoveOrphans() {
         return;
     QSet<QString> clipFiles{QStringLiteral("FAT.INI")};
     QSet<QString> thumbFiles;
-    for (const auto& clip : m_clips) {
+    for (const auto& clip : m_clips.items()) {
         clipFiles.insert(clip->FileName.toUpper());
         thumbFiles.insert(clip->ThumbName.toUpper());
     }

@@ -15,6 +15,7 @@
 
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 namespace tessaro {
@@ -26,6 +27,7 @@ class GlobalHotKeys;
 } // namespace platform
 
 class TClipGroup;
+class TClipLoader;
 
 enum TGroupType : quint8 { gtClipboard = 0, gtCollections = 1, gtUser = 2, gtTrash = 3 };
 
@@ -40,6 +42,17 @@ struct TClipServices {
     CaptureConfig Config;
     // The main window redraws the list and refreshes the preview.
     std::function<void(TClipGroup*)> GroupChanged;
+    // A collection started and ended reading its index in the background: the
+    // main window counts them and shows one busy indicator while any runs.
+    std::function<void()> LoadStarted;
+    std::function<void()> LoadEnded;
+    // Reading progress in percent with its status text; 0 and 100 clear it.
+    std::function<void(int percent, const QString& text)> ShowProgress;
+    // When the history has been read, the clipboard and its top clip are brought
+    // in step (a content on the clipboard is captured, an empty clipboard gets
+    // the top clip). The program turns it on; tools that only look at the store
+    // leave it off so that reading the history never changes it.
+    bool SyncClipboardOnLoad = false;
     // A warning box: caption language string number and message text.
     std::function<void(int caption, const QString& message)> ShowWarning;
 
@@ -59,6 +72,38 @@ struct TDataFolders {
     QString ClipboardFolder() const { return Data + QLatin1String("Clipboard/"); }
     QString CollectionsFolder() const { return Data + QLatin1String("Collections/"); }
     QString TrashFolder() const { return Data + QLatin1String("Trash/"); }
+};
+
+// The clip list of a collection. The loader appends from its own thread while
+// the drawing code reads, so every access takes one short lock; a clip is only
+// freed by the main thread while no loader runs, so a pointer read here stays
+// good until the main thread itself changes the list.
+class TClipList {
+public:
+    int size() const {
+        std::lock_guard lock(m_mutex);
+        return int(m_items.size());
+    }
+    TClip* at(int index) const {
+        std::lock_guard lock(m_mutex);
+        return index < 0 || size_t(index) >= m_items.size() ? nullptr
+                                                            : m_items[size_t(index)].get();
+    }
+    void append(std::unique_ptr<TClip> clip) {
+        std::lock_guard lock(m_mutex);
+        m_items.push_back(std::move(clip));
+    }
+    // Appends when `index` is outside the list.
+    void insert(int index, std::unique_ptr<TClip> clip);
+    std::unique_ptr<TClip> take(int index);
+    void move(int from, int to);
+    void clear();
+    // The clips in order. Main thread only, while no loader runs.
+    const std::vector<std::unique_ptr<TClip>>& items() const { return m_items; }
+
+private:
+    mutable std::mutex m_mutex;
+    std::vector<std::unique_ptr<TClip>> m_items;
 };
 
 class TClipGroup {
@@ -90,11 +135,20 @@ public:
     QByteArray LastText;
     bool LastTextSet = false;
 
-    int Count() const { return int(m_clips.size()); }
-    TClip* Clip(int index) const;
+    // Safe to call from the drawing code while the loader appends.
+    int Count() const { return m_clips.size(); }
+    TClip* Clip(int index) const { return m_clips.at(index); }
     bool Loaded() const { return m_loaded; }
-    // Reads the index when the list has not been read yet.
+    // Starts reading the index in the background when the list has not been
+    // read yet. With `wait`, returns once the list is complete (and completes
+    // the load); without it the list fills while the event loop runs. Called
+    // from a hand-over of the loader itself it never waits.
     void EnsureLoaded(bool wait = true);
+    // The completion step of a load (main thread): marks the list read and, for
+    // the history, remembers the top text and brings the clipboard in step.
+    void FinishLoad();
+    // The running loader, or null.
+    TClipLoader* Loader() const { return m_loader; }
     // Forgets the list so that the next operation reads the index again (another
     // program changed it).
     void Unload();
@@ -146,8 +200,18 @@ public:
     bool SetShortCut(quint32 shortcut);
 
 private:
+    friend class TClipLoader;
     TClipGroup(TGroupType type, TClipServices& services);
-    void loadIndex();
+    // Waits for a running loader and completes its load.
+    void waitForLoader();
+    // --- run by the loader on its thread
+    void loaderClear();
+    TIndexContents loaderReadIndex();
+    // The clip of an index entry, with its thumbnail; null to skip the entry.
+    std::unique_ptr<TClip> loaderMakeClip(const TIndexEntry& entry);
+    void loaderAppend(std::unique_ptr<TClip> clip);
+    // --- main thread: a loader nobody waited for has ended
+    void loaderFinished(TClipLoader* loader);
     // Inserts a written clip: trim, insert, one index rewrite, report.
     TClip* store(int index, std::unique_ptr<TClip> clip);
     // Takes the oldest clips out of the list so that `toAdd` more fit; their files
@@ -165,9 +229,10 @@ private:
     TClipServices& m_services;
     QString m_folder;
     QString m_thumbFolder;
-    std::vector<std::unique_ptr<TClip>> m_clips;
+    TClipList m_clips;
     QSet<QString> m_stems; // lower-case stems of FileName, for unique names
     bool m_loaded = false;
+    TClipLoader* m_loader = nullptr;
     bool m_indexDamaged = false;
     TIndexLines m_indexLines;
     int m_updateCount = 0;
