@@ -64,7 +64,9 @@ public:
     void SetTargetWindow(platform::WindowId window) { m_target = window; }
 
     // Hides us, waits for the target window to be in front and types Shift+Insert
-    // there. Nothing without a target; false when no keystroke was sent.
+    // there. Nothing without a target; false when no keystroke was sent. Asked for
+    // by a hot key, the keys go out once the user has let go of its modifiers:
+    // the key injector holds them back, as it knows the user's keys from its own.
     bool SendPaste();
 
     // The clip at `n` of the history becomes the top clip, goes on the clipboard

@@ -14,8 +14,10 @@
 #include "support/x11testmain.h"
 
 #include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -54,11 +56,9 @@ bool run(const QString& program, const QStringList& args, QByteArray* out = null
     return p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
 }
 
-// The whole combination goes down and up at once: while a hot key is held, its
-// grab still owns the keyboard and the keys typed in answer would not reach the
-// focused window (see the hot-key host in tessaro-cli).
+// With xdotool's own pace between the key events, as a quick hand would.
 bool pressKeys(const QString& keys) {
-    return run(QStringLiteral("xdotool"), {"key", "--delay", "0", keys});
+    return run(QStringLiteral("xdotool"), {"key", keys});
 }
 
 QByteArray selection(const char* which) {
@@ -124,6 +124,8 @@ private Q_SLOTS:
     void pasteLastIntoXterm();
     void sendKeysArrive_data();
     void sendKeysArrive();
+    void heldHotKeyPastesAlone_data();
+    void heldHotKeyPastesAlone();
     void heldShortcutRefused();
     void changedShortcutReleasesOldKey();
 
@@ -250,6 +252,69 @@ void TestPasteX11::sendKeysArrive() {
     QVERIFY2(log.keys() == keys, qPrintable(log.lines().join(QStringLiteral(", "))));
     if (text.startsWith('^')) // the letters arrive with Ctrl held
         QVERIFY(log.lines().contains(QStringLiteral("press 41 4000000")));
+}
+
+void TestPasteX11::heldHotKeyPastesAlone_data() {
+    // xdotool commands, one process; the least and most time until Insert arrives.
+    QTest::addColumn<QStringList>("xdotool");
+    QTest::addColumn<int>("minMs");
+    QTest::addColumn<int>("maxMs");
+    QTest::newRow("tapped") << QStringList{"key", "ctrl+alt+v"} << 0 << 1000;
+    QTest::newRow("held 200 ms") << QStringList{"keydown", "ctrl+alt+v", "sleep",
+                                                "0.2",     "keyup",      "ctrl+alt+v"}
+                                 << 200 << 1000;
+    // The key goes up, the modifiers stay down beyond the wait: they are released
+    // for the user, and the paste comes before the hand lets go.
+    QTest::newRow("modifiers held past the wait")
+        << QStringList{"keydown", "ctrl+alt", "key", "v", "sleep", "2", "keyup", "ctrl+alt"}
+        << platform::X11KeyInjector::kUserKeysWaitMs - 100 << 1900;
+}
+
+void TestPasteX11::heldHotKeyPastesAlone() {
+    QFETCH(QStringList, xdotool);
+    QFETCH(int, minMs);
+    QFETCH(int, maxMs);
+    KeyLog log;
+    QVERIFY(log.start());
+    QVERIFY(waitForForeground([&](platform::WindowId w) { return w == log.window(); }));
+    QTest::qWait(200);
+    log.clear();
+
+    QProcess hand;
+    QElapsedTimer t;
+    t.start();
+    hand.start(QStringLiteral("xdotool"), xdotool);
+    QVERIFY(hand.waitForStarted(kWaitMs));
+    // Qt key codes: Insert 1000006, Shift 1000020, Control 1000021, Alt 1000023.
+    const auto insert = [](const QString& l) {
+        return l.startsWith(QLatin1String("press 1000006"));
+    };
+    QVERIFY2(log.waitFor(insert), qPrintable(log.lines().join(QStringLiteral(", "))));
+    const qint64 ms = t.elapsed();
+    QVERIFY(log.waitFor(
+        [](const QString& l) { return l.startsWith(QLatin1String("release 1000020")); }));
+    QVERIFY(hand.waitForFinished(kWaitMs));
+    const QStringList lines = log.lines();
+    const QString trace = lines.join(QStringLiteral(", "));
+    QVERIFY2(ms >= minMs && ms <= maxMs, qPrintable(QString::number(ms) + QStringLiteral(" ms")));
+    // Shift+Insert alone, after the combination's modifiers went up: neither
+    // Ctrl nor Alt is down while it is typed.
+    const QRegularExpression shiftInsert(QStringLiteral("^(press|release) 10000(06|20) "));
+    QVERIFY2(lines.filter(shiftInsert) ==
+                 (QStringList{"press 1000020 2000000", "press 1000006 2000000",
+                              "release 1000006 2000000", "release 1000020 0"}),
+             qPrintable(trace));
+    const auto first = [&](const char* prefix) {
+        for (qsizetype i = 0; i < lines.size(); ++i)
+            if (lines[i].startsWith(QLatin1String(prefix)))
+                return i;
+        return qsizetype(-1);
+    };
+    const qsizetype shift = first("press 1000020");
+    for (const char* key : {"release 1000021", "release 1000023"}) {
+        const qsizetype up = first(key);
+        QVERIFY2(up >= 0 && up < shift, qPrintable(trace));
+    }
 }
 
 void TestPasteX11::heldShortcutRefused() {

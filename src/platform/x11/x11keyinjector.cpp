@@ -13,6 +13,7 @@
 #include <QElapsedTimer>
 #include <QThread>
 
+#include <bitset>
 #include <cstdlib>
 
 namespace tessaro::platform {
@@ -30,6 +31,14 @@ struct X11KeyInjector::Private {
         quint8 keycode;
     };
     QList<Borrowed> borrowed;
+    // Keys this object pressed and has not released: any other key that is down
+    // is held by the user (or another program).
+    std::bitset<256> own;
+
+    struct HeldKeys {
+        std::bitset<256> all;
+        std::bitset<256> modifiers; // Shift, Control, Alt and the like; not the locks
+    };
 
     ~Private() {
         keymap.reset();
@@ -53,6 +62,60 @@ struct X11KeyInjector::Private {
     void fake(quint8 keycode, bool down) {
         xcb_test_fake_input(c, down ? XCB_KEY_PRESS : XCB_KEY_RELEASE, keycode, XCB_CURRENT_TIME,
                             XCB_NONE, 0, 0, 0);
+        own.set(keycode, down);
+    }
+
+    // The keys that are down now and not ours, in one round trip.
+    HeldKeys heldKeys() {
+        const xcb_query_keymap_cookie_t keysCookie = xcb_query_keymap(c);
+        const xcb_get_modifier_mapping_cookie_t modsCookie = xcb_get_modifier_mapping(c);
+        xcb_query_keymap_reply_t* keys = xcb_query_keymap_reply(c, keysCookie, nullptr);
+        xcb_get_modifier_mapping_reply_t* mods =
+            xcb_get_modifier_mapping_reply(c, modsCookie, nullptr);
+        HeldKeys held;
+        if (keys) {
+            for (int kc = 0; kc < 256; ++kc)
+                held.all.set(kc, (keys->keys[kc / 8] >> (kc % 8)) & 1);
+            held.all &= ~own;
+        }
+        if (mods) {
+            // A held Caps Lock or Num Lock key changes nothing that is typed.
+            const quint16 locks = x11::kLockMask | keymap->modifierForKeysym(XKB_KEY_Num_Lock);
+            const int perModifier = mods->keycodes_per_modifier;
+            const xcb_keycode_t* codes = xcb_get_modifier_mapping_keycodes(mods);
+            const int n = xcb_get_modifier_mapping_keycodes_length(mods);
+            for (int i = 0; i < n; ++i)
+                if (codes[i] != 0 && !(locks & (1u << (i / perModifier))))
+                    held.modifiers.set(codes[i]);
+            held.modifiers &= held.all;
+        }
+        std::free(keys);
+        std::free(mods);
+        return held;
+    }
+
+    // Keys typed while the user still holds a modifier, typically the one of
+    // the hot key that asked for them, would arrive with it: Ctrl+Alt+Shift+Insert
+    // instead of Shift+Insert. So typing waits for the user to let go; a hand
+    // that stays put is overruled after a while.
+    void waitForUserModifiers() {
+        QElapsedTimer t;
+        t.start();
+        HeldKeys held = heldKeys();
+        while (held.modifiers.any() && t.elapsed() < kUserKeysWaitMs) {
+            QThread::msleep(kUserKeysPollMs);
+            held = heldKeys();
+        }
+        if (held.modifiers.none())
+            return;
+        // Every key of theirs goes up, not only the modifiers: a held hot key
+        // that repeated meanwhile has taken the keyboard again, and only the
+        // release of its key ends that grab.
+        for (int kc = 0; kc < 256; ++kc)
+            if (held.all.test(kc))
+                xcb_test_fake_input(c, XCB_KEY_RELEASE, quint8(kc), XCB_CURRENT_TIME, XCB_NONE, 0,
+                                    0, 0);
+        sync();
     }
 
     // Returns once the server has handled everything sent before.
@@ -110,6 +173,7 @@ bool X11KeyInjector::sendVirtualKey(int vk, bool down) {
     d->refresh();
     for (quint32 sym : x11::keysymsForVirtualKey(vk)) {
         if (std::optional<quint8> kc = d->keymap->keycodeForKeysym(sym)) {
+            d->waitForUserModifiers();
             d->fake(*kc, down);
             d->sync();
             afterEvent();
@@ -130,6 +194,7 @@ bool X11KeyInjector::sendCharacter(char32_t ch, int count) {
             return false;
         stroke = KeyStroke{*kc, 0};
     }
+    d->waitForUserModifiers();
 
     // Modifiers already down (held by the caller) are neither pressed nor released.
     const quint16 missing = stroke->mods & ~d->keymap->currentModifiers();

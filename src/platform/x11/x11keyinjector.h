@@ -10,6 +10,14 @@
 // for kRestoreDelayMs (and when the object goes): receivers read the new map
 // when they handle the notice of the change, which may be well after the server
 // sent them the key, so clearing the key at once would lose the character.
+//
+// Modifiers the user holds would mix into the keys typed: a paste asked for with
+// Ctrl+Alt+V while the user is still on those keys would arrive as
+// Ctrl+Alt+Shift+Insert. Each call first waits until no modifier key that this
+// object did not press itself is down, up to kUserKeysWaitMs; then it releases
+// the user's keys that are still down and goes on. The check is done here
+// because only the injector can tell the user's keys from its own, and every
+// caller that types (a paste, a keystroke string run from a hot key) needs it.
 
 #include "platform/keyinjector.h"
 
@@ -43,6 +51,10 @@ public:
     // through one map notice after the other, each a fresh read of the map, so a
     // burst of borrowed keys leaves them busy for a while.
     static constexpr int kReuseSettleMs = kRestoreDelayMs;
+    // How long typing waits for the user to let go of the modifiers, and how
+    // often it looks.
+    static constexpr int kUserKeysWaitMs = 1000;
+    static constexpr int kUserKeysPollMs = 1;
 
 private:
     std::optional<quint8> borrowKeycode(quint32 keysym);
