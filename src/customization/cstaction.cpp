@@ -102,11 +102,13 @@ TCSTActionList* TCSTAction::ActionList() const { return m_list; }
 void TCSTAction::SetActionList(TCSTActionList* list) {
     if (list == m_list)
         return;
-    if (m_list)
-        m_list->RemoveAction(this);
+    // The list calls back here; the field changes first so the call ends.
+    TCSTActionList* old = m_list;
     m_list = list;
-    if (m_list)
-        m_list->AddAction(this);
+    if (old)
+        old->RemoveAction(this);
+    if (list)
+        list->AddAction(this);
 }
 
 void TCSTAction::SetHint(const QString& hint) {
