@@ -23,22 +23,6 @@ void setError(QString* error, const QString& path, int err) {
         *error = describe(path, err);
 }
 
-bool writeAll(int fd, const QByteArray& data) {
-    const char* p = data.constData();
-    qsizetype left = data.size();
-    while (left > 0) {
-        const ssize_t n = ::write(fd, p, size_t(left));
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        p += n;
-        left -= n;
-    }
-    return true;
-}
-
 void syncDir(const QString& dir) {
     const int fd = ::open(QFile::encodeName(dir).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd >= 0) {
@@ -48,6 +32,20 @@ void syncDir(const QString& dir) {
 }
 
 } // namespace
+
+bool writeAllTo(int fd, const char* data, qsizetype size) {
+    while (size > 0) {
+        const ssize_t n = ::write(fd, data, size_t(size));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        data += n;
+        size -= n;
+    }
+    return true;
+}
 
 bool writeFileAtomic(const QString& path, const QByteArray& data, QString* error, int mode) {
     const QFileInfo info(path);
@@ -60,7 +58,8 @@ bool writeFileAtomic(const QString& path, const QByteArray& data, QString* error
         return false;
     }
     int err = 0;
-    if (::fchmod(fd, mode_t(mode)) != 0 || !writeAll(fd, data) || ::fsync(fd) != 0)
+    if (::fchmod(fd, mode_t(mode)) != 0 || !writeAllTo(fd, data.constData(), data.size()) ||
+        ::fsync(fd) != 0)
         err = errno;
     if (::close(fd) != 0 && err == 0)
         err = errno;
@@ -115,7 +114,7 @@ bool writeNewFile(const QString& path, const QByteArray& data, QString* error) {
     int err = 0;
     // The data must be on disk before an index that names the file is: after a power
     // cut an index entry must never point at an empty file.
-    if (!writeAll(fd, data) || ::fdatasync(fd) != 0)
+    if (!writeAllTo(fd, data.constData(), data.size()) || ::fdatasync(fd) != 0)
         err = errno;
     if (::close(fd) != 0 && err == 0)
         err = errno;

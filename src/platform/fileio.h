@@ -7,6 +7,10 @@
 
 namespace tessaro::platform {
 
+// Writes all `size` bytes to the open file `fd`, going on after short writes and
+// interruptions; false with errno set on failure.
+bool writeAllTo(int fd, const char* data, qsizetype size);
+
 // Writes `data` to a temporary file beside `path`, fsyncs it, renames it over
 // `path` and fsyncs the folder. The file gets mode `mode`. On failure `path` is
 // untouched, the temporary file is removed and `error` names the file and reason.

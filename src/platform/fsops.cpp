@@ -1,5 +1,7 @@
 #include "platform/fsops.h"
 
+#include "platform/fileio.h"
+
 #include <QFile>
 
 #include <cerrno>
@@ -63,20 +65,6 @@ private:
     int m_fd;
 };
 
-bool writeAll(int fd, const char* p, ssize_t left) {
-    while (left > 0) {
-        const ssize_t n = ::write(fd, p, size_t(left));
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        p += n;
-        left -= n;
-    }
-    return true;
-}
-
 // Copies the data of `in` to `out`; the kernel does it where it can. Returns 0 or
 // an errno value; ECANCELED when the progress callback asked to stop.
 int copyData(int in, int out, qint64 size, const CopyProgress& progress) {
@@ -99,7 +87,7 @@ int copyData(int in, int out, qint64 size, const CopyProgress& progress) {
             if (buffer.empty())
                 buffer.resize(size_t(std::min<qint64>(std::max<qint64>(size, 4096), 1 << 20)));
             n = ::read(in, buffer.data(), buffer.size());
-            if (n > 0 && !writeAll(out, buffer.data(), n))
+            if (n > 0 && !writeAllTo(out, buffer.data(), n))
                 return errno;
         }
         if (n < 0) {
