@@ -97,7 +97,9 @@ TCSTAction::~TCSTAction() {
         m_list->RemoveAction(this);
 }
 
-TCSTActionList* TCSTAction::ActionList() const { return m_list; }
+TCSTActionList* TCSTAction::ActionList() const {
+    return m_list;
+}
 
 void TCSTAction::SetActionList(TCSTActionList* list) {
     if (list == m_list)
