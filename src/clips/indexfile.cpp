@@ -4,6 +4,9 @@
 
 #include <QMap>
 
+#include <algorithm>
+#include <climits>
+
 #include <charconv>
 
 namespace tessaro {
@@ -84,33 +87,130 @@ QByteArray formatIndexValue(const TIndexEntry& e) {
            (e.Complete ? ", 0" : ", 1");
 }
 
+namespace {
+
+bool isIniSpace(char c) {
+    return c == ' ' || (c >= '\t' && c <= '\r');
+}
+
+QByteArrayView trimmedView(QByteArrayView v) {
+    while (!v.isEmpty() && isIniSpace(v.front()))
+        v = v.sliced(1);
+    while (!v.isEmpty() && isIniSpace(v.back()))
+        v.chop(1);
+    return v;
+}
+
+bool equalsFolded(QByteArrayView v, const char* lower) {
+    qsizetype i = 0;
+    for (; lower[i]; ++i) {
+        if (i >= v.size())
+            return false;
+        const char c = v[i];
+        if ((c >= 'A' && c <= 'Z' ? char(c + ('a' - 'A')) : c) != lower[i])
+            return false;
+    }
+    return i == v.size();
+}
+
+// "Clip%d" as the writer makes it: the digits of a non-negative number without
+// leading zeros; -1 for any other name.
+int clipPosition(QByteArrayView key) {
+    if (key.size() < 5 || key.size() > 13 || !equalsFolded(key.first(4), "clip"))
+        return -1;
+    const QByteArrayView digits = key.sliced(4);
+    if (digits.size() > 1 && digits.front() == '0')
+        return -1;
+    qint64 n = 0;
+    for (const char c : digits) {
+        if (c < '0' || c > '9')
+            return -1;
+        n = n * 10 + (c - '0');
+    }
+    return n > INT_MAX ? -1 : int(n);
+}
+
+} // namespace
+
+// One pass over the text with the INI rules that apply to an index (the first
+// "Root" and "Clips" sections count, names compared without regard to case, the
+// first of equal names wins, values trimmed and unquoted), without building the
+// general INI model: a history of tens of thousands of clips is read before its
+// first clips can be shown.
 TIndexContents parseIndex(const QByteArray& text) {
     TIndexContents out;
-    const auto ini = TExIniFile::fromBytes(text);
-    const QString root = QStringLiteral("Root");
-    const QString clips = QStringLiteral("Clips");
-    if (!ini->ValueExists(root, QStringLiteral("ClipCount")))
-        return out;
-    out.ClipCount = qMax(0, ini->ReadInteger(root, QStringLiteral("ClipCount"), 0));
-    // Walk the names that are there rather than counting up to ClipCount, so that a
-    // damaged count cannot make the reader spin.
-    QStringList names;
-    ini->ReadValueNames(clips, names);
-    QMap<int, QString> byPosition;
-    for (const QString& name : std::as_const(names)) {
-        if (!name.startsWith(QLatin1String("Clip"), Qt::CaseInsensitive))
+    enum class Where { Other, Root, Clips } where = Where::Other;
+    bool seenRoot = false, seenClips = false;
+    std::optional<QByteArrayView> count;
+    struct Raw {
+        int position;
+        QByteArrayView value;
+    };
+    std::vector<Raw> raws;
+    const QByteArrayView src(text);
+    qsizetype start = src.startsWith("\xEF\xBB\xBF") ? 3 : 0;
+    while (start < src.size()) {
+        qsizetype end = src.indexOf('\n', start);
+        const qsizetype next = end < 0 ? src.size() : end + 1;
+        if (end < 0)
+            end = src.size();
+        if (end > start && src[end - 1] == '\r')
+            --end;
+        const QByteArrayView line = src.sliced(start, end - start);
+        start = next;
+        qsizetype first = 0;
+        while (first < line.size() && (line[first] == ' ' || line[first] == '\t'))
+            ++first;
+        const char lead = first < line.size() ? line[first] : '\0';
+        if (lead == '[') {
+            qsizetype close = line.indexOf(']', first + 1);
+            if (close < 0)
+                close = line.size();
+            const QByteArrayView name = trimmedView(line.sliced(first + 1, close - first - 1));
+            where = Where::Other;
+            if (equalsFolded(name, "root") && !seenRoot) {
+                where = Where::Root;
+                seenRoot = true;
+            } else if (equalsFolded(name, "clips") && !seenClips) {
+                where = Where::Clips;
+                seenClips = true;
+            }
             continue;
-        bool ok = false;
-        const int n = name.mid(4).toInt(&ok, 10);
-        if (!ok || n < 0 || n >= out.ClipCount || byPosition.contains(n))
+        }
+        if (where == Where::Other || lead == ';')
             continue;
-        if (name.mid(4) != QString::number(n))
-            continue; // "Clip007" is not the key the writer makes
-        byPosition.insert(n, ini->ReadString(clips, name));
+        const qsizetype eq = line.indexOf('=', first);
+        if (eq < 0)
+            continue;
+        const QByteArrayView key = trimmedView(line.first(eq));
+        const QByteArrayView value = line.sliced(eq + 1);
+        if (where == Where::Root) {
+            if (!count && equalsFolded(key, "clipcount"))
+                count = value;
+        } else if (const int n = clipPosition(key); n >= 0) {
+            raws.push_back({n, value});
+        }
     }
-    for (auto it = byPosition.cbegin(); it != byPosition.cend(); ++it)
-        if (auto e = parseIndexValue(it.value()))
+    if (!count)
+        return out;
+    // The count follows the INI reader's number rules (decimal, 0x or $ hex).
+    const QByteArray countLine = "[R]\r\nC=" + count->toByteArray() + "\r\n";
+    out.ClipCount = qMax(0, TExIniFile::fromBytes(countLine)->ReadInteger(QStringLiteral("R"),
+                                                                          QStringLiteral("C"), 0));
+    // The first line of each position counts; positions past the count do not.
+    std::stable_sort(raws.begin(), raws.end(),
+                     [](const Raw& a, const Raw& b) { return a.position < b.position; });
+    int previous = -1;
+    for (const Raw& r : raws) {
+        if (r.position == previous || r.position >= out.ClipCount)
+            continue;
+        previous = r.position;
+        QByteArrayView v = trimmedView(r.value);
+        if (v.size() >= 2 && v.front() == '"' && v.back() == '"')
+            v = v.sliced(1, v.size() - 2);
+        if (auto e = parseIndexValue(QString::fromUtf8(v)))
             out.Entries << *e;
+    }
     // A file cut short loses its last entries or leaves the last one malformed.
     out.Complete = out.Entries.size() == out.ClipCount;
     return out;

@@ -4,6 +4,7 @@
 #include "clips/clipgroup.h"
 #include "clips/indexfile.h"
 #include "platform/fake/fakeclipboard.h"
+#include "settings/exinifile.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -13,6 +14,7 @@
 #include <QTest>
 
 #include <csignal>
+#include <random>
 #include <sys/resource.h>
 #include <sys/stat.h>
 
@@ -92,6 +94,7 @@ private Q_SLOTS:
     void privateFiles();
     void staleTemporariesSwept();
     void indexFollowsEveryChange();
+    void indexReaderFollowsIniRules();
     void updateNesting();
 };
 
@@ -504,6 +507,109 @@ void TestClipGroup::indexFollowsEveryChange() {
     auto again = fx.group(gtClipboard);
     again->EnsureLoaded();
     QCOMPARE(again->Count(), g->Count());
+}
+
+namespace {
+// The index read through the general INI reader: what the one-pass reader must
+// agree with.
+TIndexContents parseIndexThroughIni(const QByteArray& text) {
+    TIndexContents out;
+    const auto ini = TExIniFile::fromBytes(text);
+    const QString root = QStringLiteral("Root"), clips = QStringLiteral("Clips");
+    if (!ini->ValueExists(root, QStringLiteral("ClipCount")))
+        return out;
+    out.ClipCount = qMax(0, ini->ReadInteger(root, QStringLiteral("ClipCount"), 0));
+    QStringList names;
+    ini->ReadValueNames(clips, names);
+    QMap<int, QString> byPosition;
+    for (const QString& name : std::as_const(names)) {
+        if (!name.startsWith(QLatin1String("Clip"), Qt::CaseInsensitive))
+            continue;
+        bool ok = false;
+        const int n = name.mid(4).toInt(&ok, 10);
+        if (!ok || n < 0 || n >= out.ClipCount || byPosition.contains(n) ||
+            name.mid(4) != QString::number(n))
+            continue;
+        byPosition.insert(n, ini->ReadString(clips, name));
+    }
+    for (const QString& v : std::as_const(byPosition))
+        if (auto e = parseIndexValue(v))
+            out.Entries << *e;
+    out.Complete = out.Entries.size() == out.ClipCount;
+    return out;
+}
+
+QByteArray mutateIndex(const QByteArray& text, std::mt19937& rng) {
+    QList<QByteArray> lines = text.split('\n');
+    static const QList<QByteArray> inserts = {"[clips]",
+                                              "[ROOT]",
+                                              "[Other]",
+                                              "CLIP1=0, x[1].txt, x[1].txt, 0",
+                                              "clip0 = \"1, a, b, 1\"",
+                                              "Clip01=0, z, z, 0",
+                                              "Clip2=",
+                                              "; Clip3=0, c, c, 0",
+                                              "ClipCount=0x3",
+                                              "ClipCount=$2",
+                                              "ClipCount = 2",
+                                              "  Clip3=4, q, q, 0  ",
+                                              "Clip4=0,,,0",
+                                              "Clip-1=0, a, a, 0",
+                                              "",
+                                              "noequals",
+                                              "Clip99999999999=0, a, a, 0",
+                                              "\xEF\xBB\xBF[Root]",
+                                              "[Clips"};
+    const int steps = 1 + int(rng() % 4);
+    for (int i = 0; i < steps && !lines.isEmpty(); ++i) {
+        const int at = int(rng() % lines.size());
+        switch (rng() % 6) {
+        case 0:
+            lines.insert(at, inserts[int(rng() % inserts.size())]);
+            break;
+        case 1:
+            lines.removeAt(at);
+            break;
+        case 2:
+            lines[at] = lines[at].toLower();
+            break;
+        case 3:
+            lines[at] = lines[at].toUpper();
+            break;
+        case 4:
+            lines[at].chop(int(rng() % qMax<qsizetype>(1, lines[at].size())));
+            break;
+        default:
+            lines.insert(at, lines[int(rng() % lines.size())]);
+            break;
+        }
+    }
+    return lines.join('\n');
+}
+} // namespace
+
+void TestClipGroup::indexReaderFollowsIniRules() {
+    TIndexWriter w(4);
+    w.add(0, "aaaaaaaa[1].txt", "aaaaaaaa[1].txt", true);
+    w.add(1, "bbbbbbbb[1].jpeg", "cccccccc[1].bmp", false);
+    w.add(4, "dddddddd[1].rtf", "dddddddd[1].rtf", true);
+    w.add(2, "eeeeeeee[1].Files", "eeeeeeee[1].Files", false);
+    const QByteArray good = w.finish();
+    std::mt19937 rng(20261214);
+    for (int round = 0; round < 3000; ++round) {
+        const QByteArray text = round == 0 ? good : mutateIndex(good, rng);
+        const TIndexContents fast = parseIndex(text);
+        const TIndexContents slow = parseIndexThroughIni(text);
+        QVERIFY2(fast.ClipCount == slow.ClipCount && fast.Complete == slow.Complete &&
+                     fast.Entries.size() == slow.Entries.size(),
+                 text.constData());
+        for (qsizetype i = 0; i < fast.Entries.size(); ++i) {
+            QCOMPARE(fast.Entries[i].FileName, slow.Entries[i].FileName);
+            QCOMPARE(fast.Entries[i].ThumbName, slow.Entries[i].ThumbName);
+            QCOMPARE(fast.Entries[i].Kind, slow.Entries[i].Kind);
+            QCOMPARE(fast.Entries[i].Complete, slow.Entries[i].Complete);
+        }
+    }
 }
 
 void TestClipGroup::updateNesting() {
