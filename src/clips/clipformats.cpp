@@ -70,11 +70,17 @@ QStringList pathsFromUriList(const QByteArray& uriList) {
         // The GNOME form starts with the verb on a line of its own.
         if (i == 0 && (line == "copy" || line == "cut"))
             continue;
-        const QUrl url = QUrl::fromEncoded(line, QUrl::StrictMode);
+        QUrl url = QUrl::fromEncoded(line, QUrl::StrictMode);
         if (!url.isValid() || !url.isLocalFile())
             return {};
+        // Only this machine's files: Qt turns a host into a "//host" path, which
+        // Linux reads as a folder of the root, and "file:name" into a relative path.
+        if (url.host().compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0)
+            url.setHost(QString());
+        if (!url.host().isEmpty())
+            return {};
         const QString path = url.toLocalFile();
-        if (path.isEmpty() || path.contains(QChar(0)))
+        if (!path.startsWith(QLatin1Char('/')) || path.contains(QChar(0)))
             return {};
         paths << path;
     }

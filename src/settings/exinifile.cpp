@@ -278,7 +278,9 @@ void TExIniFile::Data::addLine(const QByteArray& raw) {
             close = raw.size();
         Section s;
         const QByteArrayView name = QByteArrayView(raw).sliced(first + 1, close - first - 1);
-        s.name = QString::fromUtf8(name).trimmed();
+        // Decoded after trimming, as foldBytes() does: a byte order mark behind the
+        // blanks is dropped from both, and the listed name finds its section.
+        s.name = QString::fromUtf8(trimmedBytes(name)).trimmed();
         s.folded = foldBytes(name);
         s.header = raw;
         sections.push_back(std::move(s));

@@ -76,6 +76,8 @@ private Q_SLOTS:
     void putOnClipboardOffers();
     void busyClipboard();
     void secretNeverCaptured();
+    void uriListPaths_data();
+    void uriListPaths();
 };
 
 void TestCapture::walk_data() {
@@ -366,6 +368,28 @@ void TestCapture::secretNeverCaptured() {
     QCOMPARE(fx.history->Count(), 0);
     fx.clipboard.setForeignContent({{"UTF8_STRING", "fine"}, {mime::SecretHint, "public"}});
     QCOMPARE(fx.history->Count(), 1);
+}
+
+// Only absolute paths of this machine become files (the relative one was found
+// by fuzz_urilist).
+void TestCapture::uriListPaths_data() {
+    QTest::addColumn<QByteArray>("uriList");
+    QTest::addColumn<QStringList>("paths");
+    QTest::newRow("two files, CR LF")
+        << QByteArray("file:///tmp/a%20b\r\nfile:/tmp/c\r\n") << QStringList{"/tmp/a b", "/tmp/c"};
+    QTest::newRow("verb and comment")
+        << QByteArray("copy\n# note\nfile:///x\n") << QStringList{"/x"};
+    QTest::newRow("localhost") << QByteArray("file://localhost/tmp/a\n") << QStringList{"/tmp/a"};
+    QTest::newRow("another host") << QByteArray("file:///tmp/a\nfile://otherhost/etc/passwd\n")
+                                  << QStringList{};
+    QTest::newRow("relative") << QByteArray("#\nfile:ocipN/yl\n") << QStringList{};
+    QTest::newRow("no path") << QByteArray("file://\n") << QStringList{};
+}
+
+void TestCapture::uriListPaths() {
+    QFETCH(QByteArray, uriList);
+    QFETCH(QStringList, paths);
+    QCOMPARE(pathsFromUriList(uriList), paths);
 }
 
 QTEST_MAIN(TestCapture)

@@ -59,6 +59,7 @@ private Q_SLOTS:
     void tooLargeFileIsNotReplaced();
     void fromBytesHasNoFile();
     void garbageSurvives();
+    void listedSectionsAreReachable();
 };
 
 void TestExIniFile::readString_data() {
@@ -495,6 +496,19 @@ void TestExIniFile::newSectionFoundAgain() {
     QVERIFY(ini->SectionExists(QStringLiteral("New")));
     QCOMPARE(ini->toBytes().count("[New]"), 1);
     QCOMPARE(ini->toBytes().count("[new]"), 0);
+}
+
+void TestExIniFile::listedSectionsAreReachable() {
+    // Found by fuzz_ini: a byte order mark behind the blanks of a section header
+    // was kept in the listed name but dropped from the lookup key.
+    const auto ini =
+        TExIniFile::fromBytes("[ \xEF\xBB\xBFName]\r\nk=v\r\n[\xEF\xBB\xBF\xC3\xA4]\r\n");
+    QStringList sections;
+    ini->ReadSections(sections);
+    QCOMPARE(sections.size(), 2);
+    for (const QString& s : std::as_const(sections))
+        QVERIFY2(ini->SectionExists(s), qPrintable(s));
+    QCOMPARE(ini->ReadString(sections.first(), "k"), QStringLiteral("v"));
 }
 
 QTEST_GUILESS_MAIN(TestExIniFile)
