@@ -302,8 +302,6 @@ void TClipGroup::loaderClear() {
 }
 
 TIndexContents TClipGroup::loaderReadIndex() {
-    // A writer killed in the middle of a rewrite leaves its temporary file behind.
-    platform::removeStaleTemporaries(IndexPath(), kStaleTemporarySeconds);
     bool okMain = false, okBackup = false;
     const QByteArray main = readWholeFile(IndexPath(), &okMain);
     TIndexContents contents = parseIndex(okMain ? main : QByteArray());
@@ -709,6 +707,10 @@ bool TClipGroup::SaveIndex() {
 }
 
 void TClipGroup::RemoveOrphans() {
+    // A writer killed in the middle of a rewrite leaves its temporary file behind;
+    // it never holds a clip, so it goes even after a damaged index. (Not at load:
+    // listing a folder of tens of thousands of clips would delay the first ones.)
+    platform::removeStaleTemporaries(IndexPath(), kStaleTemporarySeconds);
     // After a damaged index the unlisted files may be all that is left of clips;
     // they stay for the user to recover.
     if (!m_loaded || m_indexDamaged)

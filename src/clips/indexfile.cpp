@@ -13,6 +13,18 @@ namespace tessaro {
 
 namespace {
 
+bool isIniSpace(char c) {
+    return c == ' ' || (c >= '\t' && c <= '\r');
+}
+
+QByteArrayView trimmedView(QByteArrayView v) {
+    while (!v.isEmpty() && isIniSpace(v.front()))
+        v = v.sliced(1);
+    while (!v.isEmpty() && isIniSpace(v.back()))
+        v.chop(1);
+    return v;
+}
+
 const char kHeader[] =
     "; Tessaro 1.0\r\n"
     "; Copyright (c) Norvane. All rights reserved.\r\n"
@@ -82,24 +94,69 @@ std::optional<TIndexEntry> parseIndexValue(const QString& value) {
     return e;
 }
 
+namespace {
+
+// QString::toInt's decimal rule on bytes: an optional sign, digits, no overflow.
+std::optional<int> decimalBytes(QByteArrayView v) {
+    v = trimmedView(v);
+    bool negative = false;
+    if (!v.isEmpty() && (v.front() == '+' || v.front() == '-')) {
+        negative = v.front() == '-';
+        v = v.sliced(1);
+    }
+    if (v.isEmpty() || v.size() > 10)
+        return std::nullopt;
+    qint64 n = 0;
+    for (const char c : v) {
+        if (c < '0' || c > '9')
+            return std::nullopt;
+        n = n * 10 + (c - '0');
+    }
+    n = negative ? -n : n;
+    if (n < INT_MIN || n > INT_MAX)
+        return std::nullopt;
+    return int(n);
+}
+
+std::pair<QByteArrayView, QByteArrayView> splitCommaBytes(QByteArrayView v) {
+    const qsizetype comma = v.indexOf(',');
+    if (comma < 0)
+        return {v, QByteArrayView()};
+    return {v.first(comma), v.sliced(comma + 1)};
+}
+
+// parseIndexValue on the file's bytes: the loader reads tens of thousands of them
+// before it can show the first clips.
+std::optional<TIndexEntry> parseIndexValueBytes(QByteArrayView value) {
+    const auto [kindText, rest1] = splitCommaBytes(value);
+    const auto kind = decimalBytes(kindText);
+    if (!kind)
+        return std::nullopt;
+    const auto [thumb, rest2] = splitCommaBytes(rest1);
+    const auto [file, flagText] = splitCommaBytes(rest2);
+    const auto flag = decimalBytes(flagText);
+    if (!flag)
+        return std::nullopt;
+    const QByteArrayView thumbName = trimmedView(thumb), fileName = trimmedView(file);
+    if (thumbName.isEmpty() || fileName.isEmpty())
+        return std::nullopt;
+    TIndexEntry e;
+    e.Kind = *kind;
+    e.FileName = QString::fromUtf8(fileName);
+    // Most clips have one name for both files: share the string.
+    e.ThumbName = thumbName == fileName ? e.FileName : QString::fromUtf8(thumbName);
+    e.Complete = *flag == 0;
+    return e;
+}
+
+} // namespace
+
 QByteArray formatIndexValue(const TIndexEntry& e) {
     return QByteArray::number(e.Kind) + ", " + e.ThumbName.toUtf8() + ", " + e.FileName.toUtf8() +
            (e.Complete ? ", 0" : ", 1");
 }
 
 namespace {
-
-bool isIniSpace(char c) {
-    return c == ' ' || (c >= '\t' && c <= '\r');
-}
-
-QByteArrayView trimmedView(QByteArrayView v) {
-    while (!v.isEmpty() && isIniSpace(v.front()))
-        v = v.sliced(1);
-    while (!v.isEmpty() && isIniSpace(v.back()))
-        v.chop(1);
-    return v;
-}
 
 bool equalsFolded(QByteArrayView v, const char* lower) {
     qsizetype i = 0;
@@ -208,7 +265,7 @@ TIndexContents parseIndex(const QByteArray& text) {
         QByteArrayView v = trimmedView(r.value);
         if (v.size() >= 2 && v.front() == '"' && v.back() == '"')
             v = v.sliced(1, v.size() - 2);
-        if (auto e = parseIndexValue(QString::fromUtf8(v)))
+        if (auto e = parseIndexValueBytes(v))
             out.Entries << *e;
     }
     // A file cut short loses its last entries or leaves the last one malformed.

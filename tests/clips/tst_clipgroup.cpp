@@ -465,6 +465,7 @@ void TestClipGroup::staleTemporariesSwept() {
     auto again = fx.group(gtUser);
     again->EnsureLoaded();
     QCOMPARE(again->Count(), 1);
+    again->RemoveOrphans();
     QVERIFY(!QFile::exists(stale));
     QVERIFY(QFile::exists(live)); // a writer in another process may still be at it
     QVERIFY(QFile::exists(other));
