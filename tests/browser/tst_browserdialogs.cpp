@@ -3,6 +3,8 @@
 #include "browser/shfileoperator.h"
 #include "browser/ui/fileopdialogs.h"
 #include "browser/ui/newfolderdialog.h"
+#include "platform/registry.h"
+#include "settings/mru.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -56,6 +58,7 @@ private Q_SLOTS:
     void progressCancel();
     void newFolder_data();
     void newFolder();
+    void storedRecentNames();
 };
 
 void TestBrowserDialogs::conflictQuestion_data() {
@@ -180,6 +183,32 @@ void TestBrowserDialogs::newFolder() {
     QCOMPARE(path, created.isEmpty() ? QString() : dir.path() + '/' + created);
     const QStringList expected = ok ? QStringList{typed, "older"} : QStringList{"older"};
     QCOMPARE(recent.Entries(), expected);
+}
+
+void TestBrowserDialogs::storedRecentNames() {
+    // The installation sets the lists up; a new folder name is kept at once and is
+    // there again for the next dialog.
+    platform::Registry registry;
+    QVERIFY(registry.importFile(
+        QStringLiteral(TESSARO_BIN_DIR "/../share/tessaro/defaults/user-defaults.reg")));
+    TMruLists lists(registry, QStringLiteral("Software\\Norvane\\Tessaro\\1.x"));
+    {
+        TStoredRecentEntries recent(lists, QStringLiteral("MRUs\\NewFolder"));
+        QVERIFY(recent.IsOpen());
+        QVERIFY(recent.Entries().isEmpty());
+        for (const char* name : {"alpha", "beta", "ALPHA"})
+            recent.Add(QString::fromLatin1(name));
+        QCOMPARE(recent.Entries(), (QStringList{"alpha", "beta"}));
+    }
+    TStoredRecentEntries again(lists, QStringLiteral("MRUs\\NewFolder"));
+    QCOMPARE(again.Entries(), (QStringList{"alpha", "beta"}));
+    // A list that was never set up shows nothing and keeps nothing.
+    TStoredRecentEntries missing(lists, QStringLiteral("MRUs\\Nothing"));
+    QVERIFY(!missing.IsOpen());
+    missing.Add(QStringLiteral("x"));
+    QVERIFY(missing.Entries().isEmpty());
+    QVERIFY(!registry.keyExists(platform::RegRoot::CurrentUser,
+                                QStringLiteral("Software\\Norvane\\Tessaro\\1.x\\MRUs\\Nothing")));
 }
 
 QTEST_MAIN(TestBrowserDialogs)

@@ -1,5 +1,7 @@
 #include "browser/ui/newfolderdialog.h"
 
+#include "settings/mru.h"
+
 #include "browser/newfolder.h"
 
 #include <QComboBox>
@@ -20,6 +22,27 @@ void TMemoryRecentEntries::Add(const QString& text) {
     m_entries.prepend(text);
     while (m_entries.size() > m_capacity)
         m_entries.removeLast();
+}
+
+TStoredRecentEntries::TStoredRecentEntries(TMruLists& lists, const QString& keyPath)
+    : m_lists(lists), m_handle(lists.MruOpen(keyPath)) {}
+
+TStoredRecentEntries::~TStoredRecentEntries() {
+    m_lists.MruClose(m_handle);
+}
+
+QStringList TStoredRecentEntries::Entries() const {
+    QStringList out;
+    for (const TMruEntry& e : m_lists.Entries(m_handle))
+        out << e.Text;
+    return out;
+}
+
+void TStoredRecentEntries::Add(const QString& text) {
+    if (text.isEmpty() || m_handle < 0)
+        return;
+    m_lists.MruAdd(m_handle, text);
+    m_lists.MruSave(m_handle);
 }
 
 TNewFolderInputForm::TNewFolderInputForm(const QString& caption, const QString& prompt,

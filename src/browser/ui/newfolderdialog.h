@@ -14,6 +14,8 @@ class QPushButton;
 
 namespace tessaro {
 
+class TMruLists;
+
 // A most-recent-first list of entries kept somewhere.
 class TRecentEntries {
 public:
@@ -33,6 +35,23 @@ public:
 private:
     int m_capacity;
     QStringList m_entries;
+};
+
+// A stored recent-entry list ("MRUs\NewFolder" and the like) opened for as long
+// as the object lives. A list the installation did not set up has no entries and
+// keeps none, as the stored lists do.
+class TStoredRecentEntries : public TRecentEntries {
+public:
+    TStoredRecentEntries(TMruLists& lists, const QString& keyPath);
+    ~TStoredRecentEntries() override;
+    QStringList Entries() const override;
+    // Records the use and writes the list at once, when the user confirms.
+    void Add(const QString& text) override;
+    bool IsOpen() const { return m_handle >= 0; }
+
+private:
+    TMruLists& m_lists;
+    int m_handle;
 };
 
 // The input form in combo-box mode: caption, prompt, cbInput, btOk, btCancel.
