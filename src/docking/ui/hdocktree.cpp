@@ -11,6 +11,7 @@
 #include <QSplitter>
 #include <QStyle>
 #include <QStyleOptionButton>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace tessaro {
@@ -56,20 +57,35 @@ private:
 // this widget's rectangle.
 class THDockLeaf : public QWidget {
 public:
-    THDockLeaf(THDockTree* tree, QWidget* control) : QWidget(tree->Site()), Control(control) {
+    THDockLeaf(THDockTree* tree, QWidget* control)
+        : QWidget(tree->Site()), Control(control), m_tree(tree) {
         setObjectName(QStringLiteral("dockleaf"));
-        auto* box = new QVBoxLayout(this);
-        box->setContentsMargins(0, 0, 0, 0);
-        box->setSpacing(0);
         Header = new THDockHeader(tree, this, this);
-        Header->setFixedHeight(tree->HeaderHeight());
-        box->addWidget(Header);
         control->setParent(this);
-        box->addWidget(control, 1);
         control->show();
+        place();
     }
+    // The header band on top, the control below it; done by hand so that a
+    // new header height applies at once.
+    void place() {
+        const int hh = m_tree->HeaderHeight();
+        Header->setGeometry(0, 0, width(), hh);
+        if (Control)
+            Control->setGeometry(0, hh, width(), qMax(0, height() - hh));
+    }
+    QSize sizeHint() const override {
+        const QSize c = Control ? Control->sizeHint() : QSize();
+        return QSize(c.width(), c.height() + m_tree->HeaderHeight());
+    }
+    QSize minimumSizeHint() const override { return QSize(40, m_tree->HeaderHeight() + 8); }
     QPointer<QWidget> Control;
     THDockHeader* Header;
+
+protected:
+    void resizeEvent(QResizeEvent*) override { place(); }
+
+private:
+    THDockTree* m_tree;
 };
 
 void THDockHeader::paintEvent(QPaintEvent*) {
@@ -109,8 +125,10 @@ THPanel* THDockTree::panel() const {
 void THDockTree::SetHeaderStyle(THDockTreeHeaderStyle style) {
     m_style = style;
     UpdateMetrics();
-    for (THDockLeaf* leaf : m_leaves)
-        leaf->Header->setFixedHeight(m_headerHeight);
+    for (THDockLeaf* leaf : m_leaves) {
+        leaf->place();
+        leaf->updateGeometry();
+    }
     ResetBounds();
     m_site->update();
 }
@@ -250,7 +268,8 @@ QWidget* THDockTree::buildWidget(Zone* zone) {
         zone->Splitter = nullptr;
         return leafOf(zone->Control);
     }
-    auto* splitter = new QSplitter(zone->Orientation == doVertical ? Qt::Horizontal : Qt::Vertical);
+    auto* splitter =
+        new QSplitter(zone->Orientation == doVertical ? Qt::Horizontal : Qt::Vertical, m_site);
     splitter->setChildrenCollapsible(false);
     splitter->setObjectName(QStringLiteral("docksplitter"));
     zone->Splitter = splitter;
@@ -436,7 +455,12 @@ void THDockTree::RemoveControl(QWidget* control) {
 }
 
 void THDockTree::controlDestroyed(QObject*) {
-    // The zone's and the leaf's pointers went null with the control.
+    // The signal comes while the widget is half destroyed and still a child of
+    // its leaf; the tree is rearranged once it is gone.
+    QTimer::singleShot(0, this, &THDockTree::purgeDestroyed);
+}
+
+void THDockTree::purgeDestroyed() {
     auto it = std::find_if(m_leaves.begin(), m_leaves.end(),
                            [](THDockLeaf* l) { return l->Control.isNull(); });
     m_hiddenControls.removeAll(nullptr);

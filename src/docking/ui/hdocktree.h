@@ -109,6 +109,7 @@ private:
     QWidget* findNamed(const QString& name) const;
     void onFocusChanged(QWidget* old, QWidget* now);
     void controlDestroyed(QObject* control);
+    void purgeDestroyed();
 
     // Header drag and buttons, driven by the leaf headers.
     void headerPress(THDockLeaf* leaf, QMouseEvent* e);
