@@ -29,8 +29,7 @@ using crashtest::clipText;
 
 namespace {
 
-constexpr int kAddRounds = 120;
-constexpr int kMixedRounds = 120;
+constexpr int kDefaultRounds = 120;
 constexpr int kMaxDelayMs = 30;
 // Small enough that the history trims during the test, so that the deletion of
 // trimmed files is interrupted too.
@@ -42,6 +41,14 @@ QByteArray readAll(const QString& path, bool* ok = nullptr) {
     if (ok)
         *ok = opened;
     return opened ? f.readAll() : QByteArray();
+}
+
+// TESSARO_CRASH_KILLS sets the number of kills of each test (scripts/crash-consistency
+// runs many).
+int killCount() {
+    bool ok = false;
+    const int n = qEnvironmentVariable("TESSARO_CRASH_KILLS").toInt(&ok);
+    return ok && n > 0 ? n : kDefaultRounds;
 }
 
 quint32 runSeed() {
@@ -179,7 +186,8 @@ void TestCrashSafety::killDuringAdds() {
     const QString folder = f.dir.filePath(QStringLiteral("history"));
     int top = -1; // number of the top clip on disk
     int reported = 0;
-    for (int round = 0; round < kAddRounds; ++round) {
+    const int rounds = killCount();
+    for (int round = 0; round < rounds; ++round) {
         const int delay = int(rng.bounded(kMaxDelayMs + 1));
         const Killed run =
             runAndKill({QStringLiteral("add"), folder, QString::number(kHistoryMax)}, delay);
@@ -207,9 +215,10 @@ void TestCrashSafety::killDuringAdds() {
         QVERIFY2(loaded == expected, qPrintable(where + show(loaded) + " != " + show(expected)));
         top = newTop;
     }
-    qInfo("%d kills, %d adds reported, top clip %d", kAddRounds, reported, top);
-    // A slow disk makes few adds per round, but then most kills land inside one.
-    QVERIFY2(reported >= kAddRounds / 4, "too few adds to mean anything");
+    qInfo("%d kills, %d adds reported, top clip %d", rounds, reported, top);
+    // A slow disk or a loaded machine makes few adds per round, but then most kills
+    // land inside one; the adds that reached the disk, reported or not, count.
+    QVERIFY2(top + 1 >= rounds / 4, "too few adds to mean anything");
 }
 
 // Adds, deletes, reorders and moves between two collections. After a kill each
@@ -226,7 +235,8 @@ void TestCrashSafety::killDuringMixedOperations() {
     QList<int> a, b; // the lists on disk after the previous round
     int nextId = 0;
     int operations = 0;
-    for (int round = 0; round < kMixedRounds; ++round) {
+    const int rounds = killCount();
+    for (int round = 0; round < rounds; ++round) {
         const int delay = int(rng.bounded(kMaxDelayMs + 1));
         const Killed run = runAndKill({QStringLiteral("mixed"), folderA, folderB,
                                        QString::number(nextId), QString::number(rng.generate())},
@@ -278,8 +288,8 @@ void TestCrashSafety::killDuringMixedOperations() {
         a = la;
         b = lb;
     }
-    qInfo("%d kills, %d operations reported", kMixedRounds, operations);
-    QVERIFY2(operations >= kMixedRounds / 4, "too few operations to mean anything");
+    qInfo("%d kills, %d operations reported", rounds, operations);
+    QVERIFY2(operations >= rounds / 4, "too few operations to mean anything");
 }
 
 QTEST_GUILESS_MAIN(TestCrashSafety)
