@@ -24,6 +24,7 @@
 
 #include <QBuffer>
 #include <QCommandLineParser>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -568,6 +569,44 @@ private:
     TShortcutsList m_list{&m_hotKeys};
 };
 
+// ---- Stall probe (TESSARO_STALL_LOG=FILE) ----
+// For the flood and hostile-owner tests: a 10 ms timer notes the longest gap
+// between two of its ticks, that is how long the event loop was kept from
+// turning, and at exit FILE gets "longest_gap_ms N" and "peak_rss_kb N".
+class StallProbe {
+public:
+    explicit StallProbe(QString file) : m_file(std::move(file)) {
+        if (m_file.isEmpty())
+            return;
+        m_timer.setTimerType(Qt::PreciseTimer);
+        QObject::connect(&m_timer, &QTimer::timeout,
+                         [this] { m_longest = qMax(m_longest, m_clock.restart()); });
+        m_clock.start();
+        m_timer.start(10);
+    }
+    ~StallProbe() {
+        if (m_file.isEmpty())
+            return;
+        QByteArray peak = "0";
+        QFile status(QStringLiteral("/proc/self/status"));
+        if (status.open(QIODevice::ReadOnly))
+            for (const QByteArray& line : status.readAll().split('\n'))
+                if (line.startsWith("VmHWM:"))
+                    peak = line.mid(6).trimmed().split(' ').value(0);
+        QFile out(m_file);
+        if (out.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            out.write("longest_gap_ms " + QByteArray::number(m_longest) + "\npeak_rss_kb " + peak +
+                      '\n');
+    }
+
+private:
+    QString m_file;
+    QTimer m_timer;
+    QElapsedTimer m_clock;
+    qint64 m_longest = 0;
+};
+// ---- end of stall probe ----
+
 int cmdCapture(QGuiApplication& app, Settings& settings, int maxClips, const QStringList& hotKeys) {
     Store store(*settings.config);
     if (!store.makeDataFolder())
@@ -615,6 +654,7 @@ int cmdCapture(QGuiApplication& app, Settings& settings, int maxClips, const QSt
     }
     quitOnSignals(app);
     std::fprintf(stderr, "tessaro-cli: capturing into %s\n", qPrintable(history->Folder()));
+    StallProbe probe(qEnvironmentVariable("TESSARO_STALL_LOG")); // stall probe
     app.exec();
     host.reset();
     QString error;
