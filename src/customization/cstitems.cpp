@@ -191,7 +191,10 @@ bool TCSTItem::SameAs(const TCSTItem& other) const {
     if (HasSubItemList())
         return m_subCaption == other.m_subCaption && m_subImage == other.m_subImage &&
                m_subList->SameAs(*other.m_subList);
-    return m_action == other.m_action && m_defaultStyle == other.m_defaultStyle &&
+    // By name: lists of two windows (or before and after a reload) compare equal.
+    const QString mine = m_action ? m_action->Name() : QString();
+    const QString theirs = other.m_action ? other.m_action->Name() : QString();
+    return mine == theirs && m_defaultStyle == other.m_defaultStyle &&
            (m_defaultStyle || m_style == other.m_style) && m_width == other.m_width;
 }
 

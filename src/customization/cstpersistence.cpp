@@ -188,6 +188,7 @@ void TCSTPersistence::LoadContextMenusFromFile(const QString& fileName) {
     };
     QList<Loaded> loaded;
     QList<TCSTContextMenu*> all;
+    int budget = MaxTotalEntries;
     TCSTCtxMenuItemList& menus = ContextMenusOf(m_list);
     for (int i = 0; i < menus.Count(); ++i) {
         TCSTContextMenu* menu = menus.Items(i).Menu;
@@ -202,7 +203,7 @@ void TCSTPersistence::LoadContextMenusFromFile(const QString& fileName) {
             Damaged(fileName, QStringLiteral("section [%1] has no valid \"Params\"").arg(section));
         QSet<QString> visiting{section.toLower()};
         loaded.append({menu, quint8(params->at(0)),
-                       ReadIniItems(*ini, fileName, section, kCount, 0, visiting)});
+                       ReadIniItems(*ini, fileName, section, kCount, 0, visiting, budget)});
     }
     if (loaded.isEmpty())
         Damaged(fileName, QStringLiteral("it holds none of the program's context menus"));

@@ -248,6 +248,7 @@ void TCSTPersistence::LoadToolbarsFromFile(const QString& fileName) {
         Damaged(fileName, QStringLiteral("it holds no toolbars"));
 
     QList<StoredToolbar> stored;
+    int budget = MaxTotalEntries;
     for (int i = 0; i < MaxEntries; ++i) {
         const QString name = ini->ReadString(kToolbars, QString::number(i));
         if (name.isEmpty())
@@ -264,7 +265,7 @@ void TCSTPersistence::LoadToolbarsFromFile(const QString& fileName) {
         s.hasButtons = ini->ValueExists(name, kBtnCount);
         if (s.hasButtons) {
             QSet<QString> visiting{name.toLower()};
-            s.items = ReadIniItems(*ini, fileName, name, kBtnCount, 0, visiting);
+            s.items = ReadIniItems(*ini, fileName, name, kBtnCount, 0, visiting, budget);
         }
         stored.append(s);
     }
@@ -279,7 +280,7 @@ void TCSTPersistence::LoadToolbarsFromFile(const QString& fileName) {
         s.visible = params[1] != 0;
         if (ini->ValueExists(section, kBtnCount)) {
             QSet<QString> visiting{section.toLower()};
-            s.items = ReadIniItems(*ini, fileName, section, kBtnCount, 0, visiting);
+            s.items = ReadIniItems(*ini, fileName, section, kBtnCount, 0, visiting, budget);
         }
         status = s;
     }

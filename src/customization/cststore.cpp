@@ -145,13 +145,16 @@ int CheckedCount(int count, const QString& file, const QString& section) {
 }
 
 QList<TStoredItem> ReadIniItems(const TExIniFile& ini, const QString& file, const QString& section,
-                                const QString& countKey, int depth, QSet<QString>& visiting) {
+                                const QString& countKey, int depth, QSet<QString>& visiting,
+                                int& budget) {
     const std::optional<int> count = IniInt(ini, file, section, countKey);
     if (!count)
         Damaged(file, QStringLiteral("section [%1] has no \"%2\"").arg(section, countKey));
     CheckedCount(*count, file, section);
     QList<TStoredItem> items;
     for (int i = 0; i < *count; ++i) {
+        if (--budget < 0)
+            Damaged(file, QStringLiteral("it holds more than %1 entries").arg(MaxTotalEntries));
         const QString key = QString::number(i);
         if (!ini.ValueExists(section, key))
             Damaged(file, QStringLiteral("entry %1 of section [%2] is missing").arg(key, section));
@@ -173,7 +176,7 @@ QList<TStoredItem> ReadIniItems(const TExIniFile& ini, const QString& file, cons
         item.IsSubList = true;
         item.Caption = ini.ReadString(text, QStringLiteral("Caption"));
         item.Icon = IniInt(ini, file, text, QStringLiteral("Icon")).value_or(-1);
-        item.Items = ReadIniItems(ini, file, text, countKey, depth + 1, visiting);
+        item.Items = ReadIniItems(ini, file, text, countKey, depth + 1, visiting, budget);
         visiting.remove(guard);
         items.append(item);
     }

@@ -19,6 +19,9 @@ namespace tessaro::cststore {
 // Limits against hostile files: nothing we write comes near them.
 constexpr int MaxEntries = 1000;
 constexpr int MaxDepth = 16;
+// Entries of one import in all: nested lists may name the same section many
+// times, and must not multiply into millions of entries.
+constexpr int MaxTotalEntries = 20000;
 constexpr qint64 MaxFileSize = 4 * 1024 * 1024;
 
 enum class FileKind { Shortcuts, CtxMenus, Toolbars };
@@ -51,9 +54,11 @@ std::optional<QByteArray> IniBinary(const TExIniFile& ini, const QString& file,
 int CheckedCount(int count, const QString& file, const QString& section);
 
 // Entries of `section` under `countKey`; nested lists are sections named in
-// the entries. `visiting` guards against a section that contains itself.
+// the entries. `visiting` guards against a section that contains itself,
+// `budget` (start with MaxTotalEntries) against repeated expansion.
 QList<TStoredItem> ReadIniItems(const TExIniFile& ini, const QString& file, const QString& section,
-                                const QString& countKey, int depth, QSet<QString>& visiting);
+                                const QString& countKey, int depth, QSet<QString>& visiting,
+                                int& budget);
 // Writes `countKey` and the entries into `section`; nested lists into sections
 // named "<owner>-SubMenu<n>", n counted in pre-order from `n`.
 void WriteIniItems(TExIniFile& ini, const QString& section, const QString& owner,
