@@ -1,0 +1,42 @@
+#pragma once
+// The ways the start can end before the main window runs, each with the text
+// and caption the user sees and the exit code the program ends with.
+
+#include "settings/ui/messagebox.h"
+
+#include <QString>
+
+#include <functional>
+
+namespace tessaro {
+
+struct TStartupFailure {
+    QString Text;
+    QString Caption;
+    unsigned Flags = MB_OK;
+    int ExitCode = 0;
+
+    static TStartupFailure AlreadyStarted();
+    static TStartupFailure ConfigurationUnusable();
+    static TStartupFailure LanguageFileMissing();
+    static TStartupFailure LanguagePathAbsent();
+    // No X display: written to standard error, as no window can be shown.
+    static TStartupFailure NoXDisplay();
+};
+
+// Shows a message box and answers with its result (IDYES, IDOK, ...). The
+// program passes ShowMessageBox; tests answer without a window.
+using TMessageBoxFunction =
+    std::function<int(const QString& text, const QString& caption, unsigned flags)>;
+
+// Shows the failure's message and returns its exit code.
+int ReportStartupFailure(const TStartupFailure& failure, const TMessageBoxFunction& messageBox);
+
+// Decides before the application object exists whether the program can reach
+// an X display. The global hot keys, pasting and clipboard watching need X11;
+// under Wayland the program runs through XWayland, so the xcb platform is
+// chosen when nobody chose one. Returns false when there is no display; the
+// test platforms (offscreen, minimal) are let through.
+bool PrepareX11Platform();
+
+} // namespace tessaro
