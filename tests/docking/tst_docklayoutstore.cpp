@@ -59,12 +59,29 @@ void writeEntry(TRegIniStorage& s, int i, const QString& type, bool max, const Q
     s.CloseKey();
 }
 
+class ParamsFrame : public THForm {
+public:
+    void LoadParams(TRegIniStorage& s) override {
+        Loaded << (s.ValueExists("Params") ? s.ReadString("Params") : QStringLiteral("defaults"));
+    }
+    void SaveParams(TRegIniStorage& s) override {
+        CollectParams();
+        s.WriteString("Params", "split 40");
+    }
+    void CollectParams() override { ++Collected; }
+    QStringList Loaded;
+    int Collected = 0;
+};
+
 } // namespace
 
 class TestDockLayoutStore : public QObject {
     Q_OBJECT
 private Q_SLOTS:
     void saveAndRestore();
+    void frameParams();
+    void splitPercent_data();
+    void splitPercent();
     void damaged_data();
     void damaged();
 };
@@ -110,6 +127,41 @@ void TestDockLayoutStore::saveAndRestore() {
     QCOMPARE(w.tree()->MaximizedControl(), w.named("frBrowser"));
     w.tree()->Maximize(nullptr);
     QCOMPARE(w.tree()->SaveToStream(), split);
+}
+
+void TestDockLayoutStore::frameParams() {
+    platform::Registry registry;
+    ParamsFrame frame;
+    // No key: the frame keeps its created state.
+    QVERIFY(!LoadFrameParams(frame, registry, "Browser"));
+    QVERIFY(frame.Loaded.isEmpty());
+    QVERIFY(!registry.keyExists(platform::RegRoot::CurrentUser,
+                                "Software\\Norvane\\Tessaro\\1.x\\Frames\\Browser"));
+    // A key without "Params" is the frame's to default.
+    registry.createKey(platform::RegRoot::CurrentUser,
+                       "Software\\Norvane\\Tessaro\\1.x\\Frames\\Browser");
+    QVERIFY(LoadFrameParams(frame, registry, "Browser"));
+    SaveFrameParams(frame, registry, "Browser");
+    QCOMPARE(frame.Collected, 1);
+    QVERIFY(LoadFrameParams(frame, registry, "Browser"));
+    QCOMPARE(frame.Loaded, (QStringList{"defaults", "split 40"}));
+}
+
+void TestDockLayoutStore::splitPercent_data() {
+    QTest::addColumn<int>("stored"); // -1: nothing stored
+    QTest::addColumn<int>("percent");
+    QTest::newRow("nothing stored") << -1 << 30;
+    QTest::newRow("below the minimum") << 5 << 20;
+    QTest::newRow("negative") << -40 << 20;
+    QTest::newRow("minimum") << 20 << 20;
+    QTest::newRow("kept") << 65 << 65;
+}
+
+void TestDockLayoutStore::splitPercent() {
+    QFETCH(int, stored);
+    QFETCH(int, percent);
+    QCOMPARE(RestoredSplitPercent(stored == -1 ? std::nullopt : std::optional<int>(stored)),
+             percent);
 }
 
 void TestDockLayoutStore::damaged_data() {

@@ -82,6 +82,7 @@ private Q_SLOTS:
     void dockTarget();
     void splitMode();
     void splitting();
+    void replaceInZone();
     void centreDropRefused();
     void maximizeAndRestore();
     void headerButtons();
@@ -147,6 +148,21 @@ void TestDockPanel::splitting() {
     QVERIFY(w.a->isVisible() && w.b->isVisible() && w.c->isVisible());
     // The frame sits below its header.
     QCOMPARE(w.a->mapTo(w.panel, QPoint(0, 0)).y(), ra.top() + w.tree()->HeaderHeight());
+}
+
+void TestDockPanel::replaceInZone() {
+    Window w;
+    w.split();
+    const QRect rb = w.rect(w.b);
+    auto* host = new QWidget(&w.top);
+    host->setObjectName("HostPC_0");
+    w.tree()->ReplaceControl(w.b, host);
+    QCOMPARE(w.tree()->DockedControls(), (QList<QWidget*>{w.a, host, w.c}));
+    QCOMPARE(w.rect(host), rb);
+    QVERIFY(!w.b->isVisible());
+    w.tree()->ReplaceWithClient(host, w.b);
+    QCOMPARE(w.rect(w.b), rb);
+    QVERIFY(!w.tree()->IsDocked(host));
 }
 
 void TestDockPanel::centreDropRefused() {

@@ -56,6 +56,12 @@ public:
     // Takes `control` out of the tree; its zone's space goes to its neighbours.
     // The control is left hidden without a parent inside the site.
     void RemoveControl(QWidget* control);
+    // `pageControl` takes over the zone of `control`, which leaves the tree
+    // (a frame becoming a page of a page control that takes its place).
+    void ReplaceControl(QWidget* control, QWidget* pageControl);
+    // `client` takes over the zone of `pageControl`, which is undocked (a page
+    // control down to its last frame).
+    void ReplaceWithClient(QWidget* pageControl, QWidget* client);
     // Docked controls in the order they were docked, shown or not.
     QList<QWidget*> DockedControls() const;
     int VisibleDockCount() const;
@@ -105,6 +111,7 @@ private:
     void applyLimits(Zone* zone);
     void detachLeaves();
     void removeZone(Zone* zone);
+    void replaceInZone(QWidget* old, QWidget* replacement);
     THPanel* panel() const;
     QWidget* findNamed(const QString& name) const;
     void onFocusChanged(QWidget* old, QWidget* now);

@@ -1,6 +1,7 @@
 #include "docking/ui/hform.h"
 
 #include "docking/ui/hpanel.h"
+#include "settings/reginistorage.h"
 
 #include <QEvent>
 
@@ -96,6 +97,34 @@ bool THForm::event(QEvent* e) {
 void THForm::repaintOwnHeader() {
     if (THPanel* panel = HostPanel())
         panel->RepaintHeader(this, hasFocus() || isAncestorOf(focusWidget()));
+}
+
+QString FrameParamsKey(const QString& frameKey) {
+    return QStringLiteral("\\Software\\Norvane\\Tessaro\\1.x\\Frames\\") + frameKey;
+}
+
+bool LoadFrameParams(THForm& frame, platform::Registry& registry, const QString& frameKey) {
+    TRegIniStorage storage(registry, TRegIniStorage::skRegistry);
+    if (!storage.OpenKey(FrameParamsKey(frameKey), false))
+        return false;
+    frame.LoadParams(storage);
+    return true;
+}
+
+void SaveFrameParams(THForm& frame, platform::Registry& registry, const QString& frameKey,
+                     bool lazyWrite) {
+    TRegIniStorage storage(registry, TRegIniStorage::skRegistry);
+    storage.SetLazyWrite(lazyWrite);
+    if (!storage.OpenKey(FrameParamsKey(frameKey), true))
+        return;
+    frame.SaveParams(storage);
+    storage.CloseKey();
+}
+
+int RestoredSplitPercent(std::optional<int> stored) {
+    if (!stored)
+        return 30;
+    return qMax(20, *stored);
 }
 
 } // namespace tessaro

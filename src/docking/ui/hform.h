@@ -8,9 +8,15 @@
 
 #include <QRect>
 
+#include <optional>
+
 class QPainter;
 
 namespace tessaro {
+
+namespace platform {
+class Registry;
+}
 
 class TRegIniStorage;
 class THPanel;
@@ -83,5 +89,19 @@ private:
 
     quint8 m_splitMode = 0;
 };
+
+// Where a frame keeps its parameters: "Software\Norvane\Tessaro\1.x\Frames\"
+// and its frame key ("Clipboard", "Browser", "Viewer").
+QString FrameParamsKey(const QString& frameKey);
+// Opens the frame's key without creating it and calls LoadParams only when it
+// exists; without the key the frame keeps the state it was created in.
+bool LoadFrameParams(THForm& frame, platform::Registry& registry, const QString& frameKey);
+// Opens the frame's key, creating it, and calls SaveParams. A frame that wants
+// its values on disk at once passes lazyWrite false.
+void SaveFrameParams(THForm& frame, platform::Registry& registry, const QString& frameKey,
+                     bool lazyWrite = true);
+// The first part's share in per cent as the frames restore it: 30 when nothing
+// was stored, at least 20 otherwise.
+int RestoredSplitPercent(std::optional<int> stored);
 
 } // namespace tessaro
