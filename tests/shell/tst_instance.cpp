@@ -46,6 +46,7 @@ class TestInstance : public QObject {
     Q_OBJECT
 private Q_SLOTS:
     void secondStartBringsFirstForward();
+    void simultaneousStarts();
     void killedInstanceDoesNotBlock();
     void channelAnswersCommands();
     void channelSurvivesBadRequests();
@@ -73,6 +74,38 @@ void TestInstance::secondStartBringsFirstForward() {
     QCOMPARE(first.state(), QProcess::Running);
     first.kill();
     first.waitForFinished();
+}
+
+void TestInstance::simultaneousStarts() {
+    // Started together, exactly one holds the instance; the others may find it
+    // before it listens and still reach it.
+    QTemporaryDir dir;
+    constexpr int Count = 5;
+    QProcess processes[Count];
+    for (QProcess& p : processes)
+        p.start(Helper, {dir.path()});
+    int primary = -1;
+    for (int i = 0; i < Count; ++i) {
+        while (!processes[i].canReadLine())
+            QVERIFY(processes[i].waitForReadyRead(5000));
+        const QByteArray line = processes[i].readLine().trimmed();
+        if (line == "primary") {
+            QCOMPARE(primary, -1);
+            primary = i;
+        } else {
+            QCOMPARE(line, QByteArray("secondary"));
+        }
+    }
+    QVERIFY(primary >= 0);
+    for (int i = 0; i < Count; ++i) {
+        if (i == primary)
+            continue;
+        QVERIFY(processes[i].waitForFinished(5000));
+        QCOMPARE(processes[i].exitCode(), 0);
+        QVERIFY(waitForLine(processes[primary], "forward"));
+    }
+    processes[primary].kill();
+    processes[primary].waitForFinished();
 }
 
 void TestInstance::killedInstanceDoesNotBlock() {

@@ -4,7 +4,7 @@
 #include "shell/startup/guardedapplication.h"
 #include "shell/startup/log.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QEvent>
 #include <QFile>
 #include <QTemporaryDir>
@@ -150,7 +150,7 @@ void TestTLog::escapedErrorsAreLogged() {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("Quorrin.log"));
     TLog log(path, [] { return qint64(2003); });
-    auto* app = static_cast<TGuardedApplication<QCoreApplication>*>(QCoreApplication::instance());
+    auto* app = static_cast<TGuardedApplication<QApplication>*>(QCoreApplication::instance());
     app->SetGuardLog(&log);
 
     TThrower thrower;
@@ -194,7 +194,8 @@ void TestTLog::lineCountIsBounded() {
 }
 
 int main(int argc, char** argv) {
-    TGuardedApplication<QCoreApplication> app(argc, argv);
+    // The program's own application class: the widgets one, guarded.
+    TGuardedApplication<QApplication> app(argc, argv);
     TestTLog test;
     return QTest::qExec(&test, argc, argv);
 }
