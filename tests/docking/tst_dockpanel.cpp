@@ -171,8 +171,7 @@ void TestDockPanel::centreDropRefused() {
     const QByteArray before = w.tree()->SaveToStream();
     QVERIFY(!w.tree()->InsertControl(new QWidget(&w.top), w.a, TDockAlign::Client));
     QVERIFY(!w.c->DockTo(w.panel, w.a, TDockAlign::Client));
-    // A refused frame is out of the tree; put it back where it was.
-    QVERIFY(w.c->DockTo(w.panel, w.b, TDockAlign::Bottom));
+    QVERIFY(w.c->isVisible());
     QCOMPARE(w.tree()->SaveToStream(), before);
 }
 

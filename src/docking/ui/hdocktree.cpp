@@ -5,13 +5,7 @@
 #include "docking/ui/hpanel.h"
 
 #include <QApplication>
-#include <QMenu>
-#include <QMouseEvent>
-#include <QPainter>
-#include <QRubberBand>
 #include <QSplitter>
-#include <QStyle>
-#include <QStyleOptionButton>
 #include <QTimer>
 #include <QVBoxLayout>
 

@@ -42,7 +42,9 @@ void THForm::SetSplitMode(quint8 mode) {
 bool THForm::DockTo(THPanel* site, QWidget* dropControl, TDockAlign align) {
     BeforeDock();
     bool docked = false;
-    if (site) {
+    // Onto the middle of a control would make a page control of the two,
+    // which this panel does not offer: refused before anything moves.
+    if (site && align != TDockAlign::Client) {
         THDockTree* tree = site->DockTree();
         if (tree->IsDocked(this))
             tree->RemoveControl(this);
