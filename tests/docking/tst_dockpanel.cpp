@@ -83,6 +83,7 @@ private Q_SLOTS:
     void splitMode();
     void splitting();
     void replaceInZone();
+    void hiddenFrames();
     void centreDropRefused();
     void maximizeAndRestore();
     void headerButtons();
@@ -163,6 +164,37 @@ void TestDockPanel::replaceInZone() {
     w.tree()->ReplaceWithClient(host, w.b);
     QCOMPARE(w.rect(w.b), rb);
     QVERIFY(!w.tree()->IsDocked(host));
+}
+
+void TestDockPanel::hiddenFrames() {
+    QByteArray saved;
+    QRect rc;
+    {
+        Window w;
+        w.split();
+        w.b->hide();
+        // C takes the place of the hidden frame; B stays docked.
+        QTRY_COMPARE(w.rect(w.c).top(), 0);
+        QVERIFY(w.tree()->IsDocked(w.b));
+        saved = w.tree()->SaveToStream();
+        const auto layout = ReadDockLayout(saved);
+        QVERIFY(layout);
+        QCOMPARE(layout->HiddenNames, QList<QByteArray>{"frB"});
+        rc = w.rect(w.c);
+    }
+    Window w;
+    QVERIFY(w.a->DockTo(w.panel));
+    QVERIFY(w.b->DockTo(w.panel));
+    QVERIFY(w.c->DockTo(w.panel));
+    QVERIFY(w.tree()->LoadFromStream(saved));
+    QVERIFY(w.b->isHidden());
+    QCOMPARE(w.rect(w.c), rc);
+    QCOMPARE(w.tree()->SaveToStream(), saved);
+    // Shown again, it docks on the right.
+    w.b->show();
+    QTRY_VERIFY(w.rect(w.b).isValid());
+    QCOMPARE(w.rect(w.b).right(), 599);
+    QVERIFY(w.rect(w.c).right() < w.rect(w.b).left());
 }
 
 void TestDockPanel::centreDropRefused() {

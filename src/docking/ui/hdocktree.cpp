@@ -239,8 +239,7 @@ bool THDockTree::InsertControl(QWidget* control, QWidget* dropControl, TDockAlig
     const bool before = align == TDockAlign::Left || align == TDockAlign::Top;
 
     m_leaves.push_back(new THDockLeaf(this, control));
-    connect(control, &QObject::destroyed, this, &THDockTree::controlDestroyed,
-            Qt::UniqueConnection);
+    adopt(control);
 
     if (!target) {
         leafZone->Limit = orient == doVertical ? m_site->width() : m_site->height();
@@ -328,7 +327,11 @@ void THDockTree::removeZone(Zone* zone) {
 }
 
 void THDockTree::RemoveControl(QWidget* control) {
+    if (!control)
+        return;
     m_hiddenControls.removeAll(control);
+    control->removeEventFilter(this);
+    disconnect(control, &QObject::destroyed, this, &THDockTree::controlDestroyed);
     THDockLeaf* leaf = leafOf(control);
     if (!leaf)
         return;
@@ -357,8 +360,9 @@ void THDockTree::replaceInZone(QWidget* old, QWidget* replacement) {
     zone->Control = replacement;
     auto it = std::find(m_leaves.begin(), m_leaves.end(), leaf);
     *it = new THDockLeaf(this, replacement);
-    connect(replacement, &QObject::destroyed, this, &THDockTree::controlDestroyed,
-            Qt::UniqueConnection);
+    adopt(replacement);
+    old->removeEventFilter(this);
+    disconnect(old, &QObject::destroyed, this, &THDockTree::controlDestroyed);
     old->hide();
     old->setParent(m_site);
     delete leaf;
@@ -372,6 +376,48 @@ void THDockTree::ReplaceControl(QWidget* control, QWidget* pageControl) {
 
 void THDockTree::ReplaceWithClient(QWidget* pageControl, QWidget* client) {
     replaceInZone(pageControl, client);
+}
+
+void THDockTree::adopt(QWidget* control) {
+    connect(control, &QObject::destroyed, this, &THDockTree::controlDestroyed,
+            Qt::UniqueConnection);
+    control->installEventFilter(this);
+}
+
+// The host hides and shows docked controls directly; a hidden one gives its
+// zone away and is kept as a hidden docked control, and comes back on the
+// right when shown again.
+bool THDockTree::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::HideToParent || event->type() == QEvent::ShowToParent) {
+        // Not while the control is in the middle of being hidden or shown, and
+        // not for the hides and shows of moving it between leaves: the state
+        // is looked at once things are settled.
+        QPointer<QWidget> control = qobject_cast<QWidget*>(watched);
+        QTimer::singleShot(0, this, [this, control] {
+            if (control)
+                syncVisibility(control);
+        });
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+void THDockTree::syncVisibility(QWidget* control) {
+    if (control->isHidden() && leafOf(control)) {
+        if (m_maximized)
+            Maximize(nullptr);
+        captureLimits();
+        if (Zone* z = findZone(control))
+            removeZone(z);
+        THDockLeaf* leaf = leafOf(control);
+        m_leaves.erase(std::find(m_leaves.begin(), m_leaves.end(), leaf));
+        control->setParent(m_site);
+        delete leaf;
+        m_hiddenControls.append(control);
+        detachLeaves();
+        rebuild();
+    } else if (!control->isHidden() && m_hiddenControls.contains(control)) {
+        InsertControl(control, nullptr, TDockAlign::Right);
+    }
 }
 
 void THDockTree::controlDestroyed(QObject*) {
@@ -628,15 +674,14 @@ bool THDockTree::LoadFromStream(const QByteArray& stream) {
         h->hide();
         if (h->parentWidget() != m_site)
             h->setParent(m_site);
-        connect(h.data(), &QObject::destroyed, this, &THDockTree::controlDestroyed,
-                Qt::UniqueConnection);
+        adopt(h.data());
     }
     m_hiddenControls = hidden;
     for (QWidget* c : placed) {
         if (hidden.contains(c) || leafOf(c))
             continue;
         m_leaves.push_back(new THDockLeaf(this, c));
-        connect(c, &QObject::destroyed, this, &THDockTree::controlDestroyed, Qt::UniqueConnection);
+        adopt(c);
     }
     m_top = std::move(newTop);
     rebuild();

@@ -96,6 +96,9 @@ public:
     bool IsActiveHeader(QWidget* control) const;
     const QPixmap& HatchTile(bool active) const { return active ? m_hatchActive : m_hatchInactive; }
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     struct Zone;
     friend class THDockLeaf;
@@ -115,6 +118,8 @@ private:
     THPanel* panel() const;
     QWidget* findNamed(const QString& name) const;
     void onFocusChanged(QWidget* old, QWidget* now);
+    void adopt(QWidget* control);
+    void syncVisibility(QWidget* control);
     void controlDestroyed(QObject* control);
     void purgeDestroyed();
 
