@@ -1,5 +1,7 @@
 #include "settings/config.h"
 
+#include "settings/desktopentry.h"
+
 #include "platform/fileio.h"
 #include "platform/registry.h"
 #include "settings/exregistry.h"
@@ -98,35 +100,6 @@ QString escapeStringValue(const QString& s) {
     return out;
 }
 
-QString unescapeStringValue(const QString& s) {
-    QString out;
-    for (qsizetype i = 0; i < s.size(); ++i) {
-        if (s.at(i) != QLatin1Char('\\') || i + 1 == s.size()) {
-            out += s.at(i);
-            continue;
-        }
-        const QChar n = s.at(++i);
-        switch (n.unicode()) {
-        case 's':
-            out += QLatin1Char(' ');
-            break;
-        case 'n':
-            out += QLatin1Char('\n');
-            break;
-        case 't':
-            out += QLatin1Char('\t');
-            break;
-        case 'r':
-            out += QLatin1Char('\r');
-            break;
-        default:
-            out += n;
-            break;
-        }
-    }
-    return out;
-}
-
 // The first argument of an Exec line (after the string escapes are undone).
 QString firstExecArgument(const QString& exec) {
     QString arg;
@@ -173,7 +146,7 @@ QString desktopEntryValue(const QByteArray& text, const QString& key) {
             continue;
         const qsizetype eq = line.indexOf(QLatin1Char('='));
         if (eq > 0 && line.left(eq).trimmed() == key)
-            return unescapeStringValue(line.mid(eq + 1).trimmed());
+            return UnescapeDesktopValue(line.mid(eq + 1).trimmed());
     }
     return QString();
 }

@@ -1,5 +1,7 @@
 #include "settings/shellopen.h"
 
+#include "settings/desktopentry.h"
+
 #include <QCoreApplication>
 #include <QCursor>
 #include <QDesktopServices>
@@ -66,34 +68,6 @@ QByteArray readSmallFile(const QString& path) {
     return f.read(kMaxListFile);
 }
 
-// Undoes the escapes of a string value (\s \n \t \r \\).
-QString unescapeValue(const QString& s) {
-    QString out;
-    for (qsizetype i = 0; i < s.size(); ++i) {
-        if (s.at(i) != QLatin1Char('\\') || i + 1 == s.size()) {
-            out += s.at(i);
-            continue;
-        }
-        switch (s.at(++i).unicode()) {
-        case 's':
-            out += QLatin1Char(' ');
-            break;
-        case 'n':
-            out += QLatin1Char('\n');
-            break;
-        case 't':
-            out += QLatin1Char('\t');
-            break;
-        case 'r':
-            out += QLatin1Char('\r');
-            break;
-        default:
-            out += s.at(i);
-        }
-    }
-    return out;
-}
-
 // The unlocalized keys of one group of a desktop-entry style file.
 QHash<QString, QString> readGroup(const QByteArray& text, QLatin1String group) {
     QHash<QString, QString> values;
@@ -135,9 +109,9 @@ std::optional<TDesktopApplication> loadDesktopFile(const QString& id) {
             return std::nullopt;
         TDesktopApplication app;
         app.DesktopFile = path;
-        app.Name = unescapeValue(entry.value(QStringLiteral("Name")));
-        app.Icon = unescapeValue(entry.value(QStringLiteral("Icon")));
-        app.Exec = unescapeValue(entry.value(QStringLiteral("Exec")));
+        app.Name = UnescapeDesktopValue(entry.value(QStringLiteral("Name")));
+        app.Icon = UnescapeDesktopValue(entry.value(QStringLiteral("Icon")));
+        app.Exec = UnescapeDesktopValue(entry.value(QStringLiteral("Exec")));
         return app;
     }
     return std::nullopt;
