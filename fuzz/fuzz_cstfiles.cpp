@@ -111,7 +111,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
         break;
     default:
-        again.store.LoadToolbarsFromFile(out);
+        try {
+            again.store.LoadToolbarsFromFile(out);
+        } catch (const ECSTFileError&) {
+            // Likewise a file whose toolbars were all refused or not storable.
+        }
         break;
     }
     return 0;
