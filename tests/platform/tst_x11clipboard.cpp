@@ -149,6 +149,7 @@ private Q_SLOTS:
     void incrTransferHonoursLimit_data();
     void incrTransferHonoursLimit();
     void foreignChangesAreNoticed();
+    void contentAlreadyReadIsNotAnnouncedAgain();
     void ownWriteIsNoticedOnceAndServed_data();
     void ownWriteIsNoticedOnceAndServed();
     void writeRightAfterAForeignOwner();
@@ -329,6 +330,25 @@ void TestX11Clipboard::foreignChangesAreNoticed() {
     QTRY_COMPARE(spy.count(), 2);
     QTRY_COMPARE(first.process().state(), QProcess::NotRunning);
     QCOMPARE(first.process().exitCode(), 0);
+}
+
+void TestX11Clipboard::contentAlreadyReadIsNotAnnouncedAgain() {
+    // A reader that got to a new content before its notice was handled has read
+    // it already: the notice must not make it read the same content twice.
+    X11Clipboard cb;
+    QSignalSpy spy(&cb, &X11Clipboard::changed);
+    ClipOwnerProcess owner;
+    QVERIFY(owner.start({"--offer", "text/rtf={\\rtf1 once}"}));
+    QVERIFY(cb.open());
+    QCOMPARE(cb.formats(), QStringList{"text/rtf"});
+    QVERIFY(cb.data(QStringLiteral("text/rtf")).has_value());
+    cb.close();
+    QTest::qWait(300);
+    QCOMPARE(spy.count(), 0);
+    // A change after the read is news.
+    ClipOwnerProcess next;
+    QVERIFY(next.start({"--offer", "text/rtf={\\rtf1 twice}"}));
+    QTRY_COMPARE(spy.count(), 1);
 }
 
 void TestX11Clipboard::ownWriteIsNoticedOnceAndServed_data() {

@@ -388,7 +388,17 @@ QStringList X11Clipboard::formats() {
         return {};
     if (!m_formatsCached) {
         m_formatsCache.clear();
-        if (ownedByUs()) {
+        // Asking for the owner is a round trip: every change notice the server sent
+        // before it is now in xcb's queue. Those changes are all in the content read
+        // now, so they must not bring the same content round again; only notices
+        // that come after this point are news.
+        const bool own = ownedByUs();
+        while (xcb_generic_event_t* e = xcb_poll_for_event(d->c)) {
+            d->noteEvent(e);
+            std::free(e);
+        }
+        d->changesSeen = 0;
+        if (own) {
             for (const Format& f : std::as_const(m_written))
                 m_formatsCache << f.first;
         } else if (*d->owner != XCB_NONE) {
