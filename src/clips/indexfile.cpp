@@ -138,13 +138,14 @@ std::optional<TIndexEntry> parseIndexValueBytes(QByteArrayView value) {
     if (!flag)
         return std::nullopt;
     const QByteArrayView thumbName = trimmedView(thumb), fileName = trimmedView(file);
-    if (thumbName.isEmpty() || fileName.isEmpty())
-        return std::nullopt;
     TIndexEntry e;
     e.Kind = *kind;
-    e.FileName = QString::fromUtf8(fileName);
+    // Trimmed again as text: decoding drops a byte order mark and may leave blanks.
+    e.FileName = QString::fromUtf8(fileName).trimmed();
     // Most clips have one name for both files: share the string.
-    e.ThumbName = thumbName == fileName ? e.FileName : QString::fromUtf8(thumbName);
+    e.ThumbName = thumbName == fileName ? e.FileName : QString::fromUtf8(thumbName).trimmed();
+    if (e.ThumbName.isEmpty() || e.FileName.isEmpty())
+        return std::nullopt;
     e.Complete = *flag == 0;
     return e;
 }

@@ -596,6 +596,19 @@ void TestClipGroup::indexReaderFollowsIniRules() {
     w.add(4, "dddddddd[1].rtf", "dddddddd[1].rtf", true);
     w.add(2, "eeeeeeee[1].Files", "eeeeeeee[1].Files", false);
     const QByteArray good = w.finish();
+    // Found by fuzzing: a name that starts with a byte order mark and one that is not
+    // UTF-8 must read back the same after a rewrite.
+    const QByteArray odd = "[Root]\nClipCount=1\n[Clips]\nClip0=3 ,\xEF\xBB\xBF t p, \xE9"
+                           "f\xF2 \t, 9\n";
+    const TIndexContents first = parseIndex(odd);
+    QCOMPARE(first.Entries.size(), 1);
+    TIndexWriter rewrite(1);
+    rewrite.add(first.Entries[0].Kind, first.Entries[0].ThumbName, first.Entries[0].FileName,
+                first.Entries[0].Complete);
+    const TIndexContents second = parseIndex(rewrite.finish());
+    QCOMPARE(second.Entries.size(), 1);
+    QCOMPARE(second.Entries[0].ThumbName, first.Entries[0].ThumbName);
+    QCOMPARE(second.Entries[0].FileName, first.Entries[0].FileName);
     std::mt19937 rng(20261214);
     for (int round = 0; round < 3000; ++round) {
         const QByteArray text = round == 0 ? good : mutateIndex(good, rng);
