@@ -503,7 +503,9 @@ void TestFormats::loadsPictures() {
     }
     TBasicFileFormat* f = FRegistry.FindByExtension(path);
     QVERIFY(f && f->Kind == fkGraphics);
-    if (!static_cast<TImageFileFormat*>(f)->HasDecoder()) {
+    // BMP has its own member; the others are decoded through the picture library.
+    const auto* image = dynamic_cast<TImageFileFormat*>(f);
+    if (image && !image->HasDecoder()) {
         FakeGraphicsView view;
         QString info;
         QVERIFY_THROWS_EXCEPTION(EQRNFormatError, f->LoadAsGraphics(path, view, info));
