@@ -59,11 +59,27 @@ QByteArray joinCrLf(const QList<QByteArray>& lines) {
     return out;
 }
 
+QByteArray capThumbnail(const QByteArray& thumb, bool* cut) {
+    if (thumb.size() <= kMaxThumbnailBytes) {
+        if (cut)
+            *cut = false;
+        return thumb;
+    }
+    // Cut before a UTF-8 continuation byte never splits a character.
+    qsizetype end = kMaxThumbnailBytes;
+    while (end > 0 && (static_cast<unsigned char>(thumb[end]) & 0xC0) == 0x80)
+        --end;
+    if (cut)
+        *cut = true;
+    return thumb.left(end);
+}
+
 QByteArray textThumbnail(const QByteArray& text, bool* whole) {
     // Text on this platform ends its lines with LF, Windows programs with CR LF or
     // CR; each of the three counts as one line end.
     int ends = 0;
-    const qsizetype n = text.size();
+    // A thumbnail never needs more than kMaxThumbnailBytes, however long the text.
+    const qsizetype n = qMin(text.size(), qsizetype(kMaxThumbnailBytes) + 1);
     for (qsizetype i = 0; i < n; ++i) {
         const char c = text[i];
         if (c != '\r' && c != '\n')
@@ -76,9 +92,11 @@ QByteArray textThumbnail(const QByteArray& text, bool* whole) {
         if (c == '\r' && i + 1 < n && text[i + 1] == '\n')
             ++i;
     }
+    bool cut = false;
+    const QByteArray thumb = capThumbnail(text.left(n), &cut);
     if (whole)
-        *whole = true;
-    return text;
+        *whole = !cut;
+    return thumb;
 }
 
 namespace {
@@ -218,7 +236,7 @@ void TTextClip::SetText(const QByteArray& text) {
     const QList<QByteArray> lines = splitLines(text);
     platform::writeNewFile(ClipPath(), joinCrLf(lines));
     Complete = lines.size() < 4;
-    const QByteArray thumb = joinCrLf(lines.mid(0, 3));
+    const QByteArray thumb = capThumbnail(joinCrLf(lines.mid(0, 3)));
     platform::writeNewFile(ThumbPath(), thumb);
     ThumbText = thumb;
     if (Group) {
@@ -306,7 +324,7 @@ void TRTFClip::ChangeCase(TCaseKind kind) {
     platform::writeNewFile(ClipPath(), rich.saveRtf());
     Complete = rich.lineCount() < 4;
     const QList<QByteArray> lines = splitLines(rich.plainText().toUtf8());
-    const QByteArray thumb = joinCrLf(lines.mid(0, 3));
+    const QByteArray thumb = capThumbnail(joinCrLf(lines.mid(0, 3)));
     QFile::remove(ThumbPath());
     platform::writeNewFile(ThumbPath(), thumb);
     ThumbText = thumb;

@@ -148,7 +148,13 @@ QByteArray readWholeFile(const QString& path, bool* ok = nullptr);
 QList<QByteArray> splitLines(const QByteArray& text);
 // `lines` each ended by CR LF.
 QByteArray joinCrLf(const QList<QByteArray>& lines);
-// The text before the third line end, and whether that is the whole text.
+// Thumbnails show a few lines: one huge line must not make a huge thumbnail file
+// (and a list that reads every thumbnail slow).
+constexpr int kMaxThumbnailBytes = 8192;
+// `thumb` cut to kMaxThumbnailBytes on a character boundary; `cut` says whether it was.
+QByteArray capThumbnail(const QByteArray& thumb, bool* cut = nullptr);
+// The text before the third line end (at most kMaxThumbnailBytes), and whether
+// that is the whole text.
 QByteArray textThumbnail(const QByteArray& text, bool* whole);
 
 } // namespace tessaro

@@ -389,7 +389,8 @@ std::unique_ptr<TClip> TClipGroup::NewRTFClip(const QByteArray& rtf) {
     RichTextConverter& rich = RichText();
     rich.loadRtf(rtf);
     const int lines = rich.lineCount();
-    const QByteArray thumb = joinCrLf(splitLines(rich.plainText().toUtf8()).mid(0, 3));
+    const QByteArray thumb =
+        capThumbnail(joinCrLf(splitLines(rich.plainText().toUtf8()).mid(0, 3)));
     if (!platform::writeNewFile(clip->ThumbPath(), thumb))
         return nullptr;
     clip->ThumbText = thumb;

@@ -47,6 +47,11 @@ void TestClipFiles::textThumbnail_data() {
     QTest::newRow("four lines LF") << QByteArray("a\nb\nc\nd") << QByteArray("a\nb\nc") << false;
     QTest::newRow("bare CR") << QByteArray("a\rb\rc\rd") << QByteArray("a\rb\rc") << false;
     QTest::newRow("blank lines count") << QByteArray("\n\n\nx") << QByteArray("\n\n") << false;
+    // One huge line: the thumbnail stops at its size limit, on a character boundary.
+    const QByteArray huge = QByteArray(kMaxThumbnailBytes - 1, 'x') + "\xC3\xA4" + "tail";
+    QTest::newRow("huge line") << huge << QByteArray(kMaxThumbnailBytes - 1, 'x') << false;
+    const QByteArray exact(kMaxThumbnailBytes, 'y');
+    QTest::newRow("at the limit") << exact << exact << true;
 }
 
 void TestClipFiles::textThumbnail() {
