@@ -1,4 +1,5 @@
 #include "platform/x11/x11hotkeys.h"
+#include "platform/x11/xcbutil.h"
 
 #include "platform/keyinjector.h"
 #include "platform/x11/keymap.h"
@@ -51,12 +52,9 @@ X11HotKeys::X11HotKeys(QObject* parent) : GlobalHotKeys(parent), d(std::make_uni
     d->c = xcb_connect(nullptr, &screen);
     if (xcb_connection_has_error(d->c))
         return;
-    xcb_screen_iterator_t it = xcb_setup_roots_iterator(xcb_get_setup(d->c));
-    for (int i = 0; i < screen && it.rem; ++i)
-        xcb_screen_next(&it);
-    if (!it.rem)
+    d->root = x11::rootWindow(d->c, screen);
+    if (d->root == XCB_NONE)
         return;
-    d->root = it.data->root;
     d->keymap = std::make_unique<x11::XkbKeymap>(d->c);
     d->notifier =
         std::make_unique<QSocketNotifier>(xcb_get_file_descriptor(d->c), QSocketNotifier::Read);

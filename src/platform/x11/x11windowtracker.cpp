@@ -1,4 +1,5 @@
 #include "platform/x11/x11windowtracker.h"
+#include "platform/x11/xcbutil.h"
 
 #include <xcb/xcb.h>
 
@@ -103,12 +104,9 @@ X11WindowTracker::X11WindowTracker(QObject* parent)
     d->c = xcb_connect(nullptr, &screen);
     if (xcb_connection_has_error(d->c))
         return;
-    xcb_screen_iterator_t it = xcb_setup_roots_iterator(xcb_get_setup(d->c));
-    for (int i = 0; i < screen && it.rem; ++i)
-        xcb_screen_next(&it);
-    if (!it.rem)
+    d->root = x11::rootWindow(d->c, screen);
+    if (d->root == XCB_NONE)
         return;
-    d->root = it.data->root;
     d->activeWindow = d->atom("_NET_ACTIVE_WINDOW");
     d->clientListStacking = d->atom("_NET_CLIENT_LIST_STACKING");
     d->wmPid = d->atom("_NET_WM_PID");
