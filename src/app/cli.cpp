@@ -536,14 +536,14 @@ public:
     }
 
     // "NAME=SHORTCUT"; an exit code.
-    int add(const QString& spec) {
-        const qsizetype eq = spec.indexOf(QLatin1Char('='));
-        TTSOShortCut* command = eq > 0 ? m_list.Find(spec.left(eq)) : nullptr;
+    int add(const QString& binding) {
+        const qsizetype eq = binding.indexOf(QLatin1Char('='));
+        TTSOShortCut* command = eq > 0 ? m_list.Find(binding.left(eq)) : nullptr;
         if (!command)
             return fail(kUsage, QStringLiteral("--hotkey %1: expected NAME=SHORTCUT with one of "
                                                "the command names (see --help)")
-                                    .arg(spec));
-        const QString keys = spec.mid(eq + 1).trimmed();
+                                    .arg(binding));
+        const QString keys = binding.mid(eq + 1).trimmed();
         const QKeySequence sequence = QKeySequence::fromString(keys, QKeySequence::PortableText);
         const std::optional<quint16> value =
             sequence.count() == 1 ? platform::shortcutFromQt(sequence[0]) : std::nullopt;
@@ -648,8 +648,8 @@ int cmdCapture(QGuiApplication& app, Settings& settings, int maxClips, const QSt
         if (!host->isConnected())
             return fail(kStoreError, QStringLiteral("no XTEST or XKB on the display: hot keys "
                                                     "need both"));
-        for (const QString& spec : hotKeys)
-            if (const int code = host->add(spec); code != kOk)
+        for (const QString& binding : hotKeys)
+            if (const int code = host->add(binding); code != kOk)
                 return code;
     }
     quitOnSignals(app);
