@@ -19,7 +19,7 @@ namespace tessaro {
 
 namespace {
 
-// Freedesktop names (icon naming specification, plus "edit-rename" that the
+// Freedesktop names (the icon theme naming rules, plus "edit-rename" that the
 // common themes carry) for the pictures of the image list, by image index.
 constexpr std::array<const char*, 29> kIconNames{
     "applications-accessories", // 0 the program

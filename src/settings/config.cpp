@@ -59,7 +59,7 @@ private:
     const QByteArray& m_b;
 };
 
-// --- desktop entry quoting (freedesktop Desktop Entry Specification)
+// --- desktop entry quoting (the freedesktop desktop-entry rules)
 
 // Exec arguments with reserved characters must be quoted; inside the quotes ", `,
 // $ and \ take a backslash. A literal % is written %% because % starts field codes.
