@@ -6,9 +6,9 @@
 #include "platform/registry.h"
 #include "settings/exregistry.h"
 
+#include "fuzzapp.h"
 #include <QDir>
 #include <QFile>
-#include <QGuiApplication>
 #include <QTemporaryDir>
 
 #include <cstdint>
@@ -17,16 +17,6 @@
 using namespace tessaro;
 
 namespace {
-
-void ensureApp() {
-    static int argc = 3;
-    static char arg0[] = "fuzz_cstfiles";
-    static char arg1[] = "-platform";
-    static char arg2[] = "offscreen";
-    static char* argv[] = {arg0, arg1, arg2, nullptr};
-    static QGuiApplication* app = new QGuiApplication(argc, argv);
-    (void)app;
-}
 
 const QTemporaryDir& workDir() {
     static QTemporaryDir* dir = new QTemporaryDir;
@@ -65,7 +55,7 @@ struct Window {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    ensureApp();
+    ensureFuzzApp();
     if (size < 1)
         return 0;
     // The first byte picks the importer, the rest is the file.

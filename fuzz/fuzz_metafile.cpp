@@ -3,25 +3,11 @@
 // allocation that grows with what a header claims.
 #include "viewer/metafile/metafileplayer.h"
 
-#include <QGuiApplication>
+#include "fuzzapp.h"
 #include <QPainter>
 
 #include <cstdint>
 #include <cstdlib>
-
-namespace {
-
-void ensureApp() {
-    static int argc = 3;
-    static char arg0[] = "fuzz_metafile";
-    static char arg1[] = "-platform";
-    static char arg2[] = "offscreen";
-    static char* argv[] = {arg0, arg1, arg2, nullptr};
-    static QGuiApplication* app = new QGuiApplication(argc, argv);
-    (void)app;
-}
-
-} // namespace
 
 // Fontconfig keeps its pattern caches for the life of the process; those are not
 // ours to free.
@@ -30,7 +16,7 @@ extern "C" const char* __lsan_default_suppressions() {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    ensureApp();
+    ensureFuzzApp();
     const QByteArray bytes(reinterpret_cast<const char*>(data), qsizetype(size));
     using tessaro::TMetafilePlayer;
     const tessaro::TMetafileHeader header = TMetafilePlayer::readHeader(bytes);

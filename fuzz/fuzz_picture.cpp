@@ -4,7 +4,7 @@
 // written as BMP and reads back at the same size.
 #include "clips/imageio.h"
 
-#include <QGuiApplication>
+#include "fuzzapp.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -14,20 +14,10 @@ namespace {
 // Small enough that a header claiming a huge picture is refused quickly.
 constexpr qint64 kMaxPixels = qint64(2048) * 2048;
 
-void ensureApp() {
-    static int argc = 3;
-    static char arg0[] = "fuzz_picture";
-    static char arg1[] = "-platform";
-    static char arg2[] = "offscreen";
-    static char* argv[] = {arg0, arg1, arg2, nullptr};
-    static QGuiApplication* app = new QGuiApplication(argc, argv);
-    (void)app;
-}
-
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    ensureApp();
+    ensureFuzzApp();
     const QByteArray bytes(reinterpret_cast<const char*>(data), qsizetype(size));
     const QImage picture = tessaro::decodePicture(bytes, kMaxPixels);
     if (!picture.isNull()) {

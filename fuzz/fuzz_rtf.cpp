@@ -2,27 +2,13 @@
 // writer: no crash, no undefined behaviour, and the two readers agree.
 #include "richtext/richtextconverter.h"
 
-#include <QGuiApplication>
+#include "fuzzapp.h"
 
 #include <cstdint>
 #include <cstdlib>
 
-namespace {
-
-void ensureApp() {
-    static int argc = 3;
-    static char arg0[] = "fuzz_rtf";
-    static char arg1[] = "-platform";
-    static char arg2[] = "offscreen";
-    static char* argv[] = {arg0, arg1, arg2, nullptr};
-    static QGuiApplication* app = new QGuiApplication(argc, argv);
-    (void)app;
-}
-
-} // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    ensureApp();
+    ensureFuzzApp();
     const QByteArray rtf(reinterpret_cast<const char*>(data), qsizetype(size));
     tessaro::RichTextConverter conv;
     conv.loadRtf(rtf);
