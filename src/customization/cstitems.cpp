@@ -15,6 +15,21 @@ class TCSTItemLink final : public TCSTActionLink {
 public:
     explicit TCSTItemLink(TCSTItem* item) : m_item(item) {}
     int ControlCount() const override { return m_item->ControlCount(); }
+
+    void SetCaption(const QString& v) override { all(&TCSTLinkedControl::LinkCaption, v); }
+    void SetChecked(bool v) override { all(&TCSTLinkedControl::LinkChecked, v); }
+    void SetEnabled(bool v) override { all(&TCSTLinkedControl::LinkEnabled, v); }
+    void SetHint(const QString& v) override { all(&TCSTLinkedControl::LinkHint, v); }
+    void SetImageIndex(int v) override { all(&TCSTLinkedControl::LinkImageIndex, v); }
+    void SetShortCut(quint16 v) override { all(&TCSTLinkedControl::LinkShortCut, v); }
+    void SetVisible(bool v) override { all(&TCSTLinkedControl::LinkVisible, v); }
+    void SetItemCaption(int n, const QString& v) override {
+        one(n, &TCSTLinkedControl::LinkCaption, v);
+    }
+    void SetItemChecked(int n, bool v) override { one(n, &TCSTLinkedControl::LinkChecked, v); }
+    void SetItemHint(int n, const QString& v) override { one(n, &TCSTLinkedControl::LinkHint, v); }
+    void SetItemImageIndex(int n, int v) override { one(n, &TCSTLinkedControl::LinkImageIndex, v); }
+
     void ItemCountChanged() override { rebuild(); }
     void RelationChanged() override { rebuild(); }
     void ComponentRemoved(QObject* component) override {
@@ -25,6 +40,23 @@ public:
     }
 
 private:
+    // A setter may make a control go away (a hidden menu item's menu being
+    // closed, say); the controls are read afresh for each one.
+    template <typename V, typename Arg>
+    void all(void (TCSTLinkedControl::*set)(Arg), const V& value) {
+        const QList<QObject*> controls = m_item->Controls();
+        for (QObject* c : controls)
+            if (m_item->IndexOfControl(c) >= 0)
+                if (auto* linked = dynamic_cast<TCSTLinkedControl*>(c))
+                    (linked->*set)(value);
+    }
+    template <typename V, typename Arg>
+    void one(int n, void (TCSTLinkedControl::*set)(Arg), const V& value) {
+        if (n < 0 || n >= m_item->ControlCount())
+            return;
+        if (auto* linked = dynamic_cast<TCSTLinkedControl*>(m_item->Controls().at(n)))
+            (linked->*set)(value);
+    }
     void rebuild() {
         if (TCSTItemListOwner* owner = m_item->Owner())
             owner->EntryChanged(m_item);

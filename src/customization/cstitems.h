@@ -36,6 +36,24 @@ public:
     virtual void EntryChanged(TCSTItem* /*item*/) {}
 };
 
+// A control or menu item that follows the action of the entry it was made
+// for. The widget side implements it; the entry's link hands every change of
+// the action to each of the entry's controls that has it (client controls of
+// custom actions usually do not, and are left to their events). The item
+// variants act on the control of one item number of a multi-item action.
+class TCSTLinkedControl {
+public:
+    virtual ~TCSTLinkedControl() = default;
+    virtual void LinkCaption(const QString& caption) = 0;
+    virtual void LinkChecked(bool checked) = 0;
+    virtual void LinkEnabled(bool enabled) = 0;
+    virtual void LinkHint(const QString& hint) = 0;
+    virtual void LinkImageIndex(int index) = 0;
+    // The first shortcut of the action's current list; 0 for none.
+    virtual void LinkShortCut(quint16 code) = 0;
+    virtual void LinkVisible(bool visible) = 0;
+};
+
 class TCSTItem {
 public:
     static constexpr int DefaultWidth = 150;

@@ -1,0 +1,163 @@
+#pragma once
+// The controls an item-list entry turns into: buttons, separators and client
+// controls on a bar, menu items in a menu. Each one made for an entry sits in
+// the entry's Controls and follows its action through the entry's link; it
+// drops out of Controls by itself when it is destroyed.
+//
+// The bar controls are plain Qt widgets for now (a QToolButton, a QFrame line);
+// the framework's own drawing of buttons and bars replaces their looks later,
+// not these functions.
+
+#include "customization/cstitems.h"
+
+#include <QAction>
+#include <QFrame>
+#include <QPointer>
+#include <QToolButton>
+
+class QMenu;
+
+namespace tessaro {
+
+class TCSTImageList;
+
+// A menu item made for an entry (or one item number of a multi-item action).
+class TCSTMenuItem : public QAction, public TCSTLinkedControl {
+    Q_OBJECT
+public:
+    explicit TCSTMenuItem(QObject* parent = nullptr);
+
+    TCSTItem* Entry() const { return m_entry; }
+    void SetEntry(TCSTItem* entry) { m_entry = entry; }
+    int ItemNo() const { return m_itemNo; }
+    void SetItemNo(int n) { m_itemNo = n; }
+    // Sub list items show their own caption and picture and ignore the action.
+    bool FollowsAction() const { return m_followsAction; }
+    void SetFollowsAction(bool on) { m_followsAction = on; }
+
+    // The caption without the shortcut column.
+    QString Caption() const { return m_caption; }
+    void SetCaption(const QString& caption);
+    // Shown right-aligned in the shortcut column; Qt's own shortcut map never
+    // sees it (the action list's dispatcher owns the keys).
+    quint16 ShortCut() const { return m_shortCut; }
+    void SetShortCut(quint16 code);
+    // -1, or a list without that index, shows no picture.
+    void SetImage(TCSTImageList* images, int index);
+    int ImageIndex() const { return m_imageIndex; }
+    // The entry's style asks for text only: pictures stay off whatever comes.
+    void SetShowImage(bool on);
+    bool IsDefault() const { return font().bold(); }
+    void SetDefault(bool on);
+
+    void LinkCaption(const QString& caption) override;
+    void LinkChecked(bool checked) override;
+    void LinkEnabled(bool enabled) override;
+    void LinkHint(const QString& hint) override;
+    void LinkImageIndex(int index) override;
+    void LinkShortCut(quint16 code) override;
+    void LinkVisible(bool visible) override;
+
+private:
+    void updateText();
+    void updateIcon();
+
+    TCSTItem* m_entry = nullptr;
+    int m_itemNo = 0;
+    bool m_followsAction = true;
+    QString m_caption;
+    quint16 m_shortCut = 0;
+    QPointer<TCSTImageList> m_images;
+    int m_imageIndex = -1;
+    bool m_showImage = true;
+};
+
+// The button of a bar. Down = checked; the face shows caption, picture or both.
+class TCSTButton : public QToolButton, public TCSTLinkedControl {
+    Q_OBJECT
+public:
+    explicit TCSTButton(QWidget* parent = nullptr);
+
+    TCSTItem* Entry() const { return m_entry; }
+    void SetEntry(TCSTItem* entry) { m_entry = entry; }
+
+    QString Caption() const { return m_caption; }
+    void SetCaption(const QString& caption);
+    void SetImages(TCSTImageList* images, TCSTImageList* disabled);
+    int ImageIndex() const { return m_imageIndex; }
+    void SetImageIndex(int index);
+    bool HasImage() const;
+    // The two face options of the style: no caption / no picture.
+    bool NoCaption() const { return m_noCaption; }
+    bool NoGlyph() const { return m_noGlyph; }
+    void SetFace(bool noCaption, bool noGlyph);
+    bool DropDownMark() const { return m_dropDown; }
+    bool MenuButton() const { return m_menuButton; }
+    // A drop-down mark with a separate arrow, or a face that only opens the menu.
+    void SetDropDown(bool mark, bool wholeFaceOpensMenu);
+    bool Combo() const { return m_combo; }
+    void SetCombo(bool on) { m_combo = on; }
+    Qt::Orientation Orientation() const { return m_orientation; }
+    void SetOrientation(Qt::Orientation o) { m_orientation = o; }
+    // The bar's own action for the button: visibility goes through it.
+    void SetBarAction(QAction* action) { m_barAction = action; }
+
+    void LinkCaption(const QString& caption) override;
+    void LinkChecked(bool checked) override;
+    void LinkEnabled(bool enabled) override;
+    void LinkHint(const QString& hint) override;
+    void LinkImageIndex(int index) override;
+    void LinkShortCut(quint16) override {}
+    void LinkVisible(bool visible) override;
+
+private:
+    void updateFace();
+
+    TCSTItem* m_entry = nullptr;
+    QString m_caption;
+    QPointer<TCSTImageList> m_images, m_disabledImages;
+    int m_imageIndex = -1;
+    bool m_noCaption = false;
+    bool m_noGlyph = false;
+    bool m_dropDown = false;
+    bool m_menuButton = false;
+    bool m_combo = false;
+    Qt::Orientation m_orientation = Qt::Horizontal;
+    QPointer<QAction> m_barAction;
+};
+
+// The separator of a bar: a line 4 pixels across and the bar size long.
+class TCSTBevel : public QFrame {
+    Q_OBJECT
+public:
+    explicit TCSTBevel(QWidget* parent = nullptr);
+    void SetBar(int barSize, Qt::Orientation orientation);
+};
+
+// Entry operations of a bar. `owner` is the toolbar or status line object
+// (TCSTToolbar, TCSTPanel), `parent` the widget the controls go into, the bar
+// size its row height. The control of item number n sits at n - FirstItemNo
+// in the entry's Controls.
+
+// Makes the control of item number `itemNo`, adds it to the entry's Controls
+// and tells OnUserCheckControl (also when nothing was made). True when a
+// control was made; it is stored in `control` when given.
+bool CreateItemControl(TCSTItem& item, QObject* owner, QWidget* parent, int barSize, int itemNo,
+                       QObject** control = nullptr);
+// Reuses a button in place, replaces a control of another class, lets a client
+// control be swapped by OnUAUpdateClientCtrl; separators stay.
+void UpdateItemControl(TCSTItem& item, QObject* owner, QWidget* parent, int barSize,
+                       Qt::Orientation orientation, int itemNo);
+void ApplyItemStyle(TCSTItem& item, QObject* owner, QWidget* parent, TCSTActionStyle style,
+                    int itemNo);
+void ApplyItemOrientation(TCSTItem& item, QObject* owner, QWidget* parent, int barSize,
+                          Qt::Orientation orientation, int itemNo);
+QSize GetItemControlSize(TCSTItem& item, QWidget* bar, int itemNo, int barSize,
+                         Qt::Orientation requested, Qt::Orientation current);
+bool IsItemControlVisible(TCSTItem& item, int itemNo, bool vertical);
+
+// The drop-down menu of the control's item number (GetItemMenu), as a widget
+// menu when it is one; nullptr otherwise.
+QObject* ItemDropDownMenu(TCSTItem& item, QObject* control);
+
+} // namespace tessaro
