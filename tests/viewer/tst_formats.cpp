@@ -416,9 +416,6 @@ void TestFormats::refusals_data() {
     QTest::newRow("no decoder: psp") << "psp"
                                      << "graphics"
                                      << "File %1 cannot be loaded as graphics.";
-    QTest::newRow("no decoder: sld") << "sld"
-                                     << "graphics"
-                                     << "File %1 cannot be loaded as graphics.";
 }
 
 void TestFormats::refusals() {

@@ -17,6 +17,7 @@ TProgressSink& progressSink() {
 }
 std::atomic<bool> gClosing{false};
 std::atomic<qint64> gMaxPixels{kDefaultMaxPicturePixels};
+std::atomic<int> gEpsTimeLimitMs{kDefaultEpsTimeLimitMs};
 
 bool hasWildcard(const QString& s) {
     return s.contains(QLatin1Char('*')) || s.contains(QLatin1Char('?'));
@@ -170,6 +171,12 @@ qint64 MaxPicturePixels() {
 }
 void SetMaxPicturePixels(qint64 pixels) {
     gMaxPixels = pixels > 0 ? pixels : 1;
+}
+int EpsTimeLimitMs() {
+    return gEpsTimeLimitMs;
+}
+void SetEpsTimeLimitMs(int milliseconds) {
+    gEpsTimeLimitMs = milliseconds > 0 ? milliseconds : 1;
 }
 
 // ---- the base format --------------------------------------------------------------

@@ -122,6 +122,10 @@ void SetFormatsApplicationClosing(bool closing);
 constexpr qint64 kDefaultMaxPicturePixels = qint64(100) * 1000 * 1000;
 qint64 MaxPicturePixels();
 void SetMaxPicturePixels(qint64 pixels);
+// Encapsulated PostScript is a program: its renderer is stopped after this long.
+constexpr int kDefaultEpsTimeLimitMs = 10 * 1000;
+int EpsTimeLimitMs();
+void SetEpsTimeLimitMs(int milliseconds);
 // Files larger than this are not read into memory for decoding.
 constexpr qint64 kMaxPictureFileBytes = qint64(512) * 1024 * 1024;
 

@@ -1,5 +1,6 @@
 #include "viewer/formats/qrnformatsdecoders.h"
 
+#include "viewer/formats/builtindecoders.h"
 #include "viewer/formats/qrnformats.h"
 
 #include <QBuffer>
@@ -78,6 +79,13 @@ QImage TQtPictureDecoder::Decode(const QString& fileName) {
     CheckPictureSize(fileName, image.width(), image.height());
     return image.convertToFormat(image.hasAlphaChannel() ? QImage::Format_ARGB32
                                                          : QImage::Format_RGB32);
+}
+
+QImage TBuiltinPictureDecoder::Decode(const QString& fileName) {
+    const QByteArray bytes = ReadPictureFile(fileName);
+    if (bytes.isEmpty())
+        fail(fileName, QStringLiteral("the file is empty"));
+    return FDecode(bytes, fileName);
 }
 
 bool TMagickPictureDecoder::Available(const char* coder) {

@@ -1,5 +1,7 @@
 #include "viewer/formats/qrnformatsmembers.h"
 
+#include "viewer/formats/builtindecoders.h"
+
 #include <QImageWriter>
 #include <QMimeDatabase>
 #include <QPainter>
@@ -19,6 +21,10 @@ const char* const kSizeInfoNoColon = "%1 %2x%3";
 
 QString sizeInfo(const char* pattern, const QString& description, QSize size) {
     return QString::fromLatin1(pattern).arg(description).arg(size.width()).arg(size.height());
+}
+
+std::unique_ptr<TPictureDecoder> builtin(TBytesDecoder decode) {
+    return std::make_unique<TBuiltinPictureDecoder>(decode);
 }
 
 template <class Decoder> std::unique_ptr<TPictureDecoder> make(const char* name) {
@@ -152,18 +158,22 @@ TBasicExGraphicsFormat::TBasicExGraphicsFormat(const char* extensions, const cha
     FWarnOnConversion = true;
 }
 
-// No maintained library on this system reads Paint Shop Pro and Autodesk
-// animator pictures; those members refuse to load, as the base does, and so does
-// any member whose library coder the installed build leaves out.
+// Debian's picture library has no reader for Photoshop, Paint Shop Pro and
+// Animator pictures; Photoshop and Animator pictures have decoders of their own
+// here. Paint Shop Pro refuses to load, as the base does, and so does any member
+// whose library coder the installed build leaves out.
 TPCXFormat::TPCXFormat()
     : TBasicExGraphicsFormat("pcx,pcc,scr", "file1.pcx", make<TMagickPictureDecoder>("PCX")) {}
 TPNGFormat::TPNGFormat()
     : TBasicExGraphicsFormat("png", "file1.png", make<TQtPictureDecoder>("png")) {}
 TEPSFormat::TEPSFormat()
-    : TBasicExGraphicsFormat("eps", "file1.eps", make<TMagickPictureDecoder>("EPS")) {}
+    : TBasicExGraphicsFormat("eps", "file1.eps",
+                             TGhostscriptPictureDecoder::Available()
+                                 ? std::make_unique<TGhostscriptPictureDecoder>()
+                                 : nullptr) {}
 TPSPFormat::TPSPFormat() : TBasicExGraphicsFormat("psp", "file1.psp", nullptr) {}
 TPSDFormat::TPSDFormat()
-    : TBasicExGraphicsFormat("psd,pdd", "file1.psd", make<TMagickPictureDecoder>("PSD")) {}
+    : TBasicExGraphicsFormat("psd,pdd", "file1.psd", builtin(DecodePSDPicture)) {}
 TRLAFormat::TRLAFormat()
     : TBasicExGraphicsFormat("rla,rpf", "file1.rla", make<TMagickPictureDecoder>("RLA")) {}
 TCUTFormat::TCUTFormat()
@@ -177,7 +187,8 @@ TTargaFormat::TTargaFormat()
                              make<TMagickPictureDecoder>("TGA")) {}
 TTiffFormat::TTiffFormat()
     : TBasicExGraphicsFormat("tif,tiff", "file1.tif", make<TQtPictureDecoder>("tiff")) {}
-TAutodeskFormat::TAutodeskFormat() : TBasicExGraphicsFormat("cel,pic", "file1.cel", nullptr) {}
+TAutodeskFormat::TAutodeskFormat()
+    : TBasicExGraphicsFormat("cel,pic", "file1.cel", builtin(DecodeCELPicture)) {}
 TSGIFormat::TSGIFormat()
     : TBasicExGraphicsFormat("sgi,bw,rgb,rgba", "file1.sgi", make<TMagickPictureDecoder>("SGI")) {}
 
@@ -230,11 +241,34 @@ TSLDFormat::TSLDFormat() {
     FWarnOnConversion = true;
 }
 
+void TSLDFormat::LoadAsGraphics(const QString& fileName, TGraphicsView& view, QString& info) {
+    const QByteArray bytes = ReadPictureFile(fileName);
+    const QSize size = SlideSize(bytes, fileName);
+    CheckPictureSize(fileName, size.width(), size.height());
+    info = sizeInfo(kSizeInfoNoColon, Description, size);
+    QImage& bitmap = view.BeginDirectDrawing(size);
+    DrawingDone done{*this, view};
+    // Slides are drawn on black, as in the program that made them.
+    bitmap.fill(Qt::black);
+    QPainter painter(&bitmap);
+    // A damaged record stops drawing; what was drawn before it stays shown.
+    DrawSlide(bytes, fileName, painter);
+}
+
 TSFFFormat::TSFFFormat() {
     Extensions = QStringLiteral("sff");
     Kind = fkGraphics;
     Description = DescriptionForSample(QStringLiteral("file1.sff"));
     FWarnOnConversion = true;
+}
+
+void TSFFFormat::LoadAsGraphics(const QString& fileName, TGraphicsView& view, QString& info) {
+    const QImage page = DecodeSFFPicture(ReadPictureFile(fileName), fileName);
+    info = sizeInfo(kSizeInfoNoColon, Description, page.size());
+    QImage& bitmap = view.BeginDirectDrawing(page.size());
+    DrawingDone done{*this, view};
+    QPainter painter(&bitmap);
+    painter.drawImage(0, 0, page);
 }
 
 TASCIIFormat::TASCIIFormat() {

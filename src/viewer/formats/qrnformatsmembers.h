@@ -102,11 +102,13 @@ public:
 class TSLDFormat final : public TBasicFileFormat {
 public:
     TSLDFormat();
+    void LoadAsGraphics(const QString& fileName, TGraphicsView& view, QString& info) override;
 };
 
 class TSFFFormat final : public TBasicFileFormat {
 public:
     TSFFFormat();
+    void LoadAsGraphics(const QString& fileName, TGraphicsView& view, QString& info) override;
 };
 
 class TASCIIFormat final : public TBasicFileFormat {
