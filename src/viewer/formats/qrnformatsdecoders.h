@@ -1,6 +1,7 @@
 #pragma once
 // The picture libraries behind the graphics formats: Qt's image plugins where
-// they read a format, GraphicsMagick for the rest. Both refuse pictures above
+// they read a format, GraphicsMagick for the rest (the decoders written here for
+// what neither reads are in builtindecoders.h). All refuse pictures above
 // MaxPicturePixels before they take pixel memory.
 
 #include <QByteArray>
@@ -27,7 +28,7 @@ private:
     QByteArray FFormat;
 };
 
-// GraphicsMagick's coder of one format ("PCX", "PSD", "EPS", ...). The file is
+// GraphicsMagick's coder of one format ("PCX", "SGI", "TGA", ...). The file is
 // handed over as bytes, so the name's characters never reach the library's own
 // name parsing (clip files contain "[1]", which it would read as a frame list).
 class TMagickPictureDecoder final : public TPictureDecoder {
@@ -35,7 +36,7 @@ public:
     explicit TMagickPictureDecoder(QByteArray coder) : FCoder(std::move(coder)) {}
     QImage Decode(const QString& fileName) override;
     // Whether the installed library has a reader for `coder`; distributions
-    // leave some coders out (Debian's build has no PSD reader).
+    // leave some coders out (Debian's build has no Photoshop reader).
     static bool Available(const char* coder);
 
 private:
