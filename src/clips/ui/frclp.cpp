@@ -1,131 +1,450 @@
 #include "clips/ui/frclp.h"
 
 #include "clips/capturehook.h"
+#include "clips/ui/cliplistdelegate.h"
+#include "clips/ui/frclpviews.h"
+#include "customization/actionicons.h"
 #include "docking/ui/mainservices.h"
+#include "localization/localizator.h"
+#include "settings/config.h"
 #include "settings/reginistorage.h"
 
-#include <QTreeView>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QSplitter>
+#include <QStyledItemDelegate>
+#include <QToolButton>
+#include <QVBoxLayout>
 
 namespace tessaro {
 
-class TClpDragDrop {};
+namespace {
+
+// Language strings of the clip position panel.
+constexpr int lsClipPosition = 32;
+constexpr int lsClipCount = 33;
+constexpr int lsNoClips = 34;
+
+// The tree's pictures come from the program's image list by the node's index.
+class TTreeIconDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+protected:
+    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override {
+        QStyledItemDelegate::initStyleOption(option, index);
+        const bool selected = option->state & QStyle::State_Selected;
+        const int image = index
+                              .data(selected ? TCollectionsTree::SelectedImageIndexRole
+                                             : TCollectionsTree::ImageIndexRole)
+                              .toInt();
+        option->icon = ActionIcon(image);
+        option->features |= QStyleOptionViewItem::HasDecoration;
+        option->decorationSize = QSize(16, 16);
+    }
+};
+
+} // namespace
 
 TfrClp::TfrClp(const TfrClpDeps& deps, QWidget* parent) : THForm(parent), d(deps) {
+    setObjectName(QStringLiteral("frClp"));
     m_store = std::make_unique<TRegIniStorage>(*d.Registry, TRegIniStorage::skRegistry);
     m_tree = std::make_unique<TCollectionsTree>(*d.Clips, d.Folders, *m_store, d.FrameKey);
+    buildUi();
+    m_dragDrop = std::make_unique<TClpDragDrop>(*this);
+    if (d.Clipboard)
+        m_hook = std::make_unique<TCaptureHook>(*d.Clipboard, nullptr);
+    ApplyConfig(ccAll);
 }
-TfrClp::~TfrClp() = default;
 
-void TfrClp::RenameSelected() {}
-bool TfrClp::CanRename() {
-    return false;
+TfrClp::~TfrClp() {
+    m_closing = true;
+    if (m_dragDrop)
+        m_dragDrop->StopHover();
+    if (m_hook)
+        m_hook->setHistory(nullptr);
+    m_lst->setModel(nullptr);
+    m_model->SetGroup(nullptr);
+    m_shown = nullptr;
+    m_tv->setModel(nullptr);
+    m_tree->FreeTree();
 }
-void TfrClp::ShowProperties() {}
-bool TfrClp::CanShowProperties() {
-    return false;
+
+void TfrClp::buildUi() {
+    m_pnLeft = new QWidget;
+    m_pnLeft->setObjectName(QStringLiteral("pnLeft"));
+    auto* leftLayout = new QVBoxLayout(m_pnLeft);
+    leftLayout->setContentsMargins(0, 0, 0, 0);
+    leftLayout->setSpacing(0);
+    auto* header = new QHBoxLayout;
+    header->setContentsMargins(4, 2, 2, 2);
+    m_treeLabel = new QLabel(tr("Clips &collections"));
+    m_qbShowTree = new QToolButton;
+    m_qbShowTree->setObjectName(QStringLiteral("qbShowTree"));
+    m_qbShowTree->setAutoRaise(true);
+    m_qbShowTree->setText(QStringLiteral("\u00d7"));
+    m_qbShowTree->setToolTip(tr("Hide collections tree"));
+    header->addWidget(m_treeLabel, 1);
+    header->addWidget(m_qbShowTree);
+    leftLayout->addLayout(header);
+    m_tv = new TCollectionsView(*this, m_pnLeft);
+    m_tv->setObjectName(QStringLiteral("tv"));
+    m_tv->setItemDelegate(new TTreeIconDelegate(m_tv));
+    m_tv->setModel(m_tree.get());
+    m_treeLabel->setBuddy(m_tv);
+    leftLayout->addWidget(m_tv, 1);
+
+    m_pnRight = new QWidget;
+    m_pnRight->setObjectName(QStringLiteral("pnRight"));
+    auto* rightLayout = new QVBoxLayout(m_pnRight);
+    rightLayout->setContentsMargins(0, 0, 0, 0);
+    m_lst = new TClipListView(*this, m_pnRight);
+    m_lst->setObjectName(QStringLiteral("lst"));
+    m_model = new TClipListModel(this);
+    m_delegate = new TClipListDelegate(*m_model, m_lst);
+    m_delegate->SetLook(TClipListLook::Defaults(m_lst->palette(), m_lst->font()));
+    m_lst->setItemDelegate(m_delegate);
+    m_lst->setModel(m_model);
+    rightLayout->addWidget(m_lst);
+
+    m_splitter = new QSplitter(Qt::Horizontal, this);
+    m_splitter->setObjectName(QStringLiteral("RxSplitter"));
+    m_splitter->setChildrenCollapsible(false);
+    m_splitter->addWidget(m_pnLeft);
+    m_splitter->addWidget(m_pnRight);
+    m_splitter->setStretchFactor(1, 1);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_splitter);
+
+    connect(m_qbShowTree, &QToolButton::clicked, this, [this] {
+        ShowTreePanel(false);
+        if (d.Main)
+            d.Main->UpdateActions();
+    });
+    connect(m_splitter, &QSplitter::splitterMoved, this, [this] { updatePercentFromPanel(); });
+    connect(m_tv->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            [this] { treeCurrentChanged(); });
+    connect(m_lst->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            [this] { listCurrentChanged(); });
+    connect(m_tv, &QTreeView::collapsed, this, [this](const QModelIndex& index) {
+        if (!m_tree->CanCollapse(index))
+            m_tv->expand(index);
+    });
 }
-void TfrClp::ShellOpenSelected() {}
-bool TfrClp::CanShellOpen() {
-    return false;
+
+// ---------------------------------------------------------------- parameters and tree
+
+void TfrClp::LoadParams(TRegIniStorage&) {
+    m_tree->LoadParams();
+    ApplySplitMode(m_tree->Params.SplitMode);
+    SetSplitMode(m_tree->Params.SplitMode);
+    ShowTreePanel(m_tree->Params.PanelShown);
+    afterTreeLoaded();
 }
-void TfrClp::CopySelected() {}
-bool TfrClp::CanCopy() {
-    return false;
+
+void TfrClp::LoadDefaults() {
+    m_tree->Params = TClpParams();
+    ApplySplitMode(0);
+    ShowTreePanel(true);
+    m_tree->LoadTree();
+    afterTreeLoaded();
 }
-void TfrClp::PasteSelected() {}
-void TfrClp::DeleteSelected() {}
-bool TfrClp::CanDelete() {
-    return false;
+
+void TfrClp::afterTreeLoaded() {
+    m_tv->expand(m_tree->RootIndex());
+    m_tv->expand(m_tree->CollectionsIndex());
+    if (m_hook)
+        m_hook->setHistory(m_tree->HistoryGroup());
+    Q_EMIT treeRebuilt();
+    selectGroupNode(m_tree->HistoryIndex(), false);
 }
-void TfrClp::ViewSelected(bool) {}
-bool TfrClp::CanView() {
-    return false;
+
+void TfrClp::CollectParams() {
+    TClpParams& p = m_tree->Params;
+    p.PanelShown = !m_pnLeft->isHidden();
+    p.SplitMode = SplitMode();
+    updatePercentFromPanel();
 }
-void TfrClp::BrowseSelectedFiles() {}
-void TfrClp::PrintSelected() {}
-bool TfrClp::CanPrint() {
-    return false;
+
+void TfrClp::SaveParams(TRegIniStorage&) {
+    CollectParams();
+    m_tree->SaveTree();
 }
-void TfrClp::SaveSelectedAs() {}
-bool TfrClp::CanSaveAs() {
-    return false;
+
+void TfrClp::updatePercentFromPanel() {
+    if (m_inResize || m_pnLeft->isHidden())
+        return;
+    const QList<int> sizes = m_splitter->sizes();
+    const int total =
+        m_splitter->orientation() == Qt::Horizontal ? m_splitter->width() : m_splitter->height();
+    if (sizes.size() < 2 || total <= 0 || !m_splitter->isVisible())
+        return;
+    m_tree->Params.PanelPercent = qint16(qBound(1, sizes[0] * 100 / total, 100));
 }
-void TfrClp::ApplySplitMode(quint8) {}
-void TfrClp::PaintHeader(QPainter&, const QRect&, bool) {}
+
+void TfrClp::resizePanelToPercent() {
+    const int total =
+        m_splitter->orientation() == Qt::Horizontal ? m_splitter->width() : m_splitter->height();
+    if (total <= 0)
+        return;
+    const int percent = qBound(1, int(m_tree->Params.PanelPercent), 90);
+    const int first = total * percent / 100;
+    m_inResize = true;
+    m_splitter->setSizes({first, qMax(1, total - first - m_splitter->handleWidth())});
+    m_inResize = false;
+}
+
+void TfrClp::ApplySplitMode(quint8 mode) {
+    if (m_closing)
+        return;
+    m_splitter->setOrientation(mode == 1 ? Qt::Vertical : Qt::Horizontal);
+    m_tree->Params.SplitMode = mode == 1 ? 1 : 0;
+    resizePanelToPercent();
+}
+
+void TfrClp::ShowTreePanel(bool show) {
+    m_pnLeft->setVisible(show);
+    m_tree->Params.PanelShown = show;
+    if (show)
+        resizePanelToPercent();
+}
+
+bool TfrClp::TreeShown() const {
+    return !m_pnLeft->isHidden();
+}
+
+// ---------------------------------------------------------------- header, language, config
+
 void TfrClp::PrepareHeader(QPainter&, const QRect&, bool& drawCaption, bool) {
     drawCaption = false;
 }
-void TfrClp::LocalizeContents() {}
-void TfrClp::SaveParams(TRegIniStorage&) {
-    m_tree->SaveTree();
+
+void TfrClp::PaintHeader(QPainter& canvas, const QRect& rect, bool active) {
+    constexpr int kPicture = 16;
+    int right = rect.right();
+    if (rect.width() > kPicture + 120) {
+        const QIcon mark = ActionIcon(TCollectionsTree::imCollections);
+        canvas.drawPixmap(
+            rect.right() - kPicture - 4, rect.top() + (rect.height() - kPicture) / 2,
+            mark.pixmap(kPicture, kPicture, active ? QIcon::Normal : QIcon::Disabled));
+        right -= kPicture + 4;
+    }
+    canvas.save();
+    canvas.setPen(Qt::white);
+    const QRect text(rect.left() + 15, rect.top(), right - rect.left() - 15, rect.height());
+    const QString caption =
+        canvas.fontMetrics().elidedText(windowTitle(), Qt::ElideRight, text.width());
+    canvas.drawText(text, Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine, caption);
+    canvas.restore();
 }
-void TfrClp::LoadParams(TRegIniStorage&) {
-    m_tree->LoadParams();
+
+void TfrClp::LocalizeContents() {
+    m_tree->Retranslate();
+    if (m_shown)
+        SetFrameCaption(captionFor(m_shown));
 }
-void TfrClp::CollectParams() {}
-void TfrClp::ApplyConfig(quint8) {}
-void TfrClp::LoadDefaults() {
-    m_tree->LoadTree();
+
+void TfrClp::ApplyConfig(quint8 changes) {
+    if (!(changes & (ccGeneral | ccInterfaceElements)))
+        return;
+    TClipListLook look = TClipListLook::Defaults(m_lst->palette(), m_lst->font());
+    if (d.Config) {
+        look = TClipListLook::FromConfig(*d.Config, m_lst->palette());
+        m_lst->setAutoScroll(d.Config->Params.TreeAutoscroll);
+        m_tv->setAutoScroll(d.Config->Params.TreeAutoscroll);
+        const TInterfaceElement& tree = d.Config->Elements[ieTreeNorm];
+        QPalette palette = m_tv->palette();
+        if (tree.Flags & TInterfaceElement::HasColor)
+            palette.setColor(QPalette::Base, ColorFromStored(tree.Color, palette));
+        if (tree.Font) {
+            m_tv->setFont(FontFromData(*tree.Font));
+            palette.setColor(QPalette::Text, ColorFromStored(tree.Font->Color, palette));
+        }
+        m_tv->setPalette(palette);
+        QPalette listPalette = m_lst->palette();
+        listPalette.setColor(QPalette::Base, look.NormalBack);
+        m_lst->setPalette(listPalette);
+    }
+    m_delegate->SetLook(look);
+    // Row heights depend on the font: measure again.
+    m_lst->doItemsLayout();
+    m_lst->viewport()->update();
 }
-void TfrClp::AddCollection() {}
-bool TfrClp::CanAddCollection() const {
-    return false;
+
+// ---------------------------------------------------------------- showing collections
+
+QString TfrClp::captionFor(TClipGroup* group) const {
+    QString text = group->Comments.isEmpty()
+                       ? group->Name
+                       : FormatText(QStringLiteral("%s (%s)"), {group->Name, group->Comments});
+    for (QModelIndex p = m_tree->IndexOf(group).parent(); p.isValid() && m_tree->Level(p) > 0;
+         p = p.parent())
+        text = FormatText(QStringLiteral("%s - %s"), {p.data().toString(), text});
+    return text;
 }
-void TfrClp::ShowTreePanel(bool) {}
-bool TfrClp::TreeShown() const {
-    return true;
+
+void TfrClp::ShowCollection(TClipGroup* collection) {
+    if (!collection)
+        return;
+    m_shown = collection;
+    m_lst->MarkRow = -1;
+    if (!collection->Loaded())
+        collection->EnsureLoaded(false); // rows arrive with the change reports
+    m_model->SetGroup(collection);
+    UpdateClipStatus();
+    SetFrameCaption(captionFor(collection));
 }
-void TfrClp::ChangeClipCase() {}
-bool TfrClp::CanChangeClipCase() const {
-    return false;
+
+void TfrClp::rebuildList(bool keepSelection) {
+    const int selected = keepSelection ? SelectedIndex() : -1;
+    const TClip* top = m_model->ClipAt(0);
+    m_model->Refresh();
+    TClip* newTop = m_model->ClipAt(0);
+    if (m_shown && m_shown->GroupType == gtClipboard && newTop && newTop != top)
+        m_model->PendingCapture = newTop;
+    if (selected >= 0) {
+        const int count = m_model->rowCount();
+        if (count > 0)
+            SetSelectedIndex(qMin(selected, count - 1));
+    }
 }
-void TfrClp::ClearCollection() {}
-bool TfrClp::CanClearCollection() const {
-    return false;
+
+void TfrClp::GroupChanged(TClipGroup* collection) {
+    if (!collection)
+        return;
+    if (collection == m_shown) {
+        rebuildList(true);
+        UpdateClipStatus();
+    } else if (!collection->Loaded() && !collection->Loader()) {
+        collection->EnsureLoaded(false);
+    }
 }
-void TfrClp::CopyClipFiles(bool) {}
-bool TfrClp::CanCopyClipFiles() const {
-    return false;
+
+void TfrClp::GroupPropsChanged(TClipGroup* collection) {
+    m_tree->CollectionPropertiesApplied(collection);
+    if (collection == m_shown)
+        SetFrameCaption(captionFor(collection));
 }
-void TfrClp::FillCollectionsMenu(QMenu*) {}
-bool TfrClp::ActivateCollectionByHotKey(int) {
-    return false;
+
+void TfrClp::UpdateClipStatus() {
+    if (!d.Main)
+        return;
+    const int count = m_model->rowCount();
+    const int selected = SelectedIndex();
+    QString text;
+    if (count == 0)
+        text = GetString(lsNoClips);
+    else if (selected >= 0)
+        text = FormatString(lsClipPosition, selected + 1, count);
+    else
+        text = FormatString(lsClipCount, count);
+    d.Main->ShowClipPosition(text);
+    d.Main->UpdateActions();
 }
-void TfrClp::SelectClipboardHistory() {}
-void TfrClp::SelectCollectionsRoot() {}
-void TfrClp::ShowSelectedCollection() {}
-void TfrClp::ShowCollection(TClipGroup*) {}
-void TfrClp::GroupChanged(TClipGroup*) {}
-void TfrClp::GroupPropsChanged(TClipGroup*) {}
-bool TfrClp::ShowCollectionProperties(TClipGroup*) {
-    return false;
+
+void TfrClp::treeCurrentChanged() {
+    if (TClipGroup* group = SelectedTreeGroup(); group && group != m_shown)
+        ShowCollection(group);
 }
-void TfrClp::UpdateClipStatus() {}
-void TfrClp::FocusList() {}
+
+void TfrClp::listCurrentChanged() {
+    UpdateClipStatus();
+}
+
+void TfrClp::selectGroupNode(const QModelIndex& node, bool focusList) {
+    if (!node.isValid())
+        return;
+    m_tv->scrollTo(node);
+    m_tv->setCurrentIndex(node);
+    if (TClipGroup* group = m_tree->GroupAt(node); group && group != m_shown)
+        ShowCollection(group);
+    if (focusList)
+        FocusList();
+}
+
+void TfrClp::FocusList() {
+    if (m_lst->isEnabled() && m_lst->isVisibleTo(this)) {
+        m_lst->setFocus();
+        m_lastFocus = m_lst;
+    }
+    if (SelectedIndex() < 0 && m_model->rowCount() > 0)
+        SetSelectedIndex(0);
+    UpdateClipStatus();
+}
+
+void TfrClp::SelectClipboardHistory() {
+    selectGroupNode(m_tree->HistoryIndex(), true);
+}
+
+void TfrClp::SelectCollectionsRoot() {
+    selectGroupNode(m_tree->CollectionsIndex(), true);
+}
+
+void TfrClp::ShowSelectedCollection() {
+    if (TClipGroup* group = SelectedTreeGroup())
+        ShowCollection(group);
+}
+
+// ---------------------------------------------------------------- selection
+
+int TfrClp::SelectedIndex() const {
+    if (!m_shown)
+        return -1;
+    const QModelIndexList rows = m_lst->selectionModel()->selectedRows();
+    return rows.isEmpty() ? -1 : rows.first().row();
+}
+
+void TfrClp::SetSelectedIndex(int index) {
+    if (index < 0 || index >= m_model->rowCount()) {
+        m_lst->clearSelection();
+        return;
+    }
+    const QModelIndex at = m_model->index(index, 0);
+    m_lst->selectionModel()->setCurrentIndex(at, QItemSelectionModel::ClearAndSelect |
+                                                     QItemSelectionModel::Rows);
+    m_lst->scrollTo(at);
+}
+
+TClip* TfrClp::SelectedClip() const {
+    return m_shown ? m_shown->Clip(SelectedIndex()) : nullptr;
+}
+
+TClipGroup* TfrClp::SelectedTreeGroup() const {
+    return m_tree->GroupAt(m_tv->currentIndex());
+}
+
+QTreeView* TfrClp::TreeView() const {
+    return m_tv;
+}
+
+QTreeView* TfrClp::ListView() const {
+    return m_lst;
+}
+
+TClpParams& TfrClp::Params() const {
+    return m_tree->Params;
+}
+
 TClipGroup* TfrClp::HistoryGroup() const {
     return m_tree->HistoryGroup();
 }
+
 TClipGroup* TfrClp::TrashGroup() const {
     return m_tree->TrashGroup();
 }
-int TfrClp::SelectedIndex() const {
-    return -1;
+
+bool TfrClp::listFocused() const {
+    return m_lastFocus == m_lst;
 }
-void TfrClp::SetSelectedIndex(int) {}
-TClip* TfrClp::SelectedClip() const {
-    return nullptr;
+
+bool TfrClp::treeFocused() const {
+    return m_lastFocus == m_tv;
 }
-TClipGroup* TfrClp::SelectedTreeGroup() const {
-    return nullptr;
-}
-QTreeView* TfrClp::TreeView() const {
-    return nullptr;
-}
-QTreeView* TfrClp::ListView() const {
-    return nullptr;
-}
-TClpParams& TfrClp::Params() const {
-    return m_tree->Params;
+
+QString TfrClp::personalFolder() const {
+    return d.Config ? d.Config->PersonalFolder() : QString();
 }
 
 } // namespace tessaro

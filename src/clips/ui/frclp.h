@@ -86,6 +86,8 @@ struct TfrClpDeps {
     std::function<bool()> IsMinimized;   // the program is minimized
     std::function<void()> Activate;      // make this frame the active frame, brought forward
     std::function<bool()> IsActiveFrame; // this frame is the main window's active frame
+    // The help topic of the properties dialog's help button; empty: no help.
+    std::function<void(const QString& topic)> ShowHelp;
     // The folder-selection dialog of "Copy files to ..." / "Move files to ...";
     // empty: QFileDialog. Answers an empty text when cancelled.
     std::function<QString(const QString& prompt)> ChooseFolder;
@@ -227,6 +229,8 @@ private:
     void updatePercentFromPanel();
     void fillMenuLevel(QMenu* menu, const QModelIndex& parent);
     QString personalFolder() const;
+    bool listFocused() const;
+    bool treeFocused() const;
 
     TfrClpDeps d;
     std::unique_ptr<TRegIniStorage> m_store;
@@ -245,6 +249,7 @@ private:
     TClipListDelegate* m_delegate = nullptr;
 
     TClipGroup* m_shown = nullptr;
+    QWidget* m_lastFocus = nullptr; // the tree or the list, whichever had the focus last
     bool m_closing = false;
     bool m_inResize = false;
 };

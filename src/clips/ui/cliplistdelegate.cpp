@@ -1,0 +1,215 @@
+#include "clips/ui/cliplistdelegate.h"
+
+#include "clips/clipgroup.h"
+#include "customization/actionicons.h"
+#include "settings/config.h"
+#include "settings/interfaceelements.h"
+#include "settings/tracemark.h"
+
+#include <QImage>
+#include <QPainter>
+
+namespace tessaro {
+
+// ---------------------------------------------------------------- model
+
+void TClipListModel::SetGroup(TClipGroup* group) {
+    beginResetModel();
+    m_group = group;
+    m_rows = current();
+    PendingCapture = nullptr;
+    endResetModel();
+}
+
+std::vector<TClip*> TClipListModel::current() const {
+    std::vector<TClip*> rows;
+    if (!m_group)
+        return rows;
+    const int n = m_group->Count();
+    rows.reserve(size_t(n));
+    for (int i = 0; i < n; ++i)
+        if (TClip* clip = m_group->Clip(i))
+            rows.push_back(clip);
+    return rows;
+}
+
+void TClipListModel::Refresh() {
+    std::vector<TClip*> now = current();
+    const size_t oldN = m_rows.size();
+    const size_t newN = now.size();
+    size_t prefix = 0;
+    while (prefix < oldN && prefix < newN && m_rows[prefix] == now[prefix])
+        ++prefix;
+    size_t suffix = 0;
+    while (suffix < oldN - prefix && suffix < newN - prefix &&
+           m_rows[oldN - 1 - suffix] == now[newN - 1 - suffix])
+        ++suffix;
+
+    // A capture at the top of a full history: new rows in front, the oldest
+    // ones gone at the end, the rest shifted unchanged.
+    if (prefix == 0 && suffix == 0 && oldN > 0 && newN > 0) {
+        size_t front = 0;
+        while (front < newN && front < 16 && now[front] != m_rows[0])
+            ++front;
+        if (front < newN && now[front] == m_rows[0]) {
+            size_t kept = 0;
+            while (kept < oldN && front + kept < newN && m_rows[kept] == now[front + kept])
+                ++kept;
+            if (front + kept == newN) {
+                if (kept < oldN) {
+                    beginRemoveRows({}, int(kept), int(oldN - 1));
+                    m_rows.resize(kept);
+                    endRemoveRows();
+                }
+                if (front > 0) {
+                    beginInsertRows({}, 0, int(front - 1));
+                    m_rows = std::move(now);
+                    endInsertRows();
+                }
+                return;
+            }
+        }
+    }
+
+    const size_t oldMiddle = oldN - prefix - suffix;
+    const size_t newMiddle = newN - prefix - suffix;
+    if (oldMiddle > 0 && newMiddle > 0) {
+        beginResetModel();
+        m_rows = std::move(now);
+        endResetModel();
+        return;
+    }
+    if (oldMiddle > 0) {
+        beginRemoveRows({}, int(prefix), int(prefix + oldMiddle - 1));
+        m_rows = std::move(now);
+        endRemoveRows();
+    } else if (newMiddle > 0) {
+        beginInsertRows({}, int(prefix), int(prefix + newMiddle - 1));
+        m_rows = std::move(now);
+        endInsertRows();
+    }
+}
+
+TClip* TClipListModel::ClipAt(int row) const {
+    if (!m_group || row < 0 || size_t(row) >= m_rows.size())
+        return nullptr;
+    return m_group->Clip(row);
+}
+
+int TClipListModel::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : int(m_rows.size());
+}
+
+QVariant TClipListModel::data(const QModelIndex&, int) const {
+    // Rows carry no text of their own: the delegate draws the clip.
+    return {};
+}
+
+Qt::ItemFlags TClipListModel::flags(const QModelIndex& index) const {
+    if (!index.isValid())
+        return Qt::ItemIsDropEnabled;
+    return Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsDragEnabled | Qt::ItemIsDropEnabled;
+}
+
+// ---------------------------------------------------------------- look
+
+TClipListLook TClipListLook::Defaults(const QPalette& palette, const QFont& font) {
+    TClipListLook look;
+    look.NormalBack = palette.color(QPalette::Base);
+    look.NormalText = palette.color(QPalette::Text);
+    look.NormalFont = font;
+    look.SelectedBack = palette.color(QPalette::Highlight);
+    look.SelectedText = palette.color(QPalette::HighlightedText);
+    look.SelectedFont = font;
+    look.SeparatorColor = palette.color(QPalette::Mid);
+    look.ClipboardCellBack = QColor(0xff, 0xff, 0xe1);
+    return look;
+}
+
+TClipListLook TClipListLook::FromConfig(const TConfig& config, const QPalette& palette) {
+    TClipListLook look = Defaults(palette, QFont());
+    const TInterfaceElements& e = config.Elements;
+    const auto colour = [&](int i) { return ColorFromStored(e[i].Color, palette); };
+    const auto font = [&](int i, QFont& target, QColor& text) {
+        if (e[i].Font) {
+            target = FontFromData(*e[i].Font);
+            text = ColorFromStored(e[i].Font->Color, palette);
+        }
+    };
+    if (e[ieClipNorm].Flags & TInterfaceElement::HasColor)
+        look.NormalBack = colour(ieClipNorm);
+    font(ieClipNorm, look.NormalFont, look.NormalText);
+    if (e[ieClipSel].Flags & TInterfaceElement::HasColor)
+        look.SelectedBack = colour(ieClipSel);
+    font(ieClipSel, look.SelectedFont, look.SelectedText);
+    if (e[ieClipSep].Flags & TInterfaceElement::HasColor)
+        look.SeparatorColor = colour(ieClipSep);
+    if (e[ieClipbrdCell].Flags & TInterfaceElement::HasColor)
+        look.ClipboardCellBack = colour(ieClipbrdCell);
+    look.SeparatorLines = config.Params.SeparatorLines;
+    return look;
+}
+
+// ---------------------------------------------------------------- delegate
+
+TClipListDelegate::TClipListDelegate(TClipListModel& model, QObject* parent)
+    : QStyledItemDelegate(parent), m_model(model) {}
+
+int TClipListDelegate::ItemHeight(const TClip& clip, const QFont& font) {
+    // Thumbnails measure text through a painter; a tiny image serves as its device.
+    static QImage device(1, 1, QImage::Format_ARGB32_Premultiplied);
+    QPainter painter(&device);
+    painter.setFont(font);
+    const int height = qMax(0, clip.GetThumbnailHeight(painter)) + 2 * kMarginY;
+    return (height + kHeightUnit - 1) / kHeightUnit * kHeightUnit;
+}
+
+QSize TClipListDelegate::sizeHint(const QStyleOptionViewItem& option,
+                                  const QModelIndex& index) const {
+    const TClip* clip = m_model.ClipAt(index.row());
+    const int height = clip ? ItemHeight(*clip, m_look.NormalFont) : 2 * kMarginY;
+    return {option.rect.width() > 0 ? option.rect.width() : 100, height};
+}
+
+void TClipListDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
+                              const QModelIndex& index) const {
+    const TClip* clip = m_model.ClipAt(index.row());
+    const bool selected = option.state & QStyle::State_Selected;
+    const QRect full = option.rect;
+    QColor back = selected ? m_look.SelectedBack : m_look.NormalBack;
+    const TClipGroup* group = m_model.Group();
+    if (!selected && index.row() == 0 && group && group->GroupType == gtClipboard)
+        back = m_look.ClipboardCellBack; // the clip on the clipboard now
+    painter->save();
+    painter->fillRect(full, back);
+    if (clip) {
+        painter->setFont(selected ? m_look.SelectedFont : m_look.NormalFont);
+        painter->setPen(selected ? m_look.SelectedText : m_look.NormalText);
+        const QRect inner = full.adjusted(kMarginX, kMarginY, -kMarginX, -kMarginY);
+        painter->save();
+        painter->setClipRect(inner);
+        clip->DrawThumbnail(*painter, inner);
+        painter->restore();
+        if (!clip->Complete) {
+            const QIcon more = ActionIcon(selected ? kMoreSelectedImage : kMoreImage);
+            const int size = 16;
+            painter->drawPixmap(full.right() - size, full.bottom() - size, more.pixmap(size, size));
+        }
+    }
+    if (m_look.SeparatorLines) {
+        painter->setPen(m_look.SeparatorColor);
+        painter->drawLine(full.left(), full.bottom(), full.right(), full.bottom());
+    }
+    painter->restore();
+
+    if (clip && !m_firstDrawn) {
+        m_firstDrawn = true;
+        TraceMark("first-clips-drawn");
+    }
+    if (clip && clip == m_model.PendingCapture) {
+        m_model.PendingCapture = nullptr;
+        TraceMark("clip-list-updated");
+    }
+}
+
+} // namespace tessaro

@@ -1,0 +1,100 @@
+#pragma once
+// The clip list of the collections frame: a flat model over one collection and
+// the delegate that lets each clip draw its own thumbnail in a row of its own
+// height (a whole number of 2-pixel units).
+
+#include <QAbstractListModel>
+#include <QColor>
+#include <QFont>
+#include <QIcon>
+#include <QStyledItemDelegate>
+
+#include <vector>
+
+namespace tessaro {
+
+class TClip;
+class TClipGroup;
+class TConfig;
+
+// Rows follow the collection. The rows keep a copy of the clip pointers only to
+// tell what changed; drawing always asks the collection itself.
+class TClipListModel : public QAbstractListModel {
+    Q_OBJECT
+public:
+    using QAbstractListModel::QAbstractListModel;
+
+    void SetGroup(TClipGroup* group);
+    TClipGroup* Group() const { return m_group; }
+    // Brings the rows in step with the collection after a change report:
+    // appended, inserted or removed runs are reported as such, anything else
+    // as a reset.
+    void Refresh();
+    // Null for a row outside the collection.
+    TClip* ClipAt(int row) const;
+
+    // The newest history clip whose first drawing is still to be marked for
+    // the latency measurement; cleared by the delegate.
+    const TClip* PendingCapture = nullptr;
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+
+private:
+    std::vector<TClip*> current() const;
+
+    TClipGroup* m_group = nullptr;
+    std::vector<TClip*> m_rows;
+};
+
+// Colours and fonts of the list, from the interface elements.
+struct TClipListLook {
+    QColor NormalBack;
+    QColor NormalText;
+    QFont NormalFont;
+    QColor SelectedBack;
+    QColor SelectedText;
+    QFont SelectedFont;
+    QColor SeparatorColor;
+    QColor ClipboardCellBack;
+    bool SeparatorLines = false;
+
+    // Built-in colours for a list without configuration.
+    static TClipListLook Defaults(const QPalette& palette, const QFont& font);
+    // "ClipNorm", "ClipSel", "ClipSep", "ClipbrdCell" and SeparatorLines.
+    static TClipListLook FromConfig(const TConfig& config, const QPalette& palette);
+};
+
+class TClipListDelegate : public QStyledItemDelegate {
+    Q_OBJECT
+public:
+    // Heights are whole numbers of this unit.
+    static constexpr int kHeightUnit = 2;
+    // Room around the thumbnail: left and right, top and bottom.
+    static constexpr int kMarginX = 10;
+    static constexpr int kMarginY = 5;
+    // The "more" mark in the image list: unselected, selected.
+    static constexpr int kMoreImage = 17;
+    static constexpr int kMoreSelectedImage = 24;
+
+    TClipListDelegate(TClipListModel& model, QObject* parent = nullptr);
+
+    void SetLook(const TClipListLook& look) { m_look = look; }
+    const TClipListLook& Look() const { return m_look; }
+
+    // The row height of `clip` drawn with `font`: its thumbnail height plus the
+    // margins, rounded up to the unit.
+    static int ItemHeight(const TClip& clip, const QFont& font);
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override;
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+
+private:
+    TClipListModel& m_model;
+    TClipListLook m_look;
+    mutable bool m_firstDrawn = false;
+};
+
+} // namespace tessaro
