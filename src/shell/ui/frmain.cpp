@@ -1,22 +1,81 @@
 #include "shell/ui/frmain.h"
 
+#include "clips/ui/frclp.h"
 #include "customization/actiontable.h"
 #include "customization/cstactionlist.h"
 #include "customization/shortcutdispatcher.h"
+#include "customization/ui/cstmenus.h"
+#include "docking/ui/docklayoutstore.h"
 #include "docking/ui/hpanel.h"
 #include "localization/localizator.h"
+#include "localization/ui/formtranslation.h"
+#include "platform/hotkeys.h"
+#include "platform/keyinjector.h"
 #include "settings/config.h"
+#include "settings/exregistry.h"
+#include "settings/localtimer.h"
+#include "settings/reginistorage.h"
+#include "settings/tracemark.h"
+#include "settings/ui/frconf.h"
+#include "settings/ui/messagebox.h"
 #include "shell/paste.h"
 #include "shell/sysshortcuts.h"
 #include "shell/ui/barpanel.h"
+#include "shell/ui/frmain_p.h"
+#include "shell/ui/help.h"
+#include "shell/ui/helpsystem.h"
 #include "shell/ui/statusline.h"
+#include "shell/ui/tips.h"
+#include "shell/ui/tray.h"
 
+#include <QApplication>
 #include <QCloseEvent>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QInputDialog>
+#include <QMenu>
+#include <QMenuBar>
+#include <QScreen>
+#include <QStatusTipEvent>
+#include <QTimer>
 #include <QToolBar>
+#include <QVBoxLayout>
+#include <QWindow>
+
+#include <exception>
 
 namespace tessaro {
 
-struct TfrMain::Private {};
+namespace {
+
+const char* const kContextMenus[][3] = {
+    {"cpmCLPGroups", "Groups context menu", "acGNProp"},
+    {"cpmCLPText", "Text clips context menu", "acEDPaste"},
+    {"cpmCLPBinary", "Binary clips context menu", "acEDPaste"},
+    {"cpmCLPFiles", "Files clips context menu", "acEDPaste"},
+    {"cpmCLPGr", "Graphics clips context menu", "acEDPaste"},
+    {"cpmCLPRTF", "RTF clips context menu", "acEDPaste"},
+    {"cpmPRRtf", "RTF viewer context menu", "acEDPaste"},
+    {"cpmPRASCII", "ASCII viewer context menu", "acEDPaste"},
+    {"cpmPRGr", "Graphics viewer context menu", "acEDPaste"},
+    {"cpmTray", "System tray menu", "acGNShowHide"},
+    {"cpmToolbars", "Toolbars context menu", "acGNCustomize"},
+};
+
+QString productKey(const char* sub) {
+    return TConfig::ProductKey + QLatin1Char('\\') + QLatin1String(sub);
+}
+
+// Registry failures while storing must not stop the rest of the shutdown.
+template <typename F> void guarded(F f) {
+    try {
+        f();
+    } catch (const std::exception& e) {
+        qWarning("Exception: %s", e.what());
+    }
+}
+
+} // namespace
 
 QString FrameKindKey(TFrameKind kind) {
     switch (kind) {
@@ -40,111 +99,541 @@ std::optional<TFrameKind> FrameKindFromKey(const QString& key) {
 TfrMain::TfrMain(const TfrMainDeps& deps, QWidget* parent)
     : QMainWindow(parent), p(std::make_unique<Private>()), d(deps) {
     setObjectName(QStringLiteral("frMain"));
+    setWindowTitle(QStringLiteral("Tessaro"));
+    resize(692, 470);
+    setMinimumSize(600, 400);
+
     m_actions = new TCSTActionList(this);
+    m_actions->setObjectName(QStringLiteral("CSTActionList"));
     CreateActions(*m_actions);
-    m_sysShortcuts = std::make_unique<TShortcutsList>(d.HotKeys);
-    m_paste = std::make_unique<TPasteService>(TPasteService::TDependencies{});
-    m_hpMain = new THPanel(this);
-    setCentralWidget(m_hpMain);
+    setupActionList();
+
+    // The dock panel with the bar at its left and the tips below both.
+    auto* client = new QWidget(this);
+    auto* column = new QVBoxLayout(client);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    auto* row = new QHBoxLayout;
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+    m_barPanel = new TBarPanel(client);
+    m_hpMain = new THPanel(client);
+    m_hpMain->setObjectName(QStringLiteral("hpMain"));
+    row->addWidget(m_barPanel);
+    row->addWidget(m_hpMain, 1);
+    column->addLayout(row, 1);
+    if (d.Config) {
+        p->Tips = new TTipsPanel(*d.Config, d.Lang, client);
+        p->Tips->setObjectName(QStringLiteral("pnDTip"));
+        p->Tips->hide();
+        column->addWidget(p->Tips);
+    }
+    setCentralWidget(client);
+
     m_statusLine = new TStatusLine(this);
     setStatusBar(m_statusLine);
-    m_barPanel = new TBarPanel(this);
-    m_ctbMain = addToolBar(QStringLiteral("Main toolbar"));
+    m_statusLine->CapsLockState = d.CapsLockOn;
+    m_statusLine->NumLockState = d.NumLockOn;
+    if (!m_statusLine->NumLockState && d.Keys) {
+        platform::KeyInjector* keys = d.Keys;
+        m_statusLine->NumLockState = [keys]() -> std::optional<bool> { return keys->numLockOn(); };
+    }
+
+    menuBar()->setObjectName(QStringLiteral("ctbMenuBar"));
+    m_ctbMain = new QToolBar(QStringLiteral("Main toolbar"), this);
+    m_ctbMain->setObjectName(QStringLiteral("ctbMainBar"));
+    addToolBar(Qt::TopToolBarArea, m_ctbMain);
+
+    p->ActColl = new QMenu(this);
+    p->ActColl->setObjectName(QStringLiteral("pmActColl"));
+
+    bindActions();
+
+    // The language-file update only collects the window's texts.
+    if (LanguageUpdateMode())
+        return;
+
+    m_sysShortcuts =
+        std::make_unique<TShortcutsList>(d.HotKeys, [](int n) { return GetString(n); });
+    bindSysShortcuts();
+    if (d.HotKeys)
+        connect(d.HotKeys, &platform::GlobalHotKeys::pressed, this, &TfrMain::hotKeyPressed);
+
+    p->ClipServices = std::make_unique<TClipServices>();
+    TClipServices& cs = *p->ClipServices;
+    cs.Clipboard = d.Clipboard;
+    cs.HotKeys = d.HotKeys;
+    if (d.Config)
+        cs.Config = d.Config->Capture();
+    cs.SyncClipboardOnLoad = true;
+    cs.GroupChanged = [this](TClipGroup* g) { GroupChanged(g); };
+    cs.LoadStarted = [this] { LoadStarted(); };
+    cs.LoadEnded = [this] { LoadEnded(); };
+    cs.ShowProgress = [this](int percent, const QString& text) { ShowProgress(percent, text); };
+    cs.ShowWarning = [this](int caption, const QString& message) {
+        ShowMessageBox(message, LangString(caption), MB_OK | MB_ICONWARNING, this);
+    };
+    rebuildPasteService();
+
+    m_hpMain->OnHCloseClient = [this](THPanel*, QWidget* client) { CloseFrame(client); };
+    m_hpMain->OnHSwitchToMaxState = [this](THPanel*) { maxStateChanged(); };
+    m_hpMain->OnHSwitchFromMaxState = [this](THPanel*) { maxStateChanged(); };
+
+    connect(m_barPanel, &TBarPanel::buttonClicked, this, &TfrMain::barButtonClicked);
+
+    if (d.Config) {
+        p->Tray = new TTrayIcon(*m_actions, p->Store.get(), this);
+        connect(p->Tray, &TTrayIcon::showHideRequested, this,
+                [this] { executeAction("acGNShowHide"); });
+        p->Help = new THelpSystem(HelpFolder(*d.Config), TMakerAddresses::Read(*d.Config),
+                                  DefaultShellOpener(), this);
+        connect(p->Tips, &TTipsPanel::tipsShownChanged, this, [this] { UpdateActions(); });
+    }
+
+    m_dispatcher = new TShortcutDispatcher(m_actions, nullptr, this);
+    qApp->installEventFilter(this);
+    connect(qApp, &QApplication::focusChanged, this, &TfrMain::focusChanged);
+    connect(qApp, &QGuiApplication::applicationStateChanged, this,
+            [this](Qt::ApplicationState state) {
+                if (state == Qt::ApplicationActive)
+                    ApplicationActivated();
+                UpdateShowHideCaption();
+            });
+    // The enabling queries also run while the program idles, so that buttons
+    // follow selection changes that no event reports to the window.
+    p->IdleTimer = new QTimer(this);
+    p->IdleTimer->setInterval(400);
+    connect(p->IdleTimer, &QTimer::timeout, this, [this] {
+        if (isVisible() && !m_closing)
+            UpdateActions();
+    });
+    p->IdleTimer->start();
+
+    guarded([this] { TranslateForm(this); });
+    if (d.Lang) {
+        TCSTAction* lang = Action(QStringLiteral("acVWLang"));
+        lang->SetMAItemCount(qMax(1, d.Lang->LanguageCount()));
+    }
+    UpdateShowHideCaption();
 }
 
-TfrMain::~TfrMain() = default;
+TfrMain::~TfrMain() {
+    m_closing = true;
+    // Frames go before the services they were given.
+    for (auto& f : m_frames)
+        delete f.data();
+    m_paste.reset();
+}
+
+void TfrMain::setupActionList() {
+    TCSTActionList& list = *m_actions;
+    list.RegKeyShortcuts = productKey("Shortcuts");
+    list.RegKeyToolbars = productKey("Toolbars");
+    list.RegKeyContextMenus = productKey("CtxMenus");
+    list.RegKeyStatusLine = productKey("StatusLine");
+    list.ShortcutsFileExt = QStringLiteral("NVShortcuts");
+    list.ToolbarsFileExt = QStringLiteral("NVToolbars");
+    list.CtxMenusFileExt = QStringLiteral("NVCtxMenus");
+    if (d.Config) {
+        list.ShortcutsFileDir = d.Config->ShortcutsFolder();
+        list.ToolbarsFileDir = d.Config->ToolbarsFolder();
+        list.CtxMenusFileDir = d.Config->CtxMenusFolder();
+    }
+    list.OnSubstituteMacros = [](TCSTActionList*, QString& text) {
+        text = SubstituteLanguageMacro(text, [](int n) { return GetString(n); });
+    };
+    p->Images = new TCSTImageList(this);
+    p->Images->setObjectName(QStringLiteral("ilMain"));
+    if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+        FillActionImages(*p->Images);
+    list.SetImages(p->Images);
+    list.SetImagesDisabled(p->Images);
+    list.SetVImages(p->Images);
+    list.SetVImagesDisabled(p->Images);
+
+    for (const char* dock : {"CSTDock1", "CSTDock2", "CSTDock3", "CSTDock4"})
+        new TCSTDock(QString::fromLatin1(dock), this);
+    for (const auto& m : kContextMenus) {
+        auto* menu = new TCSTContextMenu(QString::fromLatin1(m[0]), this);
+        ContextMenusOf(list).Add(QString::fromLatin1(m[1]), menu);
+        menu->SetDefaultAction(list.FindCSTAction(QString::fromLatin1(m[2])));
+    }
+    list.SetToolbarCtxMenu(findChild<TCSTContextMenu*>(QStringLiteral("cpmToolbars")));
+    const TCTBOptions permanent = ctoBit(ctoCustomizeable) | ctoBit(ctoStoreInReg) |
+                                  ctoBit(ctoPermanent) | ctoBit(ctoCanChangeProps);
+    auto* menuBar = new TCSTToolbar(QStringLiteral("ctbMenu"), this);
+    menuBar->SetCaption(QStringLiteral("Main menu"));
+    menuBar->SetOptions(permanent | ctoBit(ctoMainMenu));
+    menuBar->SetDefStyle(asText);
+    menuBar->SetHost(QStringLiteral("CSTDock2"));
+    auto* mainBar = new TCSTToolbar(QStringLiteral("ctbMain"), this);
+    mainBar->SetCaption(QStringLiteral("Main toolbar"));
+    mainBar->SetOptions(permanent);
+    mainBar->SetHost(QStringLiteral("CSTDock2"));
+    mainBar->DockRow = 1;
+    ToolbarsOf(list).Add(menuBar);
+    ToolbarsOf(list).Add(mainBar);
+
+    if (d.Config)
+        p->Store = std::make_unique<TCSTPersistence>(list, d.Config->Registry());
+}
+
+QString SubstituteLanguageMacro(const QString& text, const std::function<QString(int)>& strings) {
+    const qsizetype percent = text.indexOf(QLatin1Char('%'));
+    bool ok = false;
+    const int n = text.mid(percent + 1).toInt(&ok);
+    return ok ? strings(n) : text;
+}
+
+// --- services of the frames
 
 void TfrMain::ShowProgress(int percent, const QString& text) {
     m_statusLine->SetProgress(percent, text, LangString(30));
 }
+
 void TfrMain::LoadStarted() {
-    m_statusLine->SetBusy(++m_busyCount > 0);
+    ++m_busyCount;
+    m_statusLine->SetBusy(m_busyCount > 0);
 }
+
 void TfrMain::LoadEnded() {
-    m_statusLine->SetBusy(--m_busyCount > 0);
+    --m_busyCount;
+    m_statusLine->SetBusy(m_busyCount > 0);
 }
+
 void TfrMain::ShowStatusText(const QString& text) {
     m_statusLine->SetPanelText(TStatusLine::spMessage, text);
 }
+
 void TfrMain::ShowClipPosition(const QString& text) {
     m_statusLine->SetPanelText(TStatusLine::spClipPosition, text);
 }
+
 void TfrMain::ShowPreviewInfo(const QString& text) {
     m_statusLine->SetPanelText(TStatusLine::spPreview, text);
 }
-void TfrMain::GroupChanged(TClipGroup*) {}
-void TfrMain::GroupPropsChanged(TClipGroup*) {}
+
+void TfrMain::GroupChanged(TClipGroup* collection) {
+    if (TfrClp* clp = ClpFrame())
+        clp->GroupChanged(collection);
+    if (THForm* viewer = Frame(TFrameKind::Viewer))
+        viewer->RefreshContents();
+}
+
+void TfrMain::GroupPropsChanged(TClipGroup* collection) {
+    if (TfrClp* clp = ClpFrame())
+        clp->GroupPropsChanged(collection);
+}
+
+// Without a preview frame and a files browser these have nowhere to go.
 void TfrMain::PreviewClipLater(TClip*) {}
 void TfrMain::PreviewFileLater(const QString&) {}
 void TfrMain::ShowClip(TClip*, bool) {}
 void TfrMain::ShowFile(const QString&, bool) {}
 void TfrMain::BrowseFolder(const QString&) {}
+
 void TfrMain::SendPaste() {
-    m_paste->SendPaste();
+    if (m_paste)
+        m_paste->SendPaste();
 }
+
 TCSTActionList& TfrMain::Actions() {
     return *m_actions;
 }
-void TfrMain::PopupContextMenu(const QString&, const QPoint&, THForm*) {}
-void TfrMain::UpdateActions() {}
-void TfrMain::LoadWindowLayout() {}
-void TfrMain::StoreLayout() {}
-void TfrMain::SaveState() {}
-void TfrMain::ApplyConfiguration(quint8) {}
-void TfrMain::ActivateFirstFrame() {}
+
+void TfrMain::PopupContextMenu(const QString& menuName, const QPoint& globalPos,
+                               THForm* executingForm) {
+    p->MenuForm = executingForm;
+    UpdateActions();
+    QMenu* menu = BuildContextMenu(*m_actions, menuName, this, p->Store.get());
+    if (!menu)
+        return;
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    // The items report the frame as their executing form.
+    if (auto* ctx = menu->findChild<TCSTMenuContext*>())
+        ctx->SetForm(executingForm);
+    menu->popup(globalPos);
+}
+
+void TfrMain::UpdateActions() {
+    for (const QPointer<QAction>& a : m_actions->Actions())
+        if (auto* cst = qobject_cast<TCSTAction*>(a.data()))
+            cst->Update();
+}
+
+// --- start-up and shutdown
+
+void TfrMain::LoadWindowLayout() {
+    HoldLayout();
+    if (d.Config) {
+        guarded([this] {
+            TRegIniStorage storage(*registry(), TRegIniStorage::skRegistry);
+            if (storage.OpenKey(TShortcutsList::StorageKey(), false)) {
+                m_sysShortcuts->Load(storage);
+                storage.CloseKey();
+            }
+        });
+        guarded([this] {
+            TRegIniStorage storage(*registry(), TRegIniStorage::skRegistry);
+            const TDockRestoreResult r = RestoreDockLayout(
+                storage, QLatin1Char('\\') + productKey("Layout"), m_hpMain, layoutHost());
+            Q_UNUSED(r)
+        });
+        guarded([this] {
+            QStringList errors;
+            p->Store->LoadCustomization(d.Config->FirstStart, &errors);
+            for (const QString& e : errors)
+                qWarning("%s", qPrintable(e));
+        });
+    }
+    TCSTAction* bars = Action(QStringLiteral("acVWToolbars"));
+    bars->SetMAItemCount(qMax(1, ToolbarsOf(*m_actions).Count()));
+    rebuildBars();
+    ReleaseLayout();
+    maxStateChanged();
+    Q_EMIT framesChanged();
+    UpdateActions();
+}
+
+void TfrMain::StoreLayout() {
+    if (!d.Config)
+        return;
+    guarded([this] {
+        TRegIniStorage storage(*registry(), TRegIniStorage::skRegistry);
+        if (storage.OpenKey(TShortcutsList::StorageKey(), true)) {
+            m_sysShortcuts->Save(storage);
+            storage.CloseKey();
+        }
+    });
+    guarded([this] {
+        TRegIniStorage storage(*registry(), TRegIniStorage::skRegistry);
+        SaveDockLayout(storage, QLatin1Char('\\') + productKey("Layout"), m_hpMain,
+                       m_shownOnce || isVisible(), layoutHost());
+    });
+    guarded([this] { p->Store->SaveCustomization(); });
+}
+
+void TfrMain::SaveState() {
+    if (!d.Config)
+        return;
+    d.Config->Params.StartHidden = m_minimized;
+    StoreLayout();
+    if (m_shownOnce)
+        d.Config->StorePlacement(objectName(), currentPlacement());
+    guarded([this] { d.Config->Save(); });
+}
+
+void TfrMain::ApplyConfiguration(quint8 changes) {
+    if (d.Config) {
+        const TParams& params = d.Config->Params;
+        if (changes & ccGeneral) {
+            if (p->Tray)
+                p->Tray->SetActive(params.MinimizeToTray);
+            m_hintShortcuts = params.HintShortcuts;
+            m_showHints = params.ShowHints;
+            const int style = qBound(0, int(params.HeaderStyle), int(hsOwnerDraw));
+            m_hpMain->SetHeaderStyle(THDockTreeHeaderStyle(style));
+            updateHints();
+        }
+        if ((changes & ccCapture) && p->ClipServices)
+            p->ClipServices->Config = d.Config->Capture();
+        for (auto& f : m_frames)
+            if (f)
+                f->ApplyConfig(changes);
+        m_barPanel->setVisible(params.ShowBar);
+        if (p->Tips)
+            p->Tips->ApplyConfig();
+    }
+    UpdateActions();
+}
+
+void TfrMain::ActivateFirstFrame() {
+    for (TFrameKind k : {TFrameKind::Clipboard, TFrameKind::Browser, TFrameKind::Viewer})
+        if (THForm* f = Frame(k)) {
+            SetActiveFrame(f);
+            return;
+        }
+}
+
 void TfrMain::ShowMainWindow() {
     show();
+    if (d.Config) {
+        if (const std::optional<TPlacement> placed = d.Config->RestorePlacement(objectName()))
+            applyPlacement(*placed);
+        if (d.Config->FirstStart)
+            if (QScreen* screen = this->screen())
+                setGeometry(screen->availableGeometry().adjusted(80, 60, -80, -60));
+    }
     m_shownOnce = true;
 }
-void TfrMain::MinimizeApplication() {}
-void TfrMain::RestoreApplication() {}
-void TfrMain::UpdateShowHideCaption() {}
-bool TfrMain::CanClose() {
-    return true;
+
+void TfrMain::MinimizeApplication() {
+    // Hidden to the tray only when the tray can give the window back.
+    if (d.Config && d.Config->Params.MinimizeToTray && p->Tray && p->Tray->CanHideToTray())
+        hide();
+    else
+        showMinimized();
+    ApplicationMinimized();
 }
+
+void TfrMain::RestoreApplication() {
+    if (!m_shownOnce) {
+        ShowMainWindow();
+        if (TfrClp* clp = ClpFrame())
+            clp->ShowSelectedCollection();
+    } else {
+        show();
+        setWindowState(windowState() & ~Qt::WindowMinimized);
+    }
+    raise();
+    activateWindow();
+    ApplicationRestored();
+}
+
+void TfrMain::UpdateShowHideCaption() {
+    TCSTAction* a = Action(QStringLiteral("acGNShowHide"));
+    const bool shown = isVisible() && !isMinimized() && !m_minimized;
+    a->SetCaption(LangString(shown ? 13 : 12));
+}
+
+bool TfrMain::CanClose() {
+    if (m_forcedClose)
+        return true;
+    return Confirm(LangString(23), 0, this) == IDYES;
+}
+
 void TfrMain::CloseStep() {
     m_closing = true;
+    if (d.Timer)
+        d.Timer->SetClosing(true);
+    p->IdleTimer->stop();
+    SaveState();
+    m_activeFrame = nullptr;
+    for (TFrameKind k : {TFrameKind::Browser, TFrameKind::Viewer, TFrameKind::Clipboard})
+        if (THForm* f = Frame(k))
+            closeFrameNow(f);
 }
-void TfrMain::ApplicationMinimized() {}
-void TfrMain::ApplicationRestored() {}
-void TfrMain::ApplicationActivated() {}
-THForm* TfrMain::OpenFrame(TFrameKind) {
-    return nullptr;
+
+void TfrMain::ApplicationMinimized() {
+    m_minimized = true;
+    Action(QStringLiteral("acGNShowHide"))->SetCaption(LangString(12));
+    if (d.Config && d.Config->Params.MinimizeToTray && p->Tray && p->Tray->CanHideToTray())
+        hide();
 }
-THForm* TfrMain::ShowFrame(TFrameKind) {
-    return nullptr;
+
+void TfrMain::ApplicationRestored() {
+    if (!m_shownOnce) {
+        ShowMainWindow();
+        if (TfrClp* clp = ClpFrame())
+            clp->ShowSelectedCollection();
+    }
+    Action(QStringLiteral("acGNShowHide"))->SetCaption(LangString(13));
+    m_minimized = false;
+    if (d.Config && d.Config->Params.MinimizeToTray && !isVisible())
+        show();
 }
-void TfrMain::SetActiveFrame(THForm* frame) {
-    m_activeFrame = frame;
+
+void TfrMain::ApplicationActivated() {
+    if (m_paste)
+        m_paste->TrackTargetWindow();
 }
-THForm* TfrMain::Frame(TFrameKind kind) const {
-    return m_frames[int(kind)];
-}
-TfrClp* TfrMain::ClpFrame() const {
-    return nullptr;
-}
-void TfrMain::ToggleFrame(TFrameKind) {}
-void TfrMain::CloseFrame(QWidget*) {}
-THForm* TfrMain::ActionTarget(const TCSTAction*) const {
-    return m_activeFrame;
-}
-TCSTAction* TfrMain::Action(const QString& name) const {
-    return m_actions->FindCSTAction(name);
-}
+
 QString TfrMain::LangString(int n) const {
-    return d.Lang ? d.Lang->String(n) : QString();
+    if (d.Lang)
+        return d.Lang->String(n);
+    return GetString(n);
 }
-void TfrMain::SwitchLanguage(int) {}
-void TfrMain::HoldLayout() {}
-void TfrMain::ReleaseLayout() {}
+
+void TfrMain::HoldLayout() {
+    if (m_holdCount++ == 0)
+        setUpdatesEnabled(false);
+}
+
+void TfrMain::ReleaseLayout() {
+    if (m_holdCount == 0)
+        return;
+    if (--m_holdCount == 0) {
+        setUpdatesEnabled(true);
+        m_hpMain->DockTree()->ResetBounds();
+    }
+}
+
+void TfrMain::SwitchLanguage(int index) {
+    if (!d.Lang || index < 0 || index >= d.Lang->LanguageCount())
+        return;
+    d.Lang->SelectLanguage(index);
+    guarded([this] { TranslateForm(this); });
+    for (auto& f : m_frames)
+        if (f) {
+            guarded([&f] { TranslateForm(f); });
+            f->LocalizeContents();
+        }
+    if (m_sysShortcuts)
+        m_sysShortcuts->RebuildDescriptions([](int n) { return GetString(n); });
+    if (d.Config)
+        d.Config->Elements.LocalizeElements([](int n) { return GetString(n); });
+    // Captions that follow a state, not a fixed string.
+    UpdateShowHideCaption();
+    if (m_minimized)
+        Action(QStringLiteral("acGNShowHide"))->SetCaption(LangString(12));
+    maxStateChanged();
+    rebuildBars();
+    UpdateActions();
+}
+
+void TfrMain::rebuildBars() {
+    BuildMenuBar(menuBar(), *m_actions, QStringLiteral("ctbMenu"));
+    BuildToolBar(m_ctbMain, *m_actions, QStringLiteral("ctbMain"));
+    if (TCSTToolbar* bar = ToolbarsOf(*m_actions).FindToolbar(QStringLiteral("ctbMain")))
+        m_ctbMain->setVisible(bar->Visible);
+    if (p->Tray)
+        p->Tray->RebuildMenu();
+}
+
+// --- events
+
 void TfrMain::closeEvent(QCloseEvent* event) {
-    QMainWindow::closeEvent(event);
+    if (m_closing) {
+        event->accept();
+        return;
+    }
+    if (!CanClose()) {
+        event->ignore();
+        return;
+    }
+    CloseStep();
+    event->accept();
+    if (OnCloseAccepted)
+        OnCloseAccepted();
 }
+
 void TfrMain::changeEvent(QEvent* event) {
     QMainWindow::changeEvent(event);
+    if (event->type() == QEvent::WindowStateChange && !m_closing) {
+        if (isMinimized() && !m_minimized)
+            ApplicationMinimized();
+        else if (!isMinimized() && m_minimized && isVisible())
+            ApplicationRestored();
+    }
 }
+
 void TfrMain::showEvent(QShowEvent* event) {
     QMainWindow::showEvent(event);
+    if (m_dispatcher && windowHandle())
+        m_dispatcher->SetWindow(windowHandle());
+    if (!m_traceShown) {
+        m_traceShown = true;
+        TraceMark("window-shown");
+    }
+}
+
+bool TfrMain::event(QEvent* e) {
+    // The long part of every hint goes to the message panel.
+    if (e->type() == QEvent::StatusTip) {
+        ShowStatusText(static_cast<QStatusTipEvent*>(e)->tip());
+        return true;
+    }
+    return QMainWindow::event(e);
 }
 
 } // namespace tessaro

@@ -49,12 +49,19 @@ class THPanel;
 class TfrClp;
 class TStatusLine;
 class TBarPanel;
+struct TDockLayoutHost;
+struct TPlacement;
 
 // The frames the window can hold, one of each at most. Their keys name them in
 // the layout store and below "Frames".
 enum class TFrameKind { Clipboard, Browser, Viewer };
 QString FrameKindKey(TFrameKind kind); // "Clipboard", "Browser", "Viewer"
 std::optional<TFrameKind> FrameKindFromKey(const QString& key);
+
+// A caption of the form "%62" (or "text%62") is language string 62: the text
+// after the first "%" (all of it without one) read as a number; a text that
+// is no number stays as it is.
+QString SubstituteLanguageMacro(const QString& text, const std::function<QString(int)>& strings);
 
 struct TfrMainDeps {
     platform::Registry* Registry = nullptr;
@@ -178,11 +185,35 @@ Q_SIGNALS:
     void framesChanged();
 
 protected:
+    bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void changeEvent(QEvent* event) override;
     void showEvent(QShowEvent* event) override;
 
 private:
+    platform::Registry* registry() const;
+    void setupActionList();
+    void bindActions();
+    void bindSysShortcuts();
+    void rebuildPasteService();
+    void rebuildBars();
+    void updateHints();
+    void hotKeyPressed(int id);
+    void activateFrameByKey(TFrameKind kind);
+    void maxStateChanged();
+    void barButtonClicked(int button);
+    bool executeAction(const char* name);
+    void focusChanged(QWidget* old, QWidget* now);
+    THForm* createFrame(TFrameKind kind);
+    void forgetFrame(THForm* frame);
+    void closeFrameNow(THForm* frame);
+    void bringForward(THForm* frame);
+    TDockLayoutHost layoutHost();
+    TPlacement currentPlacement() const;
+    void applyPlacement(const TPlacement& placement);
+    void showNotAvailable(const QString& what);
+
     struct Private;
     friend struct Private;
     std::unique_ptr<Private> p;
@@ -203,6 +234,9 @@ private:
     bool m_forcedClose = false;
     bool m_closing = false;
     bool m_traceShown = false;
+    bool m_showHints = true;
+    bool m_hintShortcuts = false;
+    bool m_maxCaptionSwitched = false;
     int m_busyCount = 0;
     int m_holdCount = 0;
 };

@@ -1,0 +1,314 @@
+// Every command of the main window bound to its handler and its enabling
+// query, in one table. Commands that concern "the frame" go to ActionTarget().
+#include "clips/ui/frclp.h"
+#include "customization/cstactionlist.h"
+#include "customization/cstbars.h"
+#include "docking/ui/hpanel.h"
+#include "localization/localizator.h"
+#include "settings/config.h"
+#include "settings/ui/messagebox.h"
+#include "shell/paste.h"
+#include "shell/ui/barpanel.h"
+#include "shell/ui/frmain.h"
+#include "shell/ui/frmain_p.h"
+#include "shell/ui/helpsystem.h"
+#include "shell/ui/tips.h"
+
+#include <QMenu>
+#include <QMenuBar>
+#include <QToolBar>
+
+#ifdef TESSARO_HAVE_PRINTSUPPORT
+#include <QPrintDialog>
+#include <QPrinter>
+#endif
+
+namespace tessaro {
+
+namespace {
+
+using Exec = std::function<void(TCSTAction*)>;
+using Query = std::function<void(TCSTAction*)>;
+
+struct Binding {
+    const char* Name;
+    Exec Execute;
+    Query Update; // empty: always enabled
+};
+
+} // namespace
+
+bool TfrMain::executeAction(const char* name) {
+    TCSTAction* a = Action(QString::fromLatin1(name));
+    if (!a)
+        return false;
+    a->Update();
+    return a->isEnabled() && a->Execute();
+}
+
+void TfrMain::showNotAvailable(const QString& what) {
+    ShowMessageBox(QStringLiteral("%1 is not available in this version of Tessaro yet.").arg(what),
+                   QStringLiteral("Tessaro"), MB_OK | MB_ICONINFORMATION, this);
+}
+
+void TfrMain::bindActions() {
+    // A frame operation on the action's target, enabled by the frame's query.
+    using Op = void (TApplicationForm::*)();
+    using Can = bool (TApplicationForm::*)();
+    auto op = [this](Op f) -> Exec {
+        return [this, f](TCSTAction* a) {
+            if (THForm* t = ActionTarget(a))
+                (t->*f)();
+        };
+    };
+    auto can = [this](Can q) -> Query {
+        return [this, q](TCSTAction* a) {
+            THForm* t = ActionTarget(a);
+            a->SetEnabled(t && (t->*q)());
+        };
+    };
+    auto hasTarget = [this](TCSTAction* a) { a->SetEnabled(ActionTarget(a) != nullptr); };
+    auto disabled = [](TCSTAction* a) {
+        a->SetEnabled(false);
+        a->SetChecked(false);
+    };
+    auto clp = [this] { return ClpFrame(); };
+    auto clpIsActive = [this] { return ClpFrame() && m_activeFrame == ClpFrame(); };
+    auto frameToggle = [this](TFrameKind kind, bool available) -> std::pair<Exec, Query> {
+        return {[this, kind](TCSTAction*) { ToggleFrame(kind); },
+                [this, kind, available](TCSTAction* a) {
+                    a->SetEnabled(available);
+                    a->SetChecked(Frame(kind) != nullptr);
+                }};
+    };
+    auto split = [this](TCSTAction* a) {
+        if (m_activeFrame)
+            m_activeFrame->SetSplitMode(quint8(a->Tag()));
+    };
+    auto splitQuery = [this](TCSTAction* a) {
+        THForm* f = m_activeFrame;
+        a->SetEnabled(f && f->CanSplit());
+        a->SetChecked(f && f->SplitMode() == a->Tag());
+    };
+    const auto clpToggle = frameToggle(TFrameKind::Clipboard, true);
+    // The files browser and the preview frame are not part of the program yet:
+    // their commands stay disabled instead of doing nothing.
+    const auto browserToggle = frameToggle(TFrameKind::Browser, false);
+    const auto previewToggle = frameToggle(TFrameKind::Viewer, false);
+
+    const Binding table[] = {
+        {"acEDPaste",
+         [this](TCSTAction* a) {
+             if (THForm* t = ActionTarget(a)) {
+                 t->PasteSelected();
+                 SendPaste();
+             }
+         },
+         can(&TApplicationForm::CanCopy)},
+        {"acEDCopy", op(&TApplicationForm::CopySelected), can(&TApplicationForm::CanCopy)},
+        {"acGNShellOpen", op(&TApplicationForm::ShellOpenSelected),
+         can(&TApplicationForm::CanShellOpen)},
+        {"acGNProp", op(&TApplicationForm::ShowProperties),
+         can(&TApplicationForm::CanShowProperties)},
+        {"acGrNew", [clp](TCSTAction*) { clp()->AddCollection(); },
+         [clp](TCSTAction* a) { a->SetEnabled(clp() && clp()->CanAddCollection()); }},
+        {"acDelete", op(&TApplicationForm::DeleteSelected), can(&TApplicationForm::CanDelete)},
+        {"acHLPContents", [this](TCSTAction*) { p->Help->ShowContents(); },
+         [this](TCSTAction* a) { a->SetEnabled(p->Help); }},
+        {"acHLPWebSite", [this](TCSTAction*) { p->Help->OpenWebSite(); },
+         [this](TCSTAction* a) { a->SetEnabled(p->Help); }},
+        {"acHLPFeddback", [this](TCSTAction*) { p->Help->SendFeedback(); },
+         [this](TCSTAction* a) { a->SetEnabled(p->Help); }},
+        {"acHLPSupport", [this](TCSTAction*) { p->Help->OpenSupport(); },
+         [this](TCSTAction* a) { a->SetEnabled(p->Help); }},
+        {"acHLPAbout", [this](TCSTAction*) { p->Help->ShowAbout(this); },
+         [this](TCSTAction* a) { a->SetEnabled(p->Help); }},
+        {"acGNShowHide",
+         [this](TCSTAction*) {
+             if (!m_minimized && isVisible())
+                 MinimizeApplication();
+             else
+                 RestoreApplication();
+         },
+         {}},
+        {"acVWBrowser", browserToggle.first, browserToggle.second},
+        {"acVWBrShowTree", [](TCSTAction*) {}, disabled},
+        {"acVWClp", clpToggle.first, clpToggle.second},
+        {"acVWClpShowTree", [clp](TCSTAction*) { clp()->ShowTreePanel(!clp()->TreeShown()); },
+         [clp](TCSTAction* a) {
+             a->SetEnabled(clp());
+             a->SetChecked(clp() && clp()->TreeShown());
+         }},
+        {"acVWPreview", previewToggle.first, previewToggle.second},
+        {"acVWFixViewer", [](TCSTAction*) {}, disabled},
+        {"acBRGoUp", [](TCSTAction*) {}, disabled},
+        {"acBRGoRoot", [](TCSTAction*) {}, disabled},
+        {"acBRGoTo", [](TCSTAction*) {}, disabled},
+        {"acVWHSplit", split, splitQuery},
+        {"acVWVSplit", split, splitQuery},
+        {"acINSDate", [this](TCSTAction*) { m_paste->InsertDate(); },
+         [this](TCSTAction* a) { a->SetEnabled(m_paste != nullptr); }},
+        {"acINSTime", [this](TCSTAction*) { m_paste->InsertTime(); },
+         [this](TCSTAction* a) { a->SetEnabled(m_paste != nullptr); }},
+        {"acEDSelectAll", op(&TApplicationForm::SelectAll), hasTarget},
+        {"acEDDeselect", op(&TApplicationForm::Deselect), hasTarget},
+        {"acVWRefresh", op(&TApplicationForm::RefreshContents), can(&TApplicationForm::CanRefresh)},
+        {"acZoomIn", [](TCSTAction*) {}, disabled},
+        {"acZoomOut", [](TCSTAction*) {}, disabled},
+        {"acVWBar",
+         [this](TCSTAction*) {
+             m_barPanel->setVisible(!m_barPanel->isVisible());
+             if (d.Config)
+                 d.Config->Params.ShowBar = m_barPanel->isVisible();
+         },
+         [this](TCSTAction* a) { a->SetChecked(m_barPanel->isVisible()); }},
+        {"acRename", op(&TApplicationForm::RenameSelected), can(&TApplicationForm::CanRename)},
+        {"acVWToolbars",
+         [this](TCSTAction* a) {
+             TCSTToolbarItemList& bars = ToolbarsOf(*m_actions);
+             const int n = a->ExecutingItemNo();
+             if (n < 0 || n >= bars.Count() || !bars.Items(n).Toolbar)
+                 return;
+             TCSTToolbar* bar = bars.Items(n).Toolbar;
+             bar->Visible = !bar->Visible;
+             if (bar->objectName() == QLatin1String("ctbMain"))
+                 m_ctbMain->setVisible(bar->Visible);
+             else if (bar->objectName() == QLatin1String("ctbMenu"))
+                 menuBar()->setVisible(bar->Visible);
+         },
+         {}},
+        {"acGNPrint", op(&TApplicationForm::PrintSelected), can(&TApplicationForm::CanPrint)},
+        {"acGNPrnsetup",
+         [this](TCSTAction*) {
+#ifdef TESSARO_HAVE_PRINTSUPPORT
+             QPrinter printer;
+             QPrintDialog dialog(&printer, this);
+             dialog.exec();
+#endif
+         },
+         [](TCSTAction* a) {
+#ifdef TESSARO_HAVE_PRINTSUPPORT
+             a->SetEnabled(true);
+#else
+             a->SetEnabled(false);
+#endif
+         }},
+        {"acGNView",
+         [this](TCSTAction* a) {
+             if (THForm* t = ActionTarget(a))
+                 t->ViewSelected(false);
+         },
+         can(&TApplicationForm::CanView)},
+        {"acGNViewAs",
+         [this](TCSTAction* a) {
+             if (THForm* t = ActionTarget(a))
+                 t->ViewSelected(true);
+         },
+         can(&TApplicationForm::CanView)},
+        {"acGNSaveAs", op(&TApplicationForm::SaveSelectedAs), can(&TApplicationForm::CanSaveAs)},
+        {"acEDCase", [clp](TCSTAction*) { clp()->ChangeClipCase(); },
+         [clp](TCSTAction* a) { a->SetEnabled(clp() && clp()->CanChangeClipCase()); }},
+        {"acCLClear", [clp](TCSTAction*) { clp()->ClearCollection(); },
+         [clp, clpIsActive](TCSTAction* a) {
+             a->SetEnabled(clpIsActive() && clp()->CanClearCollection());
+         }},
+        {"acEDBrowseFiles", op(&TApplicationForm::BrowseSelectedFiles), hasTarget},
+        {"acEDCopyFiles",
+         [this](TCSTAction* a) {
+             if (auto* f = qobject_cast<TfrClp*>(ActionTarget(a)))
+                 f->CopyClipFiles(false);
+         },
+         [this](TCSTAction* a) {
+             auto* f = qobject_cast<TfrClp*>(ActionTarget(a));
+             a->SetEnabled(f && f->CanCopyClipFiles());
+         }},
+        {"acEDMoveFiles",
+         [this](TCSTAction* a) {
+             if (auto* f = qobject_cast<TfrClp*>(ActionTarget(a)))
+                 f->CopyClipFiles(true);
+         },
+         [this](TCSTAction* a) {
+             auto* f = qobject_cast<TfrClp*>(ActionTarget(a));
+             a->SetEnabled(f && f->CanCopyClipFiles());
+         }},
+        {"acGNParams",
+         [this](TCSTAction*) { showNotAvailable(QStringLiteral("The Preferences dialog")); },
+         {}},
+        {"acGNShortcuts",
+         [this](TCSTAction*) { showNotAvailable(QStringLiteral("The system shortcuts page")); },
+         {}},
+        {"acGNCustomize",
+         [this](TCSTAction*) { showNotAvailable(QStringLiteral("The customization dialog")); },
+         {}},
+        {"acCLList", [](TCSTAction*) {},
+         [clpIsActive](TCSTAction* a) { a->SetEnabled(clpIsActive()); }},
+        {"acGNExit", [this](TCSTAction*) { close(); }, {}},
+        {"acVWDTip",
+         [this](TCSTAction*) {
+             if (p->Tips)
+                 p->Tips->Toggle();
+         },
+         [this](TCSTAction* a) {
+             a->SetEnabled(p->Tips);
+             a->SetChecked(p->Tips && p->Tips->TipsShown());
+         }},
+        {"acVWMax",
+         [this](TCSTAction*) {
+             THDockTree* tree = m_hpMain->DockTree();
+             if (tree->MaximizedControl())
+                 tree->Maximize(nullptr);
+             else if (m_activeFrame)
+                 tree->Maximize(m_activeFrame);
+             maxStateChanged();
+         },
+         [this](TCSTAction* a) { a->SetEnabled(m_hpMain->DockTree()->VisibleDockCount() > 1); }},
+        {"acVWLang", [this](TCSTAction* a) { SwitchLanguage(a->ExecutingItemNo()); },
+         [this](TCSTAction* a) { a->SetEnabled(d.Lang && d.Lang->LanguageCount() > 0); }},
+    };
+    for (const Binding& b : table) {
+        TCSTAction* a = Action(QString::fromLatin1(b.Name));
+        if (!a)
+            continue;
+        a->OnExecute = b.Execute;
+        if (b.Update)
+            a->OnUpdate = b.Update;
+    }
+
+    // Multi-item actions: one item per toolbar and per language.
+    TCSTAction* bars = Action(QStringLiteral("acVWToolbars"));
+    bars->OnItemGetCount = [this](TCSTAction*, int& count) {
+        count = qMax(1, ToolbarsOf(*m_actions).Count());
+    };
+    bars->OnItemGetParams = [this](TCSTAction*, int n, TMultiItemParams& params,
+                                   TCSTInterfaceObject) {
+        TCSTToolbarItemList& list = ToolbarsOf(*m_actions);
+        if (n < 0 || n >= list.Count() || !list.Items(n).Toolbar)
+            return;
+        TCSTToolbar* bar = list.Items(n).Toolbar;
+        params.Caption = bar->Caption().isEmpty() ? bar->objectName() : bar->Caption();
+        params.Checked = bar->Visible ? -1 : 0;
+    };
+    TCSTAction* langs = Action(QStringLiteral("acVWLang"));
+    langs->SetMARelation(mirRadioItems);
+    langs->OnItemGetCount = [this](TCSTAction*, int& count) {
+        count = d.Lang ? qMax(1, d.Lang->LanguageCount()) : 1;
+    };
+    langs->OnItemGetParams = [this](TCSTAction*, int n, TMultiItemParams& params,
+                                    TCSTInterfaceObject) {
+        if (!d.Lang)
+            return;
+        params.Caption = d.Lang->LanguageName(n);
+        params.Checked = n == d.Lang->CurrentLanguage() ? -1 : 0;
+    };
+
+    // "Active collection" opens the collections of the tree, rebuilt each time.
+    TCSTAction* actColl = Action(QStringLiteral("acCLList"));
+    actColl->SetMenu(p->ActColl);
+    connect(p->ActColl, &QMenu::aboutToShow, this, [this] {
+        p->ActColl->clear();
+        if (TfrClp* f = ClpFrame())
+            f->FillCollectionsMenu(p->ActColl);
+    });
+}
+
+} // namespace tessaro

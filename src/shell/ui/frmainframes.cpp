@@ -1,0 +1,368 @@
+// The main window's frames: creating, docking, bringing forward, closing, the
+// active frame, the layout store's hooks, system hot keys and the bar panel.
+#include "clips/ui/frclp.h"
+#include "customization/cstactionlist.h"
+#include "docking/ui/docklayoutstore.h"
+#include "docking/ui/hpanel.h"
+#include "localization/localizator.h"
+#include "platform/hotkeys.h"
+#include "settings/config.h"
+#include "settings/exregistry.h"
+#include "settings/ui/messagebox.h"
+#include "shell/paste.h"
+#include "shell/sysshortcuts.h"
+#include "shell/ui/barpanel.h"
+#include "shell/ui/frmain.h"
+#include "shell/ui/frmain_p.h"
+
+#include <QApplication>
+#include <QGuiApplication>
+#include <QInputDialog>
+#include <QToolTip>
+#include <QWindow>
+
+namespace tessaro {
+
+platform::Registry* TfrMain::registry() const {
+    if (d.Registry)
+        return d.Registry;
+    return d.Config ? &d.Config->Registry().Registry() : nullptr;
+}
+
+THForm* TfrMain::Frame(TFrameKind kind) const {
+    return m_frames[int(kind)];
+}
+
+TfrClp* TfrMain::ClpFrame() const {
+    return qobject_cast<TfrClp*>(Frame(TFrameKind::Clipboard));
+}
+
+THForm* TfrMain::createFrame(TFrameKind kind) {
+    // The files browser and the preview are not part of the program yet.
+    if (kind != TFrameKind::Clipboard || Frame(kind) || !p->ClipServices)
+        return nullptr;
+    TfrClpDeps cd;
+    cd.Main = this;
+    cd.Clips = p->ClipServices.get();
+    cd.Folders = d.Config ? TDataFolders{d.Config->DataFolder()} : TDataFolders::standard();
+    cd.Registry = registry();
+    cd.Clipboard = d.Clipboard;
+    cd.Config = d.Config;
+    cd.Timer = d.Timer;
+    cd.Minimize = [this] { MinimizeApplication(); };
+    cd.Restore = [this] { RestoreApplication(); };
+    cd.IsMinimized = [this] { return m_minimized; };
+    cd.Activate = [this] { SetActiveFrame(ClpFrame()); };
+    cd.IsActiveFrame = [this] { return m_activeFrame && m_activeFrame == ClpFrame(); };
+    if (!cd.Registry)
+        return nullptr;
+    auto* frame = new TfrClp(cd, this);
+    frame->setObjectName(QStringLiteral("frClp"));
+    if (!LoadFrameParams(*frame, *cd.Registry, FrameKindKey(kind)))
+        frame->LoadDefaults();
+    m_frames[int(kind)] = frame;
+    connect(frame, &QObject::destroyed, this, [this, kind] {
+        m_frames[int(kind)] = nullptr;
+        if (!m_closing) {
+            rebuildPasteService();
+            Q_EMIT framesChanged();
+        }
+    });
+    connect(frame, &TfrClp::treeRebuilt, this, &TfrMain::rebuildPasteService);
+    rebuildPasteService();
+    return frame;
+}
+
+THForm* TfrMain::OpenFrame(TFrameKind kind) {
+    if (THForm* existing = Frame(kind))
+        return existing;
+    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    THForm* frame = createFrame(kind);
+    if (frame) {
+        frame->DockTo(m_hpMain);
+        frame->show();
+        frame->ActivateFrame();
+        maxStateChanged();
+        Q_EMIT framesChanged();
+    }
+    QGuiApplication::restoreOverrideCursor();
+    return frame;
+}
+
+void TfrMain::bringForward(THForm* frame) {
+    THDockTree* tree = m_hpMain->DockTree();
+    if (QWidget* max = tree->MaximizedControl(); max && max != frame)
+        tree->Maximize(frame);
+    frame->ActivationNotify(true);
+    frame->ActivateFrame();
+}
+
+THForm* TfrMain::ShowFrame(TFrameKind kind) {
+    THForm* frame = Frame(kind);
+    if (!frame)
+        frame = OpenFrame(kind);
+    if (frame)
+        bringForward(frame);
+    return frame;
+}
+
+void TfrMain::SetActiveFrame(THForm* frame) {
+    if (frame)
+        bringForward(frame);
+    m_activeFrame = frame;
+    if (!m_closing)
+        UpdateActions();
+}
+
+void TfrMain::focusChanged(QWidget*, QWidget* now) {
+    if (!now || m_closing)
+        return;
+    for (QWidget* w = now; w; w = w->parentWidget()) {
+        auto* frame = qobject_cast<THForm*>(w);
+        if (!frame)
+            continue;
+        for (auto& f : m_frames)
+            if (f == frame) {
+                m_activeFrame = frame;
+                // A click elsewhere ends what a context menu addressed.
+                p->MenuForm = nullptr;
+                UpdateActions();
+                return;
+            }
+    }
+}
+
+THForm* TfrMain::ActionTarget(const TCSTAction* action) const {
+    if (action)
+        if (auto* form = qobject_cast<THForm*>(action->ExecutingForm()))
+            return form;
+    if (p->MenuForm)
+        return p->MenuForm;
+    return m_activeFrame;
+}
+
+void TfrMain::ToggleFrame(TFrameKind kind) {
+    if (THForm* frame = Frame(kind)) {
+        if (m_activeFrame == frame)
+            m_activeFrame = nullptr;
+        // Toggled off, the frame keeps the parameters it had at its last close.
+        forgetFrame(frame);
+        m_hpMain->DockTree()->RemoveControl(frame);
+        delete frame;
+        maxStateChanged();
+        UpdateActions();
+        return;
+    }
+    OpenFrame(kind);
+    UpdateActions();
+}
+
+void TfrMain::forgetFrame(THForm* frame) {
+    for (auto& f : m_frames)
+        if (f == frame)
+            f = nullptr;
+    if (m_activeFrame == frame)
+        m_activeFrame = nullptr;
+    if (p->MenuForm == frame)
+        p->MenuForm = nullptr;
+    rebuildPasteService();
+    Q_EMIT framesChanged();
+}
+
+void TfrMain::closeFrameNow(THForm* frame) {
+    QString key;
+    for (int i = 0; i < 3; ++i)
+        if (m_frames[i] == frame)
+            key = FrameKindKey(TFrameKind(i));
+    forgetFrame(frame);
+    if (platform::Registry* reg = registry(); reg && !key.isEmpty())
+        SaveFrameParams(*frame, *reg, key, false);
+    frame->close();
+    m_hpMain->DockTree()->RemoveControl(frame);
+    delete frame;
+}
+
+void TfrMain::CloseFrame(QWidget* client) {
+    auto* frame = qobject_cast<THForm*>(client);
+    bool ours = false;
+    for (auto& f : m_frames)
+        ours = ours || (frame && f == frame);
+    if (!ours) {
+        // Not one of our frames: it just leaves the panel.
+        m_hpMain->DockTree()->RemoveControl(client);
+        return;
+    }
+    HoldLayout();
+    THDockTree* tree = m_hpMain->DockTree();
+    if (tree->MaximizedControl())
+        tree->Maximize(nullptr);
+    closeFrameNow(frame);
+    ReleaseLayout();
+    maxStateChanged();
+    UpdateActions();
+}
+
+TDockLayoutHost TfrMain::layoutHost() {
+    TDockLayoutHost host;
+    host.FrameKey = [this](QWidget* control) -> QString {
+        for (int i = 0; i < 3; ++i)
+            if (m_frames[i] && m_frames[i] == control)
+                return FrameKindKey(TFrameKind(i));
+        return {};
+    };
+    host.CreateFrame = [this](const QString& key) -> THForm* {
+        const std::optional<TFrameKind> kind = FrameKindFromKey(key);
+        return kind ? createFrame(*kind) : nullptr;
+    };
+    return host;
+}
+
+void TfrMain::maxStateChanged() {
+    TCSTAction* a = Action(QStringLiteral("acVWMax"));
+    const bool maximized = m_hpMain->DockTree()->MaximizedControl() != nullptr;
+    // Before any switch the caption is the action's own.
+    if (maximized || m_maxCaptionSwitched) {
+        a->SetCaption(LangString(maximized ? 105 : 104));
+        m_maxCaptionSwitched = true;
+    }
+}
+
+// --- system hot keys
+
+void TfrMain::bindSysShortcuts() {
+    auto bind = [this](const char* name, std::function<void()> f) {
+        if (TTSOShortCut* s = m_sysShortcuts->Find(QString::fromLatin1(name)))
+            s->Handler = [f](TTSOShortCut&) { f(); };
+    };
+    auto withHistory = [this](std::function<void()> f) {
+        return [this, f] {
+            if (ClpFrame() && m_paste)
+                f();
+        };
+    };
+    bind("ShowRest", [this] { executeAction("acGNShowHide"); });
+    bind("Exchange", withHistory([this] { m_paste->Exchange(); }));
+    for (int i = 0; i < 5; ++i) {
+        const char* names[] = {"PasteLast", "Paste3", "Paste4", "Paste5", "Paste6"};
+        bind(names[i], withHistory([this, i] { m_paste->PasteFromHistory(i + 1); }));
+    }
+    bind("ActivateBr", [this] { activateFrameByKey(TFrameKind::Browser); });
+    bind("ActivateClp", [this] { activateFrameByKey(TFrameKind::Clipboard); });
+    bind("ActivateClpAlt", [this] { activateFrameByKey(TFrameKind::Clipboard); });
+    bind("InsDate", withHistory([this] { executeAction("acINSDate"); }));
+    bind("InsTime", withHistory([this] { executeAction("acINSTime"); }));
+}
+
+void TfrMain::activateFrameByKey(TFrameKind kind) {
+    // The same key brings the frame up and, pressed again, hides the program.
+    if (m_minimized || !isVisible()) {
+        RestoreApplication();
+        SetActiveFrame(ShowFrame(kind));
+    } else if (m_activeFrame && m_activeFrame == Frame(kind)) {
+        MinimizeApplication();
+    } else {
+        SetActiveFrame(ShowFrame(kind));
+    }
+}
+
+void TfrMain::hotKeyPressed(int id) {
+    if (m_closing || !m_sysShortcuts)
+        return;
+    if (m_sysShortcuts->FindById(id))
+        return;
+    if (TfrClp* clp = ClpFrame())
+        clp->ActivateCollectionByHotKey(id);
+}
+
+void TfrMain::rebuildPasteService() {
+    if (LanguageUpdateMode())
+        return;
+    const platform::WindowId target = m_paste ? m_paste->TargetWindow() : 0;
+    TPasteService::TDependencies pd;
+    pd.Clipboard = d.Clipboard;
+    pd.Primary = d.Primary;
+    pd.Keys = d.Keys;
+    pd.Windows = d.Windows;
+    TfrClp* clp = m_closing ? nullptr : ClpFrame();
+    pd.History = clp ? clp->HistoryGroup() : nullptr;
+    pd.Hide = [this] { MinimizeApplication(); };
+    pd.IsMinimized = [this] { return m_minimized; };
+    pd.OwnWindow = [this]() -> platform::WindowId {
+        if (d.OwnWindow)
+            return d.OwnWindow();
+        return windowHandle() ? platform::WindowId(windowHandle()->winId()) : 0;
+    };
+    pd.ShowMessage = [this](const QString& caption, const QString& text) {
+        ShowMessageBox(text, caption, MB_OK, this);
+    };
+    pd.Choose = [this](int prompt, const QStringList& items) -> std::optional<QString> {
+        bool ok = false;
+        const QString chosen =
+            QInputDialog::getItem(this, windowTitle(), LangString(prompt), items, 0, false, &ok);
+        if (!ok)
+            return std::nullopt;
+        return chosen;
+    };
+    pd.Restore = [this] {
+        if (m_minimized || !isVisible())
+            RestoreApplication();
+    };
+    m_paste = std::make_unique<TPasteService>(std::move(pd));
+    m_paste->SetTargetWindow(target);
+}
+
+// --- the bar panel
+
+void TfrMain::barButtonClicked(int button) {
+    switch (button) {
+    case TBarPanel::bbClipboard:
+    case TBarPanel::bbArchive:
+        if (auto* clp = qobject_cast<TfrClp*>(ShowFrame(TFrameKind::Clipboard))) {
+            SetActiveFrame(clp);
+            if (button == TBarPanel::bbClipboard)
+                clp->SelectClipboardHistory();
+            else
+                clp->SelectCollectionsRoot();
+        }
+        break;
+    case TBarPanel::bbBrowser:
+        SetActiveFrame(ShowFrame(TFrameKind::Browser));
+        break;
+    case TBarPanel::bbViewer:
+        SetActiveFrame(ShowFrame(TFrameKind::Viewer));
+        break;
+    case TBarPanel::bbPicture:
+        executeAction("acHLPAbout");
+        break;
+    default:
+        break;
+    }
+}
+
+// --- hints
+
+void TfrMain::updateHints() {
+    for (const QPointer<QAction>& a : m_actions->Actions()) {
+        auto* cst = qobject_cast<TCSTAction*>(a.data());
+        if (!cst)
+            continue;
+        QString tip = cst->Hint().isEmpty() ? cst->text() : cst->Hint();
+        tip.remove(QLatin1Char('&'));
+        const QString keys = cst->Shortcuts().AsText();
+        if (m_hintShortcuts && !keys.isEmpty())
+            tip += QStringLiteral(" (%1)").arg(keys.section(QLatin1Char(';'), 0, 0));
+        cst->setToolTip(tip);
+    }
+}
+
+bool TfrMain::eventFilter(QObject* watched, QEvent* event) {
+    // Hints switched off: no tool tips over the window's controls.
+    if (event->type() == QEvent::ToolTip && !m_showHints) {
+        auto* w = qobject_cast<QWidget*>(watched);
+        if (w && w->window() == this)
+            return true;
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+} // namespace tessaro
