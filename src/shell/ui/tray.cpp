@@ -1,0 +1,117 @@
+#include "shell/ui/tray.h"
+
+#include "customization/actionicons.h"
+#include "customization/cstactionlist.h"
+#include "customization/ui/cstmenus.h"
+#include "settings/config.h"
+#include "shell/startup/log.h"
+
+#include <QApplication>
+#include <QCursor>
+#include <QMenu>
+#include <QTimer>
+
+namespace tessaro {
+
+namespace {
+
+const QString kTrayMenu = QStringLiteral("cpmTray");
+const QString kShowHide = QStringLiteral("acGNShowHide");
+
+} // namespace
+
+TTrayIcon::TTrayIcon(TCSTActionList& actions, TCSTPersistence* store, QObject* parent)
+    : QObject(parent), m_actions(actions), m_store(store),
+      m_probe([] { return QSystemTrayIcon::isSystemTrayAvailable(); }) {
+    m_menu = std::make_unique<QMenu>();
+    m_menu->setObjectName(kTrayMenu);
+
+    m_icon = std::make_unique<QSystemTrayIcon>();
+    m_icon->setObjectName(QStringLiteral("RxTrayIcon"));
+    m_icon->setToolTip(QStringLiteral("Tessaro"));
+    QIcon picture = QApplication::windowIcon();
+    if (picture.isNull())
+        picture = ActionIcon(0);
+    m_icon->setIcon(picture);
+    m_icon->setContextMenu(m_menu.get());
+    connect(m_icon.get(), &QSystemTrayIcon::activated, this, &TTrayIcon::onActivated);
+
+    m_retry = new QTimer(this);
+    m_retry->setInterval(RetryMs);
+    connect(m_retry, &QTimer::timeout, this, &TTrayIcon::update);
+
+    RebuildMenu();
+}
+
+TTrayIcon::~TTrayIcon() {
+    // The icon goes before its menu.
+    m_icon.reset();
+}
+
+void TTrayIcon::RebuildMenu() {
+    // The tray's default entry shows bold; a store without one still gets it.
+    if (TCSTContextMenu* tray = FindContextMenu(m_actions, kTrayMenu))
+        if (!tray->DefaultAction())
+            tray->SetDefaultAction(m_actions.FindCSTAction(kShowHide));
+    FillTrayMenu(m_menu.get(), m_actions, m_store, kTrayMenu);
+}
+
+void TTrayIcon::SetAvailabilityProbe(std::function<bool()> probe) {
+    m_probe = std::move(probe);
+    update();
+}
+
+void TTrayIcon::SetRetryInterval(int ms) {
+    m_retry->setInterval(ms);
+}
+
+bool TTrayIcon::TrayAvailable() const {
+    return m_probe && m_probe();
+}
+
+bool TTrayIcon::Active() const {
+    return m_icon->isVisible();
+}
+
+void TTrayIcon::SetActive(bool active) {
+    if (m_wanted != active)
+        m_reported = false;
+    m_wanted = active;
+    update();
+}
+
+void TTrayIcon::ApplyConfig(const TConfig& config) {
+    SetActive(config.Params.MinimizeToTray);
+}
+
+void TTrayIcon::update() {
+    const bool was = Active();
+    const bool available = m_wanted && TrayAvailable();
+    if (m_wanted && !available) {
+        if (!m_reported) {
+            m_reported = true;
+            const QString text = QStringLiteral(
+                "No system tray on this desktop: Tessaro keeps its taskbar entry when minimized");
+            qWarning("%s", qPrintable(text));
+            if (TLog* log = Log())
+                log->Add(text);
+        }
+        if (!m_retry->isActive())
+            m_retry->start();
+    } else {
+        m_retry->stop();
+    }
+    m_icon->setVisible(available);
+    if (was != Active())
+        Q_EMIT activeChanged(Active());
+}
+
+void TTrayIcon::onActivated(QSystemTrayIcon::ActivationReason reason) {
+    if (reason == QSystemTrayIcon::DoubleClick)
+        Q_EMIT showHideRequested();
+    // The right button opens the menu by itself; the middle one should too.
+    else if (reason == QSystemTrayIcon::MiddleClick)
+        m_menu->popup(QCursor::pos());
+}
+
+} // namespace tessaro

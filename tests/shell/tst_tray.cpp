@@ -1,0 +1,192 @@
+// The tray icon: shown exactly while minimizing to the tray is on and a tray
+// exists, the "System tray menu" of the shipped customization with its bold
+// default, and show/hide on a double-click.
+#include "customization/actiontable.h"
+#include "customization/cstactionlist.h"
+#include "customization/cstpersistence.h"
+#include "customization/ui/cstcontrols.h"
+#include "platform/registry.h"
+#include "settings/config.h"
+#include "settings/exregistry.h"
+#include "shell/startup/log.h"
+#include "shell/ui/tray.h"
+
+#include <QMenu>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace tessaro;
+
+namespace {
+
+// The main window's action list with the tray's context menu registered, its
+// items from the default file as the first start loads them.
+struct Window {
+    QWidget form;
+    TCSTActionList* list = new TCSTActionList(&form);
+    platform::Registry registry;
+    TExRegistry exreg{registry};
+    TCSTPersistence store{*list, exreg};
+    TCSTContextMenu* tray = new TCSTContextMenu(QStringLiteral("cpmTray"), &form);
+
+    Window() {
+        CreateActions(*list);
+        list->RegKeyContextMenus = QStringLiteral("Software\\Norvane\\Tessaro\\1.x\\CtxMenus");
+        ContextMenusOf(*list).Add(QStringLiteral("System tray menu"), tray);
+        store.LoadContextMenusFromFile(
+            QStringLiteral(TESSARO_BIN_DIR "/../share/tessaro/Prefs/CtxMenus/default.NVCtxMenus"));
+    }
+};
+
+// "name" per item, "-" per visible separator, "*" after the bold one.
+QStringList describe(QMenu* menu) {
+    QStringList out;
+    for (QAction* a : menu->actions()) {
+        if (!a->isVisible())
+            continue;
+        if (a->isSeparator()) {
+            out << QStringLiteral("-");
+            continue;
+        }
+        auto* item = qobject_cast<TCSTMenuItem*>(a);
+        QString name = item && item->Entry() && item->Entry()->CSTAction()
+                           ? item->Entry()->CSTAction()->Name()
+                           : a->text();
+        if (a->font().bold())
+            name += QLatin1Char('*');
+        out << name;
+    }
+    return out;
+}
+
+} // namespace
+
+class TestTray : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void activityFollowsSetting_data();
+    void activityFollowsSetting();
+    void noTrayKeepsTheTaskbarAndSaysSo();
+    void trayFoundLater();
+    void menuFromTheItemList();
+    void doubleClickAsksForShowHide();
+};
+
+void TestTray::activityFollowsSetting_data() {
+    QTest::addColumn<bool>("minimizeToTray");
+    QTest::addColumn<bool>("available");
+    QTest::addColumn<bool>("active");
+    QTest::newRow("on with tray") << true << true << true;
+    QTest::newRow("off with tray") << false << true << false;
+    QTest::newRow("on without tray") << true << false << false;
+    QTest::newRow("off without tray") << false << false << false;
+}
+
+void TestTray::activityFollowsSetting() {
+    QFETCH(bool, minimizeToTray);
+    QFETCH(bool, available);
+    QFETCH(bool, active);
+    Window w;
+    TTrayIcon tray(*w.list, &w.store);
+    tray.SetAvailabilityProbe([available] { return available; });
+    // Inactive until the main window applies the configuration.
+    QVERIFY(!tray.Active());
+    QCOMPARE(tray.Icon()->toolTip(), QStringLiteral("Tessaro"));
+
+    QSignalSpy changed(&tray, &TTrayIcon::activeChanged);
+    TParams params;
+    params.MinimizeToTray = minimizeToTray;
+    tray.SetActive(params.MinimizeToTray);
+    QCOMPARE(tray.Wanted(), minimizeToTray);
+    QCOMPARE(tray.Active(), active);
+    QCOMPARE(tray.CanHideToTray(), active);
+    QCOMPARE(changed.count(), active ? 1 : 0);
+
+    // Switching the option off always takes the icon away.
+    tray.SetActive(false);
+    QVERIFY(!tray.Active());
+    QCOMPARE(changed.count(), active ? 2 : 0);
+}
+
+void TestTray::noTrayKeepsTheTaskbarAndSaysSo() {
+    QTemporaryDir dir;
+    TLog log(dir.filePath(QStringLiteral("Quorrin.log")), [] { return qint64(1500); });
+    SetLog(&log);
+    Window w;
+    TTrayIcon tray(*w.list, &w.store);
+    tray.SetAvailabilityProbe([] { return false; });
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("No system tray")));
+    tray.SetActive(true);
+    tray.SetActive(true); // applied again: said once only
+    SetLog(nullptr);
+    QVERIFY(!tray.Active());
+    QVERIFY(!tray.CanHideToTray());
+    QCOMPARE(log.Lines().size(), 1);
+    QVERIFY(log.Lines().first().contains(QLatin1String("keeps its taskbar entry")));
+
+    // The offscreen desktop has no tray either: the real probe says so.
+    TTrayIcon real(*w.list, &w.store);
+    if (!QSystemTrayIcon::isSystemTrayAvailable()) {
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("No system tray")));
+        real.SetActive(true);
+        QVERIFY(!real.Active());
+    }
+}
+
+void TestTray::trayFoundLater() {
+    Window w;
+    TTrayIcon tray(*w.list, &w.store);
+    bool available = false;
+    tray.SetAvailabilityProbe([&available] { return available; });
+    tray.SetRetryInterval(20);
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("No system tray")));
+    tray.SetActive(true);
+    QVERIFY(!tray.Active());
+    QSignalSpy changed(&tray, &TTrayIcon::activeChanged);
+    available = true; // the panel started after the program
+    QVERIFY(changed.wait(2000));
+    QVERIFY(tray.Active());
+    QCOMPARE(changed.first().at(0).toBool(), true);
+}
+
+void TestTray::menuFromTheItemList() {
+    Window w;
+    QVERIFY(!w.tray->DefaultAction());
+    TTrayIcon tray(*w.list, &w.store);
+    QCOMPARE(tray.Icon()->contextMenu(), tray.Menu());
+    QCOMPARE(describe(tray.Menu()),
+             QStringList({"acGNShowHide*", "-", "acINSDate", "acINSTime", "-", "acGNParams",
+                          "acGNShortcuts", "-", "acHLPAbout", "acGNExit"}));
+
+    // Customization shows the next time the menu opens.
+    w.tray->ItemList()->Delete(0);
+    w.tray->ItemList()->Delete(0);
+    Q_EMIT tray.Menu()->aboutToShow();
+    QCOMPARE(describe(tray.Menu()).first(), QStringLiteral("acINSDate"));
+    tray.RebuildMenu();
+    QCOMPARE(describe(tray.Menu()).size(), 8);
+
+    // An item runs its action.
+    Window fresh;
+    TTrayIcon other(*fresh.list, &fresh.store);
+    QSignalSpy ran(fresh.list->FindCSTAction(QStringLiteral("acHLPAbout")), &QAction::triggered);
+    for (QAction* a : other.Menu()->actions())
+        if (auto* item = qobject_cast<TCSTMenuItem*>(a))
+            if (item->Entry() && item->Entry()->CSTAction()->Name() == QLatin1String("acHLPAbout"))
+                a->trigger();
+    QCOMPARE(ran.count(), 1);
+}
+
+void TestTray::doubleClickAsksForShowHide() {
+    Window w;
+    TTrayIcon tray(*w.list, &w.store);
+    QSignalSpy asked(&tray, &TTrayIcon::showHideRequested);
+    Q_EMIT tray.Icon()->activated(QSystemTrayIcon::Trigger);
+    Q_EMIT tray.Icon()->activated(QSystemTrayIcon::Context);
+    QCOMPARE(asked.count(), 0);
+    Q_EMIT tray.Icon()->activated(QSystemTrayIcon::DoubleClick);
+    QCOMPARE(asked.count(), 1);
+}
+
+QTEST_MAIN(TestTray)
+#include "tst_tray.moc"
