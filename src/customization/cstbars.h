@@ -135,7 +135,16 @@ public:
     TCSTItemList* ItemList() const { return m_items.get(); }
     // Counts the rebuilds the persistence asks for (the widget rebuilds its controls).
     int RebuildCount() const { return m_rebuilds; }
-    void RebuildControls() { ++m_rebuilds; }
+    void RebuildControls() {
+        ++m_rebuilds;
+        Q_EMIT rebuildRequested();
+    }
+    // An action's item count or relation changed: its controls are rebuilt.
+    void EntryChanged(TCSTItem*) override { Q_EMIT rebuildRequested(); }
+
+Q_SIGNALS:
+    // The widgets showing the bar's entries make their controls again.
+    void rebuildRequested();
 
 private:
     struct Layout {

@@ -48,6 +48,8 @@ private Q_SLOTS:
     void separators_data();
     void separators();
     void multiItemAction();
+    void radioItems_data();
+    void radioItems();
     void subItemLists();
     void actionMenuIsCopied();
     void menuItemsFollowAction();
@@ -279,6 +281,43 @@ void TestItemControls::multiItemAction() {
     // A caption change of the action is not one item's caption.
     a->SetCaption(QStringLiteral("Toolbars"));
     QCOMPARE(m->actions().at(0)->text(), QStringLiteral("Bar 0"));
+}
+
+void TestItemControls::radioItems_data() {
+    QTest::addColumn<bool>("handlerSelects");
+    QTest::addColumn<QString>("checkedAfter");
+    QTest::newRow("handler takes the click") << true << "100";
+    QTest::newRow("handler ignores it") << false << "001";
+}
+
+void TestItemControls::radioItems() {
+    QFETCH(bool, handlerSelects);
+    QFETCH(QString, checkedAfter);
+    ItemForm f;
+    int selected = 2;
+    TCSTAction* a = f.add(QStringLiteral("acVWLang"), QStringLiteral("< languages list >"));
+    a->SetMARelation(mirRadioItems);
+    a->SetMAItemCount(3);
+    a->OnItemGetParams = [&](TCSTAction*, int n, TMultiItemParams& p, TCSTInterfaceObject) {
+        p.Caption = QString::number(n);
+        p.Checked = n == selected ? -1 : 0;
+    };
+    a->OnExecute = [&](TCSTAction* self) {
+        if (handlerSelects)
+            selected = self->ExecutingItemNo();
+    };
+    ItemForm::entry(*f.menu->ItemList(), a);
+    auto m = build(f);
+    const auto checked = [&] {
+        QString out;
+        for (QAction* item : m->actions())
+            out += item->isChecked() ? u'1' : u'0';
+        return out;
+    };
+    QCOMPARE(checked(), QStringLiteral("001"));
+    QVERIFY(m->actions().first()->actionGroup());
+    m->actions().first()->trigger();
+    QCOMPARE(checked(), checkedAfter);
 }
 
 void TestItemControls::subItemLists() {

@@ -24,6 +24,7 @@ private Q_SLOTS:
     void clientControl();
     void multiItemButtons();
     void toolBarAndMenuBar();
+    void barsFollowTheirLists();
     void controlsFollowAction();
     void destroyedBarUnlinks();
 };
@@ -226,6 +227,34 @@ void TestItemBars::toolBarAndMenuBar() {
     QVERIFY(!toolBar.actions().at(1)->isVisible());
     paste->SetVisible(true);
     QVERIFY(toolBar.actions().at(1)->isVisible());
+}
+
+void TestItemBars::barsFollowTheirLists() {
+    ItemForm f;
+    TCSTAction* a = f.add(QStringLiteral("acCopy"), QStringLiteral("Copy"), 0);
+    TCSTItem* e = ItemForm::entry(*f.bar->ItemList(), a);
+    QToolBar toolBar;
+    QMenuBar menuBar;
+    QVERIFY(BuildToolBar(&toolBar, *f.list, QStringLiteral("ctbTest")));
+    QVERIFY(BuildMenuBar(&menuBar, *f.list, QStringLiteral("ctbTest")));
+    // The handler changes the count under the button it was clicked on.
+    a->OnExecute = [](TCSTAction* self) { self->SetMAItemCount(3); };
+    // One entry keeps the controls of the widget built last; the other keeps
+    // its own and is rebuilt all the same.
+    QCOMPARE(e->Controls().first(), menuBar.actions().first());
+    qobject_cast<TCSTButton*>(toolBar.widgetForAction(toolBar.actions().first()))->click();
+    QTRY_COMPARE(toolBar.actions().size(), 3);
+    QCOMPARE(menuBar.actions().size(), 3);
+    // The last of the two asked for the entry's controls.
+    QCOMPARE(e->ControlCount(), 3);
+
+    // A reloaded list (the persistence asks for a rebuild).
+    f.bar->ItemList()->Clear();
+    ItemForm::entry(*f.bar->ItemList(), f.add(QStringLiteral("acPaste"), QStringLiteral("Paste")));
+    f.bar->RebuildControls();
+    QTRY_COMPARE(toolBar.actions().size(), 1);
+    QCOMPARE(menuBar.actions().size(), 1);
+    QCOMPARE(menuBar.actions().first()->text(), QStringLiteral("Paste"));
 }
 
 void TestItemBars::controlsFollowAction() {

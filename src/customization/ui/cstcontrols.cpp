@@ -225,20 +225,24 @@ TCSTActionList* ownerList(const TCSTItem& item) {
     return owner ? owner->OwnerActionList() : nullptr;
 }
 
-// Clicks and drop-down requests of a control go to the entry it is listed in
-// at the moment (the entry may have moved on when the control is stale).
-void routeClicks(TCSTButton* b, TCSTItem* item) {
-    QObject::connect(b, &QToolButton::clicked, b, [b, item] {
-        if (item->IndexOfControl(b) >= 0)
-            item->ClickControl(b, b->window());
+// A click runs the action for the item number the button was made for, and a
+// drop-down request asks for that item's menu. The button holds on to neither
+// its entry nor the action: either may go first, or the entry may list another
+// widget's controls by now.
+void routeClicks(TCSTButton* b, TCSTAction* action, int itemNo) {
+    QPointer<TCSTAction> a(action);
+    QObject::connect(b, &QToolButton::clicked, b, [a, b, itemNo] {
+        if (a)
+            a->ExecuteItem(itemNo, b->window(), b);
     });
 }
 
-void routeDropDown(TCSTButton* b, TCSTItem* item) {
-    QObject::connect(b, &QToolButton::pressed, b, [b, item] {
-        if (item->IndexOfControl(b) < 0 || !b->DropDownMark())
+void routeDropDown(TCSTButton* b, TCSTAction* action, int itemNo) {
+    QPointer<TCSTAction> a(action);
+    QObject::connect(b, &QToolButton::pressed, b, [a, b, itemNo] {
+        if (!a || !b->DropDownMark())
             return;
-        if (auto* m = qobject_cast<QMenu*>(ItemDropDownMenu(*item, b)))
+        if (auto* m = qobject_cast<QMenu*>(a->GetItemMenu(itemNo)))
             b->setMenu(m);
     });
 }
@@ -292,6 +296,16 @@ void bindButton(TCSTButton* b, TCSTItem& item, int itemNo, int barSize) {
         b->setFixedWidth(barSize);
 }
 
+void routeButton(TCSTButton* b, TCSTItem& item, int itemNo) {
+    QObject::disconnect(b, &QToolButton::clicked, nullptr, nullptr);
+    QObject::disconnect(b, &QToolButton::pressed, nullptr, nullptr);
+    const TCSTActionKind k = item.CSTAction()->Kind();
+    if (k == akNormal || k == akComboAsNormal || k == akCombo)
+        routeClicks(b, item.CSTAction(), itemNo);
+    if (k != akNormal)
+        routeDropDown(b, item.CSTAction(), itemNo);
+}
+
 TCSTButton* newButton(TCSTItem& item, QWidget* parent, int itemNo, int barSize) {
     auto* b = new TCSTButton(parent);
     b->SetEntry(&item);
@@ -305,11 +319,7 @@ TCSTButton* newButton(TCSTItem& item, QWidget* parent, int itemNo, int barSize) 
         return b;
     }
     bindButton(b, item, itemNo, barSize);
-    const TCSTActionKind k = item.CSTAction()->Kind();
-    if (k == akNormal || k == akComboAsNormal || k == akCombo)
-        routeClicks(b, &item);
-    if (k != akNormal)
-        routeDropDown(b, &item);
+    routeButton(b, item, itemNo);
     return b;
 }
 
@@ -359,6 +369,7 @@ void UpdateItemControl(TCSTItem& item, QObject* owner, QWidget* parent, int barS
                 b->SetImageIndex(item.SubItemListImageIndex());
             } else {
                 bindButton(b, item, itemNo, barSize);
+                routeButton(b, item, itemNo);
             }
         } else {
             TCSTButton* fresh = newButton(item, parent, itemNo, barSize);

@@ -53,6 +53,8 @@ QMenu* newSubMenu(TCSTMenuContext& ctx, TCSTMenuItem* item, QWidget* parent) {
     sub->setTitle(item->Caption());
     addEmptyItem(sub);
     item->setMenu(sub);
+    // An item destroyed with its entry (a reloaded list) takes its sub menu along.
+    QObject::connect(item, &QObject::destroyed, sub, &QObject::deleteLater);
     QPointer<TCSTMenuContext> guard(&ctx);
     QPointer<TCSTMenuItem> owner(item);
     QObject::connect(sub, &QMenu::aboutToShow, sub, [guard, owner, sub] {
@@ -82,11 +84,20 @@ void routeClick(TCSTMenuItem* item, TCSTAction* action, int n, QObject* form) {
         if (!a)
             return;
         const bool wasCheckable = self->isCheckable();
+        QList<QPointer<QAction>> shown{self.data()};
+        if (QActionGroup* g = self->actionGroup())
+            for (QAction* other : g->actions())
+                if (other != self)
+                    shown << other;
         a->ExecuteItem(n, f, self);
-        if (self && a && wasCheckable) {
+        if (!a || !wasCheckable)
+            return;
+        for (const QPointer<QAction>& item : shown) {
+            if (!item)
+                continue;
             TMultiItemParams p;
-            a->GetItemParams(n, p, ioMenu);
-            self->setChecked(p.Checked != 0);
+            a->GetItemParams(item->data().toInt(), p, ioMenu);
+            item->setChecked(p.Checked != 0);
         }
     });
 }
@@ -112,6 +123,13 @@ void buildActionItems(TCSTMenuContext& ctx, TCSTItem& entry, QWidget* parent,
     TCSTAction* a = entry.CSTAction();
     const int count = a->MAItemCount();
     const TCSTActionKind kind = a->Kind();
+    // Radio items of one entry draw as one group; which one is on stays the
+    // action's business (the click restores what it reports).
+    QActionGroup* radio = nullptr;
+    if (a->MARelation() == mirRadioItems && kind != akSeparator && count > entry.FirstItemNo()) {
+        radio = new QActionGroup(parent);
+        radio->setExclusionPolicy(QActionGroup::ExclusionPolicy::ExclusiveOptional);
+    }
     for (int n = entry.FirstItemNo(); n < count; ++n) {
         auto* item = new TCSTMenuItem(parent);
         item->setProperty(kMade, true);
@@ -134,6 +152,8 @@ void buildActionItems(TCSTMenuContext& ctx, TCSTItem& entry, QWidget* parent,
         }
         if (style == asText)
             item->SetShowImage(false);
+        if (radio)
+            item->setActionGroup(radio);
         parent->addAction(item);
         entry.AddControl(item);
     }
@@ -363,6 +383,33 @@ void fillContextMenu(QMenu* target, TCSTContextMenu& cm, TCSTActionList& actions
     cm.SetBuilt(true);
 }
 
+// Builds `bar` again, once, after the source toolbar's entries changed: after
+// the current event, so that a click handler that changed an action's item
+// count does not lose its button under its feet.
+template <typename Bar>
+void followRebuilds(Bar* bar, TCSTToolbar* source, TCSTActionList& actions,
+                    bool (*build)(Bar*, TCSTActionList&, const QString&)) {
+    if (qvariant_cast<QObject*>(bar->property("tessaroSource")) == source)
+        return;
+    bar->setProperty("tessaroSource", QVariant::fromValue<QObject*>(source));
+    QPointer<TCSTActionList> list(&actions);
+    QPointer<TCSTToolbar> from(source);
+    QObject::connect(source, &TCSTToolbar::rebuildRequested, bar, [bar, list, from, build] {
+        if (bar->property("tessaroRebuildPending").toBool())
+            return;
+        bar->setProperty("tessaroRebuildPending", true);
+        QMetaObject::invokeMethod(
+            bar,
+            [bar, list, from, build] {
+                bar->setProperty("tessaroRebuildPending", false);
+                if (list && from &&
+                    qvariant_cast<QObject*>(bar->property("tessaroSource")) == from.data())
+                    build(bar, *list, from->objectName());
+            },
+            Qt::QueuedConnection);
+    });
+}
+
 } // namespace
 
 bool BuildMenuBar(QMenuBar* bar, TCSTActionList& actions, const QString& itemListName) {
@@ -376,6 +423,7 @@ bool BuildMenuBar(QMenuBar* bar, TCSTActionList& actions, const QString& itemLis
     ctx->SetForm(bar->window());
     ctx->SetRefillOnOpen(true);
     BuildMenuItems(*ctx, *source->ItemList(), bar);
+    followRebuilds(bar, source, actions, &BuildMenuBar);
     return true;
 }
 
@@ -384,13 +432,14 @@ bool BuildToolBar(QToolBar* bar, TCSTActionList& actions, const QString& toolbar
     if (!bar || !source)
         return false;
     // Our bar actions own their widgets: deleting them unlinks the controls.
+    // Controls another widget made for the same entries are only forgotten.
     const QList<QAction*> old = bar->actions();
     for (QAction* a : old)
         if (a->property(kMade).toBool())
             delete a;
     TCSTItemList& list = *source->ItemList();
     for (int i = 0; i < list.Count(); ++i)
-        list.Items(i)->ClearControls(true);
+        list.Items(i)->ClearControls(false);
 
     const Qt::Orientation o = bar->orientation();
     const int barSize = qMax(22, bar->iconSize().height() + 6);
@@ -436,6 +485,7 @@ bool BuildToolBar(QToolBar* bar, TCSTActionList& actions, const QString& toolbar
             }
         }
     }
+    followRebuilds(bar, source, actions, &BuildToolBar);
     return true;
 }
 
