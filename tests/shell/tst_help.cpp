@@ -294,9 +294,8 @@ void TestHelp::contextHelpModeAndF1() {
     QTest::keyClick(without, Qt::Key_Escape);
     QVERIFY(!help.InContextHelp());
 
-    // F1 in a dialog shows the focused control's help; outside dialogs it is
-    // left to the main window's action.
-    help.WatchHelpKey();
+    // F1 in a dialog shows the focused control's help (watched from the help
+    // system's creation on); outside dialogs it is left to the main window's action.
     QTest::keyClick(withHelp, Qt::Key_F1);
     QCOMPARE(help.Window()->CurrentPage(), QStringLiteral("index.html"));
 

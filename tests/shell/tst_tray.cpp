@@ -96,6 +96,8 @@ void TestTray::activityFollowsSetting() {
     QSignalSpy changed(&tray, &TTrayIcon::activeChanged);
     TParams params;
     params.MinimizeToTray = minimizeToTray;
+    if (minimizeToTray && !available)
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("No system tray")));
     tray.SetActive(params.MinimizeToTray);
     QCOMPARE(tray.Wanted(), minimizeToTray);
     QCOMPARE(tray.Active(), active);

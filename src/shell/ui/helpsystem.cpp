@@ -20,7 +20,10 @@ const char* const kHelpContextProperty = "tessaroHelpContext";
 
 THelpSystem::THelpSystem(const QString& helpFolder, const TMakerAddresses& addresses,
                          TShellOpener opener, QObject* parent)
-    : QObject(parent), m_folder(helpFolder), m_addresses(addresses), m_opener(std::move(opener)) {}
+    : QObject(parent), m_folder(helpFolder), m_addresses(addresses), m_opener(std::move(opener)) {
+    if (qobject_cast<QApplication*>(QCoreApplication::instance()))
+        WatchHelpKey();
+}
 
 THelpSystem::~THelpSystem() {
     if (m_contextHelp)

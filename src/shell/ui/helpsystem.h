@@ -60,7 +60,8 @@ public:
     void BeginContextHelp();
     bool InContextHelp() const { return m_contextHelp; }
     // Sends F1 in dialogs (any modal window) to the focused control's help;
-    // the main window's F1 is its "Help contents ..." shortcut.
+    // the main window's F1 is its "Help contents ..." shortcut. The help
+    // system does this from its creation on, when a widgets application runs.
     void WatchHelpKey();
 
 Q_SIGNALS:
