@@ -20,6 +20,8 @@
 #include "settings/exregistry.h"
 #include "settings/reginistorage.h"
 #include "shell/paste.h"
+#include "shell/startup/collectioncommands.h"
+#include "shell/startup/instance.h"
 #include "shell/sysshortcuts.h"
 
 #include <QBuffer>
@@ -84,6 +86,9 @@ const char kHelp[] =
     "folder name of a user collection (coll1, coll2, ...). PATH is such a path of\n"
     "names.\n"
     "\n"
+    "While tessaro runs, add, put, new-collection and delete-collection are done by\n"
+    "it, so that its window shows the change; capture does not run beside it.\n"
+    "\n"
     "Exit codes: 0 success, 1 usage error, 2 not found, 3 store error,\n"
     "4 a hot key was refused (another program holds it).\n";
 
@@ -94,6 +99,39 @@ int fail(int code, const QString& message) {
     std::fprintf(stderr, "tessaro-cli: %s\n", qPrintable(message));
     return code;
 }
+
+// ---- the running program (begin)
+
+QString programSocket() {
+    return TInstance::DefaultRuntimeDir() + QLatin1Char('/') + QLatin1String(InstanceName);
+}
+
+// A request may wait for the program to finish reading a large collection.
+constexpr int kRouteTimeoutMs = 60000;
+
+// While tessaro runs it is the one writer of the store: the commands that
+// change a collection are its to perform, so that the window shows the change
+// and no update is lost between two writers. When it does not run, the
+// command works on the folder itself; a program starting meanwhile waits for
+// the folder's lock before it reads anything.
+std::optional<int> routeToProgram(const QStringList& message, QString* output = nullptr) {
+    const QString socket = programSocket();
+    if (!TInstance::IsListening(socket))
+        return std::nullopt;
+    TInstanceReply reply;
+    if (!TInstance::Send(socket, message, &reply, kRouteTimeoutMs))
+        return fail(kStoreError, QStringLiteral("the running program did not answer"));
+    if (reply.Code != kOk) {
+        const int code =
+            reply.Code >= kUsage && reply.Code <= kHotKeyRefused ? reply.Code : kStoreError;
+        return fail(code, reply.Text);
+    }
+    if (output)
+        *output = reply.Text;
+    return kOk;
+}
+
+// ---- the running program (end)
 
 // The user's settings store and the configuration on it, as the program has them.
 struct Settings {
@@ -332,6 +370,16 @@ int cmdAdd(const TConfig& config, const QStringList& args) {
     QFile in;
     in.open(stdin, QIODevice::ReadOnly);
     const QByteArray text = in.readAll();
+    const QString target = args.value(0, QStringLiteral("Clipboard"));
+    if (TInstance::IsListening(programSocket())) {
+        if (text.size() > cli::MaxRoutedText)
+            return fail(kUsage, QStringLiteral("the text is larger than the running program "
+                                               "takes from here (%1 bytes)")
+                                    .arg(cli::MaxRoutedText));
+        if (const std::optional<int> routed =
+                routeToProgram({cli::AddCommand, target, QString::fromLatin1(text.toBase64())}))
+            return *routed;
+    }
     Store store(config);
     if (!store.makeDataFolder())
         return fail(kStoreError, store.error);
@@ -401,6 +449,12 @@ int cmdCollections(const TConfig& config, const QStringList& args) {
 int cmdChangeTree(Settings& settings, const QString& command, const QStringList& args) {
     if (args.size() != 1)
         return fail(kUsage, QStringLiteral("usage: %1 PATH").arg(command));
+    QString output;
+    if (const std::optional<int> routed = routeToProgram({command, args[0]}, &output)) {
+        if (*routed == kOk && !output.isEmpty())
+            std::printf("%s\n", qPrintable(output));
+        return *routed;
+    }
     const QString path = args[0];
     Store store(*settings.config);
     if (!store.makeDataFolder())
@@ -608,6 +662,9 @@ private:
 // ---- end of stall probe ----
 
 int cmdCapture(QGuiApplication& app, Settings& settings, int maxClips, const QStringList& hotKeys) {
+    // Two captures of one clipboard would store every copy twice.
+    if (TInstance::IsListening(programSocket()))
+        return fail(kStoreError, QStringLiteral("tessaro runs and captures the clipboard itself"));
     Store store(*settings.config);
     if (!store.makeDataFolder())
         return fail(kStoreError, store.error);
@@ -668,6 +725,15 @@ int cmdPut(QGuiApplication& app, const TConfig& config, const QStringList& args,
     int index = 0;
     if (!collectionAndIndex(args, name, index))
         return fail(kUsage, QStringLiteral("usage: put [COLLECTION] INDEX [--timeout S]"));
+    // The running program serves the clip itself, as when the user pastes it.
+    if (const std::optional<int> routed =
+            routeToProgram({cli::PutCommand, name, QString::number(index)})) {
+        if (*routed == kOk) {
+            std::printf("ready\n");
+            std::fflush(stdout);
+        }
+        return *routed;
+    }
     Store store(config);
     platform::X11Clipboard clipboard;
     if (!clipboard.isConnected())

@@ -1,5 +1,7 @@
 #include "shell/startup/instance.h"
 
+#include "platform/peercred.h"
+
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFileInfo>
@@ -88,6 +90,13 @@ TInstance::TRole TInstance::Start(QString* error) {
             *error = QStringLiteral("%1: the runtime folder does not exist").arg(m_dir);
         return m_role = irFailed;
     }
+    // A socket in a folder others can write to could be replaced under us.
+    if (!platform::isPrivateDir(m_dir)) {
+        if (error)
+            *error =
+                QStringLiteral("%1: the runtime folder is not private to this user").arg(m_dir);
+        return m_role = irFailed;
+    }
     m_lock = std::make_unique<platform::FileLock>(LockPath());
     QString lockError;
     if (!m_lock->lock(0, &lockError)) {
@@ -114,6 +123,14 @@ TInstance::TRole TInstance::Start(QString* error) {
     }
     connect(m_server, &QLocalServer::newConnection, this, &TInstance::acceptConnections);
     return m_role = irPrimary;
+}
+
+bool TInstance::IsListening(const QString& socketPath, int timeoutMs) {
+    QLocalSocket socket;
+    socket.connectToServer(socketPath);
+    const bool up = socket.waitForConnected(timeoutMs);
+    socket.abort();
+    return up;
 }
 
 bool TInstance::BringRunningForward(int timeoutMs) {
@@ -167,6 +184,13 @@ bool TInstance::Send(const QString& socketPath, const QStringList& message, TIns
 
 void TInstance::acceptConnections() {
     while (QLocalSocket* socket = m_server->nextPendingConnection()) {
+        // The socket's mode already keeps others out; the kernel's word on the
+        // peer holds even if the file's mode was changed behind our back.
+        if (!platform::peerIsSameUser(socket->socketDescriptor())) {
+            socket->abort();
+            socket->deleteLater();
+            continue;
+        }
         connect(socket, &QLocalSocket::readyRead, this, [this, socket] { readRequest(socket); });
         connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
         QTimer::singleShot(ServerReadTimeoutMs, socket, [socket] { socket->abort(); });

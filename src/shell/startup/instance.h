@@ -50,9 +50,9 @@ public:
                        const QString& runtimeDir = QString(), QObject* parent = nullptr);
     ~TInstance() override;
 
-    // Takes the lock. Primary: the socket is listening when this returns.
-    // Secondary: another process holds the lock. Failed: the runtime folder or
-    // the socket is unusable (`error` says why); the program may run alone.
+    // Takes the lock. The runtime folder must be this user's alone. Primary: the socket is
+    // listening when this returns. Secondary: another process holds the lock. Failed: the runtime
+    // folder or the socket is unusable (`error` says why); the program may run alone.
     TRole Start(QString* error = nullptr);
     TRole Role() const { return m_role; }
 
@@ -73,6 +73,10 @@ public:
 
     QString LockPath() const { return m_dir + QLatin1Char('/') + m_name + QStringLiteral(".lock"); }
     QString SocketPath() const { return m_dir + QLatin1Char('/') + m_name; }
+    // Whether a program listens on `socketPath` now. A program that holds the
+    // lock but does not listen yet is not running for this question: it takes
+    // the data folder's lock before it reads any collection.
+    static bool IsListening(const QString& socketPath, int timeoutMs = 1000);
     // The runtime folder a TInstance uses when given none.
     static QString DefaultRuntimeDir();
 

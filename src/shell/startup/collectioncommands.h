@@ -1,0 +1,80 @@
+#pragma once
+// The tessaro-cli commands that change a collection, performed by the running
+// program on its own collections so that one process writes the store and the
+// window sees every change. The requests come from another process over the
+// instance channel: every field is checked before anything is touched.
+//
+// Requests (each an array of strings, command first):
+//   add COLLECTION BASE64TEXT           a text clip at the top of the collection
+//   put COLLECTION INDEX                the clip goes on the clipboard
+//   new-collection PATH                 a new, empty user collection
+//   delete-collection PATH              a user collection with its sub-collections
+// The reply code is the tool's exit code; the reply text its message or output.
+
+#include "shell/startup/instance.h"
+
+#include <QModelIndex>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+
+namespace tessaro {
+
+class TClipGroup;
+class TCollectionsTree;
+
+namespace cli {
+// Exit codes the tool and the replies share.
+enum TExitCode { ecOk = 0, ecUsage = 1, ecNotFound = 2, ecStoreError = 3, ecHotKeyRefused = 4 };
+
+inline const QString AddCommand = QStringLiteral("add");
+inline const QString PutCommand = QStringLiteral("put");
+inline const QString NewCollectionCommand = QStringLiteral("new-collection");
+inline const QString DeleteCollectionCommand = QStringLiteral("delete-collection");
+
+// Largest text `add` hands to the running program: its base64 form and the
+// framing stay below the channel's limit.
+constexpr qsizetype MaxRoutedText = (TInstance::MaxMessageBytes - 4096) / 4 * 3;
+// Longest collection name or path a request may carry.
+constexpr int MaxPathLength = 4096;
+
+// Whether the tool hands `command` to a running program.
+bool IsRoutedCommand(const QString& command);
+} // namespace cli
+
+class TCollectionCommands {
+public:
+    // `tree` answers the program's collections tree, or null while it has none
+    // (its collections frame is closed); `readTree` then reads the stored tree
+    // for the length of one request.
+    using TTreeSource = std::function<TCollectionsTree*()>;
+    using TTreeFactory = std::function<std::unique_ptr<TCollectionsTree>()>;
+    TCollectionCommands(TTreeSource tree, TTreeFactory readTree)
+        : m_tree(std::move(tree)), m_readTree(std::move(readTree)) {}
+
+    // The reply to one request; requests of other commands get
+    // TInstance::ReplyUnknownCommand.
+    TInstanceReply Handle(const QStringList& message);
+
+    // A collection by the names the tool accepts: "Clipboard", "Trash",
+    // "Collections", a path of names below the collections root, or the folder
+    // name of a user collection ("coll3"). Null when there is none.
+    static TClipGroup* FindCollection(TCollectionsTree& tree, const QString& name);
+    // The same as a tree position (invalid when there is none).
+    static QModelIndex FindIndex(TCollectionsTree& tree, const QString& name);
+    // A name or path a request may carry: not empty, bounded, no control characters.
+    static bool ValidName(const QString& name);
+
+private:
+    TInstanceReply add(TCollectionsTree& tree, const QStringList& args);
+    TInstanceReply put(TCollectionsTree& tree, const QStringList& args);
+    TInstanceReply newCollection(TCollectionsTree& tree, const QStringList& args);
+    TInstanceReply deleteCollection(TCollectionsTree& tree, const QStringList& args);
+
+    TTreeSource m_tree;
+    TTreeFactory m_readTree;
+};
+
+} // namespace tessaro
