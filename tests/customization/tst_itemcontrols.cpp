@@ -187,6 +187,15 @@ void TestItemControls::captionMacros() {
     auto m = build(f);
     QCOMPARE(m->actions().first()->text(), shown);
     QCOMPARE(sub->RawSubItemListCaption(), stored);
+    // An action's caption shows the same way, also after it changed.
+    TCSTAction* a = f.add(QStringLiteral("acTools"), stored);
+    ItemForm::entry(*f.menu->ItemList(), a);
+    m = build(f);
+    QCOMPARE(m->actions().last()->text(), shown);
+    a->SetCaption(QStringLiteral("x"));
+    a->SetCaption(stored);
+    QCOMPARE(m->actions().last()->text(), shown);
+    QCOMPARE(a->Caption(), stored);
 
     QObject* button = nullptr;
     TCSTItem* onBar = f.bar->ItemList()->Add();

@@ -59,7 +59,7 @@ void TCSTMenuItem::SetDefault(bool on) {
 
 void TCSTMenuItem::LinkCaption(const QString& caption) {
     if (m_followsAction && !isSeparator())
-        SetCaption(caption);
+        SetCaption(ShownCaption(m_entry ? m_entry->CSTAction() : nullptr, caption));
 }
 
 void TCSTMenuItem::LinkChecked(bool checked) {
@@ -159,7 +159,7 @@ void TCSTButton::SetDropDown(bool mark, bool wholeFaceOpensMenu) {
 }
 
 void TCSTButton::LinkCaption(const QString& caption) {
-    SetCaption(caption);
+    SetCaption(ShownCaption(m_entry ? m_entry->CSTAction() : nullptr, caption));
 }
 
 void TCSTButton::LinkChecked(bool checked) {
@@ -269,7 +269,7 @@ void bindButton(TCSTButton* b, TCSTItem& item, int itemNo, int barSize) {
     const Qt::Orientation o = b->Orientation();
     b->SetImages(a->GetImageList(o == Qt::Vertical, false),
                  a->GetImageList(o == Qt::Vertical, true));
-    b->SetCaption(p.Caption);
+    b->SetCaption(ShownCaption(a, p.Caption));
     b->LinkHint(p.Hint);
     b->SetImageIndex(p.ImageIndex);
     b->setVisible(a->Visible());
@@ -484,6 +484,10 @@ bool IsItemControlVisible(TCSTItem& item, int itemNo, bool vertical) {
     if (a->OnUAGetClientCtrlVisible)
         a->OnUAGetClientCtrlVisible(a, itemNo, vertical, visible);
     return visible;
+}
+
+QString ShownCaption(const TCSTAction* action, const QString& caption) {
+    return TCSTItem::ResolveCaption(action ? action->ActionList() : nullptr, caption);
 }
 
 QObject* ItemDropDownMenu(TCSTItem& item, QObject* control) {

@@ -156,6 +156,10 @@ QSize GetItemControlSize(TCSTItem& item, QWidget* bar, int itemNo, int barSize,
                          Qt::Orientation requested, Qt::Orientation current);
 bool IsItemControlVisible(TCSTItem& item, int itemNo, bool vertical);
 
+// An action's caption as its controls show it: "%12" through the list's
+// macro handler, like the captions of nested lists.
+QString ShownCaption(const TCSTAction* action, const QString& caption);
+
 // The drop-down menu of the control's item number (GetItemMenu), as a widget
 // menu when it is one; nullptr otherwise.
 QObject* ItemDropDownMenu(TCSTItem& item, QObject* control);

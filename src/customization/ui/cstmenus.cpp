@@ -106,7 +106,7 @@ void setUpActionItem(TCSTMenuContext& ctx, TCSTItem& entry, TCSTMenuItem* item, 
     TCSTAction* a = entry.CSTAction();
     TMultiItemParams p;
     a->GetItemParams(n, p, ioMenu);
-    item->SetCaption(p.Caption);
+    item->SetCaption(ShownCaption(a, p.Caption));
     item->setStatusTip(p.Hint);
     item->SetImage(a->GetImageList(false, false), p.ImageIndex);
     const bool checkable = a->MARelation() != mirNone || p.Checked != 0 || a->isCheckable();
