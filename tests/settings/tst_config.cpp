@@ -236,6 +236,11 @@ void TestConfig::firstStartImportsDefaults() {
     const CaptureConfig capture = config->Capture();
     QCOMPARE(capture.CaptureFormats, p.CaptureFormats);
     QVERIFY(capture.CaptureSizeAllowed(100 * 1024 * 1024));
+    // Without a stored maximum the history and the trash would keep one clip each.
+    for (const char* key : {"Frames\\Clipboard\\Clipboard", "Frames\\Clipboard\\Trash"}) {
+        const auto max = f.get(QStringLiteral("MaxSize"), QLatin1String(key));
+        QVERIFY2(max && max->dword >= 100, key);
+    }
 }
 
 void TestConfig::saveAfterFirstStart() {
