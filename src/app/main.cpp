@@ -1,0 +1,76 @@
+// tessaro: the program with its main window.
+
+#include "settings/tracemark.h"
+#include "shell/startup/guardedapplication.h"
+#include "shell/startup/startupfailure.h"
+#include "shell/ui/program.h"
+
+#include <QApplication>
+#include <QSocketNotifier>
+
+#include <csignal>
+#include <cstdio>
+#include <sys/socket.h>
+#include <unistd.h>
+
+using namespace tessaro;
+
+namespace {
+
+int g_signalPipe[2] = {-1, -1};
+
+void onSignal(int) {
+    const char c = 1;
+    [[maybe_unused]] ssize_t n = ::write(g_signalPipe[1], &c, 1);
+}
+
+// SIGTERM and SIGHUP are how a session without a session manager ends its
+// programs: the state is saved and the window closes without asking, as at
+// the end of a session. SIGINT from a terminal does the same.
+void closeOnSignals(TProgram& program) {
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, g_signalPipe) != 0)
+        return;
+    auto* notifier = new QSocketNotifier(g_signalPipe[0], QSocketNotifier::Read, &program);
+    QObject::connect(notifier, &QSocketNotifier::activated, &program, [&program] {
+        char c = 0;
+        [[maybe_unused]] ssize_t n = ::read(g_signalPipe[0], &c, 1);
+        program.Quit(true);
+    });
+    std::signal(SIGTERM, onSignal);
+    std::signal(SIGHUP, onSignal);
+    std::signal(SIGINT, onSignal);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    TraceMark("process-start");
+    // Without X there are no global hot keys, no pasting and no clipboard
+    // watching; no window could say so either.
+    if (!PrepareX11Platform()) {
+        const TStartupFailure failure = TStartupFailure::NoXDisplay();
+        std::fprintf(stderr, "tessaro: %s\n", qPrintable(failure.Text));
+        return failure.ExitCode;
+    }
+    TGuardedApplication<QApplication> app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("tessaro"));
+    TProgramOptions options;
+    options.Arguments = app.arguments().mid(1);
+    TProgram program(std::move(options));
+    int code = 1;
+    try {
+        code = program.Start();
+        if (code < 0) {
+            closeOnSignals(program);
+            code = program.Exec();
+        }
+    } catch (const std::exception& e) {
+        // Nothing may escape without the clean-up: the state and the lock.
+        LogException(program.Log(), e);
+        program.Shutdown();
+    } catch (...) {
+        LogUnknownException(program.Log());
+        program.Shutdown();
+    }
+    return code;
+}

@@ -1,0 +1,481 @@
+#include "shell/ui/program.h"
+
+#include "clips/collectionstree.h"
+#include "clips/ignoreclipboard.h"
+#include "clips/ui/frclp.h"
+#include "localization/localizator.h"
+#include "localization/ui/formtranslation.h"
+#include "platform/fileio.h"
+#include "platform/hotkeys.h"
+#include "platform/registry.h"
+#include "platform/x11/x11clipboard.h"
+#include "platform/x11/x11hotkeys.h"
+#include "platform/x11/x11keyinjector.h"
+#include "platform/x11/x11windowtracker.h"
+#include "settings/config.h"
+#include "settings/localtimer.h"
+#include "settings/reginistorage.h"
+#include "settings/ui/dialogservices.h"
+#include "settings/ui/messagebox.h"
+#include "shell/startup/collectioncommands.h"
+#include "shell/startup/instance.h"
+#include "shell/startup/log.h"
+#include "shell/ui/frmain.h"
+#include "shell/ui/splash.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QSessionManager>
+#include <QWindow>
+
+#include <cstdio>
+
+namespace tessaro {
+
+namespace {
+
+// A start that is not the only writer of the data folder waits this long for
+// a tessaro-cli command working on the folder itself to end.
+constexpr int DataLockTimeoutMs = 10000;
+
+int boxOnScreen(const QString& text, const QString& caption, unsigned flags) {
+    // Also for a terminal or the session's journal: the box may go unseen.
+    QString line = text;
+    line.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    std::fprintf(stderr, "tessaro: %s: %s\n", qPrintable(caption), qPrintable(line));
+    return ShowMessageBox(text, caption, flags);
+}
+
+// Collections read for one tessaro-cli request while the collections frame is
+// closed. They keep the hot keys stored with them without taking them from
+// the desktop: nobody shows these collections.
+class KeptHotKeys final : public platform::GlobalHotKeys {
+public:
+    bool registerHotKey(int, quint16) override { return true; }
+    void unregisterHotKey(int) override {}
+};
+
+struct StoredTreeParts {
+    KeptHotKeys HotKeys;
+    TClipServices Services;
+    TRegIniStorage Storage;
+    explicit StoredTreeParts(platform::Registry& registry)
+        : Storage(registry, TRegIniStorage::skRegistry) {}
+};
+
+class StoredTree final : private StoredTreeParts, public TCollectionsTree {
+public:
+    StoredTree(platform::Registry& registry, const TConfig& config, platform::Clipboard* clipboard)
+        : StoredTreeParts(registry), TCollectionsTree(prepared(this, config, clipboard),
+                                                      TDataFolders{config.DataFolder()}, Storage) {
+        SweepOrphans = false;
+        LoadParams();
+    }
+
+private:
+    static TClipServices& prepared(StoredTree* self, const TConfig& config,
+                                   platform::Clipboard* clipboard) {
+        TClipServices& services = static_cast<StoredTreeParts*>(self)->Services;
+        services.HotKeys = &static_cast<StoredTreeParts*>(self)->HotKeys;
+        services.Clipboard = clipboard;
+        services.Config = config.Capture();
+        return services;
+    }
+};
+
+} // namespace
+
+TProgram::TProgram(TProgramOptions options, QObject* parent)
+    : QObject(parent), m_options(std::move(options)) {
+    if (m_options.ExecutablePath.isEmpty())
+        m_options.ExecutablePath = QCoreApplication::applicationFilePath();
+    if (!m_options.MessageBox)
+        m_options.MessageBox = boxOnScreen;
+    m_options.DataHome = folder(m_options.DataHome, "XDG_DATA_HOME", "/.local/share");
+    m_options.ConfigHome = folder(m_options.ConfigHome, "XDG_CONFIG_HOME", "/.config");
+    m_options.StateHome = folder(m_options.StateHome, "XDG_STATE_HOME", "/.local/state");
+    if (m_options.RuntimeDir.isEmpty())
+        m_options.RuntimeDir = TInstance::DefaultRuntimeDir();
+}
+
+TProgram::~TProgram() {
+    Shutdown();
+}
+
+QString TProgram::folder(const QString& given, const char* variable, const char* fallback) const {
+    if (!given.isEmpty())
+        return QDir::cleanPath(given);
+    const QString value = qEnvironmentVariable(variable);
+    // The XDG rules ignore a relative value.
+    if (QDir::isAbsolutePath(value))
+        return QDir::cleanPath(value);
+    return QDir::homePath() + QLatin1String(fallback);
+}
+
+QString TProgram::LogFilePath() const {
+    return m_options.StateHome + QStringLiteral("/tessaro/Log/Quorrin.log");
+}
+
+QString TProgram::RegistryFilePath() const {
+    return m_options.ConfigHome + QStringLiteral("/tessaro/user.reg");
+}
+
+QString TProgram::DataFolder() const {
+    return m_config ? m_config->DataFolder() : QString();
+}
+
+bool TProgram::Running() const {
+    return m_mainWindow && !m_closed;
+}
+
+TfrMain* TProgram::MainWindow() const {
+    return m_mainWindow.data();
+}
+
+TfrClp* TProgram::ClipFrame() const {
+    return m_mainWindow ? m_mainWindow->ClpFrame() : nullptr;
+}
+
+QWidget* TProgram::Splash() const {
+    return m_splash.get();
+}
+
+QString TProgram::ClipboardJoinFailure(const QString& reason) {
+    return FormatText(QStringLiteral("Error registering as clipboard viewer. Error message: %s. "),
+                      {reason});
+}
+
+int TProgram::showMessage(const QString& text, const QString& caption, unsigned flags) {
+    // The splash stays on top and would hide the box.
+    if (m_splash)
+        m_splash->hide();
+    return m_options.MessageBox(text, caption, flags);
+}
+
+int TProgram::fail(const TStartupFailure& failure) {
+    const int code = ReportStartupFailure(
+        failure, [this](const QString& text, const QString& caption, unsigned flags) {
+            return showMessage(text, caption, flags);
+        });
+    Shutdown();
+    return code;
+}
+
+int TProgram::Start() {
+    // 1. One program per user.
+    m_instance =
+        std::make_unique<TInstance>(QString::fromLatin1(InstanceName), m_options.RuntimeDir);
+    QString instanceError;
+    switch (m_instance->Start(&instanceError)) {
+    case TInstance::irSecondary: {
+        const int code = AnswerSecondStart(
+            *m_instance, [this](const QString& text, const QString& caption, unsigned flags) {
+                return showMessage(text, caption, flags);
+            });
+        Shutdown();
+        return code;
+    }
+    case TInstance::irFailed:
+        // Without the channel the program still works; a second start cannot find it.
+        std::fprintf(stderr, "tessaro: single instance unavailable: %s\n",
+                     qPrintable(instanceError));
+        break;
+    default:
+        break;
+    }
+    // 2. and 3.
+    m_starting = true;
+    m_startTime.start();
+    m_log = std::make_unique<TLog>(LogFilePath());
+    SetLog(m_log.get());
+    // 4. The window is shown by the start-up below, never by Qt on its own.
+    QGuiApplication::setApplicationDisplayName(QStringLiteral("Tessaro"));
+    QGuiApplication::setQuitOnLastWindowClosed(false);
+    // 5.
+    if (m_options.ShowSplash) {
+        m_splash = std::make_unique<TSplash>();
+        m_splash->ShowNow();
+    }
+    // 6.
+    if (!openSettings())
+        return fail(TStartupFailure::ConfigurationUnusable());
+    // 7. Errors here are not fatal: the join below reports a missing display.
+    createShellServices();
+    // 8.
+    try {
+        m_lang = std::make_unique<TLocalizator>(*m_config);
+    } catch (const std::exception&) {
+        return fail(TStartupFailure::LanguageFileMissing());
+    }
+    SetLocalizator(m_lang.get());
+    m_lang->SetStarting(true);
+    // 9.
+    m_config->Elements.LocalizeElements([](int n) { return GetString(n); });
+    // 10. The language-file update ends the program here.
+    m_commandLine = TCommandLine::Parse(m_options.Arguments);
+    const int commandCode = RunCommandLineAction(
+        m_commandLine,
+        [this](const QString& text, const QString& caption, unsigned flags) {
+            return showMessage(text, caption, flags);
+        },
+        [this](const QString& path, bool markNew, bool markObsolete, QString* error) {
+            TfrMainDeps deps;
+            deps.Registry = m_registry.get();
+            deps.Config = m_config.get();
+            deps.Lang = m_lang.get();
+            const QList<std::function<QWidget*()>> forms{
+                [deps] { return static_cast<QWidget*>(new TfrMain(deps)); }};
+            return UpdateLanguageFile(path, markNew, markObsolete, forms, error);
+        });
+    if (commandCode >= 0) {
+        Shutdown();
+        return commandCode;
+    }
+    // 11.
+    m_timer = std::make_unique<TLocalTimer>();
+    // 12. to 14.
+    if (!createMainWindow()) {
+        Shutdown();
+        return 1;
+    }
+    // 15. and 17.
+    const QString joinError = joinClipboard();
+    // 16.
+    m_mainWindow->ShowStatusText(
+        FormatText(QStringLiteral("Started at %d sec."), {int(m_startTime.elapsed() / 1000)}));
+    if (!joinError.isEmpty()) {
+        showMessage(ClipboardJoinFailure(joinError), QStringLiteral("Error"),
+                    MB_OK | MB_ICONWARNING);
+        m_mainWindow->SetForcedClose(true);
+        Shutdown();
+        return ExitClipboardUnavailable;
+    }
+    // 18. and 19.
+    m_mainWindow->UpdateActions();
+    m_splash.reset();
+    // 20. and 21.
+    m_mainWindow->ActivateFirstFrame();
+    if (m_config->Params.StartHidden || m_commandLine.StartMinimized)
+        m_mainWindow->MinimizeApplication();
+    else
+        m_mainWindow->ShowMainWindow();
+    // 22. and 23.
+    m_mainWindow->UpdateShowHideCaption();
+    connectSessionEnd();
+    m_lang->SetStarting(false);
+    m_starting = false;
+    return -1;
+}
+
+bool TProgram::openSettings() {
+    m_registry = std::make_unique<platform::Registry>();
+    const platform::RegLoadReport report = m_registry->openUserStore(
+        RegistryFilePath(), TConfig::DefaultsFileFor(m_options.ExecutablePath));
+    if (report.damaged())
+        showMessage(report.message, QStringLiteral("Tessaro"), MB_OK | MB_ICONWARNING);
+    const QString machineError =
+        m_registry->openMachineStore(platform::Registry::defaultMachineFile());
+    if (!machineError.isEmpty())
+        std::fprintf(stderr, "tessaro: %s\n", qPrintable(machineError));
+    TConfigEnvironment env = TConfigEnvironment::Standard();
+    env.ExecutablePath = m_options.ExecutablePath;
+    env.DataHome = m_options.DataHome;
+    env.ConfigHome = m_options.ConfigHome;
+    try {
+        m_config = std::make_unique<TConfig>(*m_registry, env);
+    } catch (const std::exception&) {
+        return false;
+    }
+    return true;
+}
+
+void TProgram::createShellServices() {
+    IgnoreClipboardChange = false;
+    m_clipboard = std::make_unique<platform::X11Clipboard>();
+    m_primary =
+        std::make_unique<platform::X11Clipboard>(platform::X11Clipboard::Selection::Primary);
+    m_keys = std::make_unique<platform::X11KeyInjector>();
+    m_windows = std::make_unique<platform::X11WindowTracker>();
+    m_hotKeys = std::make_unique<platform::X11HotKeys>();
+}
+
+bool TProgram::createMainWindow() {
+    // The program is the one writer of the data folder while it runs; a
+    // tessaro-cli command that found no program running may still be writing.
+    const QString data = m_config->DataFolder();
+    QString error;
+    if (platform::makePrivateDir(data, &error)) {
+        m_dataLock =
+            std::make_unique<platform::FileLock>(QDir::cleanPath(data) + QStringLiteral(".lock"));
+        if (!m_dataLock->lock(DataLockTimeoutMs, &error)) {
+            std::fprintf(stderr, "tessaro: %s\n", qPrintable(error));
+            m_dataLock.reset();
+        }
+    } else {
+        std::fprintf(stderr, "tessaro: %s\n", qPrintable(error));
+    }
+
+    SetDialogConfig(m_config.get());
+    SetFormTranslator([](QWidget* form) { TranslateForm(form); });
+
+    TfrMainDeps deps;
+    deps.Registry = m_registry.get();
+    deps.Config = m_config.get();
+    deps.Lang = m_lang.get();
+    deps.Timer = m_timer.get();
+    deps.Clipboard = m_clipboard.get();
+    deps.Primary = m_primary.get();
+    deps.Keys = m_keys.get();
+    deps.Windows = m_windows.get();
+    deps.HotKeys = m_hotKeys.get();
+    m_mainWindow = new TfrMain(deps);
+    m_mainWindow->setObjectName(QStringLiteral("frMain"));
+    SetApplicationWindow(m_mainWindow);
+    m_mainWindow->OnCloseAccepted = [this] {
+        m_closed = true;
+        Q_EMIT closed();
+        // Leaving the loop from inside the close event would cut the event short.
+        if (m_inExec)
+            QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);
+    };
+    connect(m_instance.get(), &TInstance::bringForward, this, &TProgram::bringForward);
+    m_commands = std::make_unique<TCollectionCommands>(
+        [this]() -> TCollectionsTree* {
+            TfrClp* frame = ClipFrame();
+            return frame && !m_closed ? frame->Tree() : nullptr;
+        },
+        [this]() -> std::unique_ptr<TCollectionsTree> {
+            return std::make_unique<StoredTree>(*m_registry, *m_config, m_clipboard.get());
+        });
+    m_instance->SetMessageHandler(
+        [this](const QStringList& message) { return m_commands->Handle(message); });
+
+    m_mainWindow->LoadWindowLayout();
+    m_mainWindow->ApplyConfiguration(ccAll);
+    return true;
+}
+
+QString TProgram::joinClipboard() {
+    // Joining never captures what the clipboard holds now: the history does
+    // that itself once it has been read.
+    TIgnoreClipboardScope ignore;
+    if (!m_clipboard->isConnected())
+        return QStringLiteral("the X display gives no clipboard change notices");
+    return QString();
+}
+
+void TProgram::connectSessionEnd() {
+    auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
+    if (!app)
+        return;
+    // The session asks first: the state is saved at once, the answer is yes.
+    connect(app, &QGuiApplication::commitDataRequest, this, [this](QSessionManager&) {
+        if (!m_mainWindow || m_closed)
+            return;
+        m_mainWindow->SetForcedClose(true);
+        m_mainWindow->SaveState();
+        if (m_registry)
+            m_registry->flush();
+    });
+    // The session really ends (or someone ended the loop): close without asking.
+    connect(app, &QCoreApplication::aboutToQuit, this, [this] {
+        if (!m_mainWindow || m_closed)
+            return;
+        m_mainWindow->SetForcedClose(true);
+        m_mainWindow->close();
+    });
+}
+
+void TProgram::bringForward() {
+    if (!m_mainWindow || m_closed)
+        return;
+    if (m_mainWindow->Minimized() || !m_mainWindow->isVisible())
+        m_mainWindow->RestoreApplication();
+    if (!m_mainWindow->isVisible())
+        m_mainWindow->ShowMainWindow();
+    m_mainWindow->setWindowState((m_mainWindow->windowState() & ~Qt::WindowMinimized) |
+                                 Qt::WindowActive);
+    m_mainWindow->raise();
+    m_mainWindow->activateWindow();
+    if (QWindow* window = m_mainWindow->windowHandle())
+        window->requestActivate();
+}
+
+int TProgram::Exec() {
+    if (!m_mainWindow || m_closed) {
+        Shutdown();
+        return 0;
+    }
+    m_inExec = true;
+    int code = 0;
+    try {
+        code = QCoreApplication::exec();
+    } catch (const std::exception& e) {
+        LogException(m_log.get(), e);
+    } catch (...) {
+        LogUnknownException(m_log.get());
+    }
+    m_inExec = false;
+    // The loop ended without the window closing (an error, or quit from outside).
+    if (m_mainWindow && !m_closed) {
+        m_mainWindow->SetForcedClose(true);
+        m_mainWindow->close();
+    }
+    Shutdown();
+    return code;
+}
+
+bool TProgram::Quit(bool forced) {
+    if (!m_mainWindow || m_closed)
+        return m_closed;
+    if (forced)
+        m_mainWindow->SetForcedClose(true);
+    m_mainWindow->close();
+    return m_closed;
+}
+
+void TProgram::Shutdown() {
+    if (m_shutDown)
+        return;
+    m_shutDown = true;
+    m_splash.reset();
+    // A window that never closed (the start ended early) still keeps its state
+    // only when it ran; an early end leaves the stored state as it was.
+    if (m_mainWindow && !m_closed && !m_starting) {
+        m_mainWindow->SetForcedClose(true);
+        m_mainWindow->close();
+    }
+    // 3. Leaving the clipboard: the capture goes with the collections frame.
+    m_commands.reset();
+    if (m_instance)
+        m_instance->SetMessageHandler({});
+    // 4. The language service, the main window, the timer service, the
+    // configuration, the log.
+    SetLocalizator(nullptr);
+    m_lang.reset();
+    SetApplicationWindow(nullptr);
+    delete m_mainWindow.data();
+    m_hotKeys.reset();
+    m_windows.reset();
+    m_keys.reset();
+    m_primary.reset();
+    m_clipboard.reset();
+    m_timer.reset();
+    SetDialogConfig(nullptr);
+    SetFormTranslator({});
+    m_config.reset();
+    if (m_registry) {
+        QString error;
+        if (!m_registry->flush(&error))
+            std::fprintf(stderr, "tessaro: %s\n", qPrintable(error));
+        m_registry.reset();
+    }
+    m_dataLock.reset();
+    SetLog(nullptr);
+    m_log.reset();
+    // 5. The next start may run.
+    m_instance.reset();
+    m_starting = false;
+}
+
+} // namespace tessaro
