@@ -117,6 +117,9 @@ public:
     bool ClickControl(QObject* control, QObject* form = nullptr);
 
     TCSTActionLink* Link() const { return m_link.get(); }
+    // An object that is destroyed with the entry: widgets that remember an
+    // entry guard it with a QPointer or hear of its end.
+    QObject* Lifetime() const { return m_watcher.get(); }
     // The action is going away: forget it without touching its link bookkeeping.
     void ActionRemoved() { m_action = nullptr; }
 

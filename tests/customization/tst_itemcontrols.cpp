@@ -470,6 +470,25 @@ void TestItemControls::destroyedMenuUnlinks() {
     QCOMPARE(again->actions().size(), 0);
     again.reset();
 
+    // Two menus from one list: the entries keep the second one's items, and
+    // going, leave the first one's items behind with nothing to reach.
+    a->SetVisible(true);
+    a->SetEnabled(true);
+    ItemForm::entry(*f.menu->ItemList(), a);
+    tools = f.menu->ItemList()->Add();
+    tools->SetHasSubItemList(true);
+    ItemForm::entry(*tools->SubItemList(), a);
+    auto older = build(f);
+    auto newer = build(f);
+    QCOMPARE(older->actions().size(), 2);
+    f.menu->ItemList()->Clear();
+    QCOMPARE(newer->actions().size(), 0);
+    QCOMPARE(older->actions().size(), 2);
+    QCOMPARE(shown(openSubMenu(older->actions().last())), QStringLiteral("<empty>"));
+    older->actions().first()->trigger();
+    older.reset();
+    newer.reset();
+
     // The action going first leaves the items where they are, unlinked.
     ItemForm::entry(*f.menu->ItemList(), a);
     auto third = build(f);

@@ -242,6 +242,14 @@ void TCSTMenuContext::AddSubMenuItem(const TSubMenuItem& record) {
     connect(record.MenuItem, &QObject::destroyed, this, [this](QObject* gone) {
         std::erase_if(m_subMenus, [gone](const TSubMenuItem& r) { return r.MenuItem == gone; });
     });
+    // An entry that forgot the item (another menu was built from its list
+    // since) can go while the item stays; its record goes with it.
+    TCSTItem* entry = record.Entry;
+    if (!entry)
+        return;
+    connect(entry->Lifetime(), &QObject::destroyed, this, [this, entry] {
+        std::erase_if(m_subMenus, [entry](const TSubMenuItem& r) { return r.Entry == entry; });
+    });
 }
 
 TSubMenuItem* TCSTMenuContext::FindSubMenuItem(const QObject* menuItem) {
@@ -474,10 +482,12 @@ bool BuildToolBar(QToolBar* bar, TCSTActionList& actions, const QString& toolbar
                 auto* ctx = new TCSTMenuContext(&actions, asBoth, menu);
                 ctx->SetSubMenuAction(source->SubMenuAction());
                 ctx->SetForm(bar->window());
+                QPointer<QObject> alive(entry.Lifetime());
                 TCSTItem* e = &entry;
-                QObject::connect(menu, &QMenu::aboutToShow, menu, [menu, ctx, e] {
+                QObject::connect(menu, &QMenu::aboutToShow, menu, [menu, ctx, e, alive] {
                     destroyItems(menu, true);
-                    BuildMenuItems(*ctx, *e->SubItemList(), menu);
+                    if (alive && e->SubItemList())
+                        BuildMenuItems(*ctx, *e->SubItemList(), menu);
                     if (menu->actions().isEmpty())
                         addEmptyItem(menu);
                 });
