@@ -271,12 +271,17 @@ void TestItemControls::multiItemAction() {
     };
     QList<int> ran;
     QObject* sender = nullptr;
+    QObject* form = nullptr;
     a->OnExecute = [&](TCSTAction* self) {
         ran << self->ExecutingItemNo();
         sender = self->ExecutingSender();
+        form = self->ExecutingForm();
     };
     ItemForm::entry(*f.menu->ItemList(), a);
     auto m = build(f);
+    // The frame the menu pops up for is told after it was built.
+    QObject frame;
+    m->findChild<TCSTMenuContext*>()->SetForm(&frame);
     QCOMPARE(shown(m.get()), QStringLiteral("Bar 0Bar 1Bar 2"));
     QCOMPARE(m->actions().at(1)->isChecked(), true);
     QCOMPARE(m->actions().at(2)->isChecked(), false);
@@ -284,6 +289,7 @@ void TestItemControls::multiItemAction() {
     m->actions().at(1)->trigger();
     QCOMPARE(ran, QList<int>{1});
     QCOMPARE(sender, m->actions().at(1));
+    QCOMPARE(form, &frame);
     // The handler did not change the state the action reports, so neither did Qt.
     QCOMPARE(m->actions().at(1)->isChecked(), true);
 

@@ -70,6 +70,8 @@ void TestItemBars::barControl() {
     ItemForm f;
     TCSTAction* a = f.add(QStringLiteral("acCopy"), caption, image);
     a->SetKind(TCSTActionKind(kind));
+    QMenu actionMenu;
+    a->SetMenu(&actionMenu);
     int ran = 0;
     a->OnExecute = [&](TCSTAction*) { ++ran; };
     TCSTItem* e = ItemForm::entry(*f.bar->ItemList(), a, style);
@@ -87,6 +89,8 @@ void TestItemBars::barControl() {
     QCOMPARE(b->toolTip(), caption + QStringLiteral(" hint"));
     b->click();
     QCOMPARE(ran, clickRuns ? 1 : 0);
+    // The action's menu is there before the first press opens it.
+    QCOMPARE(b->menu() != nullptr, dropDown);
     QVERIFY(IsItemControlVisible(*e, 0, false));
     a->SetVisible(false);
     QVERIFY(!IsItemControlVisible(*e, 0, false));

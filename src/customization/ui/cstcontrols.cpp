@@ -10,10 +10,7 @@ namespace tessaro {
 
 // ---- TCSTMenuItem ----
 
-TCSTMenuItem::TCSTMenuItem(QObject* parent) : QAction(parent) {
-    // Keys belong to the action list's dispatcher, never to Qt's shortcut map.
-    setShortcutContext(Qt::WidgetShortcut);
-}
+TCSTMenuItem::TCSTMenuItem(QObject* parent) : QAction(parent) {}
 
 void TCSTMenuItem::SetCaption(const QString& caption) {
     m_caption = caption;
@@ -238,6 +235,10 @@ void routeClicks(TCSTButton* b, TCSTAction* action, int itemNo) {
 }
 
 void routeDropDown(TCSTButton* b, TCSTAction* action, int itemNo) {
+    // Qt opens the menu before it reports the press: the menu known now is
+    // set at once, a later one at the next press.
+    if (auto* m = qobject_cast<QMenu*>(action->GetItemMenu(itemNo)))
+        b->setMenu(m);
     QPointer<TCSTAction> a(action);
     QObject::connect(b, &QToolButton::pressed, b, [a, b, itemNo] {
         if (!a || !b->DropDownMark())

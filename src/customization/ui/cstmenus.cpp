@@ -46,6 +46,10 @@ void destroyItems(QWidget* w, bool onlyOurs) {
         if (a->parent() == w || a->property(kMade).toBool())
             delete a;
     }
+    const QList<QActionGroup*> groups = w->findChildren<QActionGroup*>(Qt::FindDirectChildrenOnly);
+    for (QActionGroup* g : groups)
+        if (g->actions().isEmpty())
+            delete g;
 }
 
 QMenu* newSubMenu(TCSTMenuContext& ctx, TCSTMenuItem* item, QWidget* parent) {
@@ -76,13 +80,16 @@ QMenu* newSubMenu(TCSTMenuContext& ctx, TCSTMenuItem* item, QWidget* parent) {
 
 // Runs the action for item `n` and shows the checked state the action has
 // afterwards (Qt toggled the item on its own before the handler ran).
-void routeClick(TCSTMenuItem* item, TCSTAction* action, int n, QObject* form) {
+// The form is the menu's at the time of the click: a menu is built first and
+// told which frame it pops up for afterwards.
+void routeClick(TCSTMenuItem* item, TCSTAction* action, int n, TCSTMenuContext& menu) {
     QPointer<TCSTAction> a(action);
     QPointer<TCSTMenuItem> self(item);
-    QPointer<QObject> f(form);
-    QObject::connect(item, &QAction::triggered, item, [a, self, n, f] {
+    QPointer<TCSTMenuContext> ctx(&menu);
+    QObject::connect(item, &QAction::triggered, item, [a, self, n, ctx] {
         if (!a)
             return;
+        QPointer<QObject> f(ctx ? ctx->Form() : nullptr);
         const bool wasCheckable = self->isCheckable();
         QList<QPointer<QAction>> shown{self.data()};
         if (QActionGroup* g = self->actionGroup())
@@ -143,7 +150,7 @@ void buildActionItems(TCSTMenuContext& ctx, TCSTItem& entry, QWidget* parent,
                 newSubMenu(ctx, item, parent);
                 ctx.AddSubMenuItem({&entry, item, false, n, false});
             } else {
-                routeClick(item, a, n, ctx.Form());
+                routeClick(item, a, n, ctx);
                 if (n == entry.FirstItemNo())
                     item->SetShortCut(a->Shortcuts().ShortcutCount() > 0
                                           ? a->Shortcuts().ShortcutAt(0)
