@@ -160,9 +160,12 @@ void TestItemBars::multiItemButtons() {
     ItemForm f;
     TCSTAction* a = f.add(QStringLiteral("acVWBrowser"), QStringLiteral("Browser"), 0);
     a->SetMAItemCount(3);
-    a->SetMARelation(mirCheckItems);
+    a->SetMARelation(mirRadioItems);
     a->SetGroupIndex(1);
-    a->SetAllowUpAll(true);
+    int selected = 2;
+    a->OnItemGetParams = [&](TCSTAction*, int n, TMultiItemParams& p, TCSTInterfaceObject) {
+        p.Checked = n == selected ? -1 : 0;
+    };
     int itemNo = -1;
     QObject* sender = nullptr;
     a->OnExecute = [&](TCSTAction* self) {
@@ -174,12 +177,27 @@ void TestItemBars::multiItemButtons() {
     QVERIFY(BuildToolBar(&bar, *f.list, QStringLiteral("ctbTest")));
     TCSTItem* e = f.bar->ItemList()->Items(0);
     QCOMPARE(e->ControlCount(), 3);
-    auto* second = qobject_cast<TCSTButton*>(e->Controls().at(1));
-    QVERIFY(second && second->isCheckable());
-    QCOMPARE(second->property("tessaroGroupIndex").toInt(), 1);
-    second->click();
+    QList<TCSTButton*> buttons;
+    for (QObject* c : e->Controls())
+        buttons << qobject_cast<TCSTButton*>(c);
+    const auto down = [&] {
+        QString out;
+        for (TCSTButton* b : buttons)
+            out += b->isChecked() ? u'1' : u'0';
+        return out;
+    };
+    QCOMPARE(down(), QStringLiteral("001"));
+    QCOMPARE(buttons[1]->property("tessaroGroupIndex").toInt(), 1);
+
+    // The handler ignores the click: the down states stay as the action says.
+    buttons[1]->click();
     QCOMPARE(itemNo, 1);
-    QCOMPARE(sender, second);
+    QCOMPARE(sender, buttons[1]);
+    QCOMPARE(down(), QStringLiteral("001"));
+    // It takes the click: the down state moves.
+    a->OnExecute = [&](TCSTAction* self) { selected = self->ExecutingItemNo(); };
+    buttons[0]->click();
+    QCOMPARE(down(), QStringLiteral("100"));
 }
 
 void TestItemBars::toolBarAndMenuBar() {

@@ -226,11 +226,28 @@ TCSTActionList* ownerList(const TCSTItem& item) {
 // drop-down request asks for that item's menu. The button holds on to neither
 // its entry nor the action: either may go first, or the entry may list another
 // widget's controls by now.
+// Down states as the action reports them after a click: Qt toggled the
+// clicked button on its own, and radio items of the action may have moved.
+void syncDownStates(QWidget* bar, TCSTAction* a) {
+    const QList<TCSTButton*> buttons = bar->findChildren<TCSTButton*>(Qt::FindDirectChildrenOnly);
+    for (TCSTButton* b : buttons) {
+        if (!b->isCheckable() || qvariant_cast<QObject*>(b->property("tessaroAction")) != a)
+            continue;
+        TMultiItemParams p;
+        a->GetItemParams(b->property("tessaroItemNo").toInt(), p, ioToolbar);
+        b->setChecked(p.Checked != 0);
+    }
+}
+
 void routeClicks(TCSTButton* b, TCSTAction* action, int itemNo) {
     QPointer<TCSTAction> a(action);
     QObject::connect(b, &QToolButton::clicked, b, [a, b, itemNo] {
-        if (a)
-            a->ExecuteItem(itemNo, b->window(), b);
+        if (!a)
+            return;
+        QPointer<QWidget> bar(b->parentWidget());
+        a->ExecuteItem(itemNo, b->window(), b);
+        if (a && bar)
+            syncDownStates(bar, a);
     });
 }
 
@@ -289,6 +306,8 @@ void bindButton(TCSTButton* b, TCSTItem& item, int itemNo, int barSize) {
         break;
     }
     b->setChecked(p.Checked != 0);
+    b->setProperty("tessaroAction", QVariant::fromValue<QObject*>(a));
+    b->setProperty("tessaroItemNo", itemNo);
     b->setProperty("tessaroGroupIndex", a->GroupIndex());
     b->setProperty("tessaroAllowUpAll", a->AllowUpAll());
     if (o == Qt::Horizontal)
