@@ -11,6 +11,7 @@
 #include "localization/ui/formtranslation.h"
 #include "platform/hotkeys.h"
 #include "platform/keyinjector.h"
+#include "platform/registry.h"
 #include "settings/config.h"
 #include "settings/exregistry.h"
 #include "settings/localtimer.h"
@@ -33,6 +34,7 @@
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QInputDialog>
+#include <QLayout>
 #include <QMenu>
 #include <QMenuBar>
 #include <QScreen>
@@ -138,6 +140,7 @@ TfrMain::TfrMain(const TfrMainDeps& deps, QWidget* parent)
         platform::KeyInjector* keys = d.Keys;
         m_statusLine->NumLockState = [keys]() -> std::optional<bool> { return keys->numLockOn(); };
     }
+    m_statusLine->Refresh();
 
     menuBar()->setObjectName(QStringLiteral("ctbMenuBar"));
     m_ctbMain = new QToolBar(QStringLiteral("Main toolbar"), this);
@@ -349,6 +352,9 @@ void TfrMain::PopupContextMenu(const QString& menuName, const QPoint& globalPos,
     if (!menu)
         return;
     menu->setAttribute(Qt::WA_DeleteOnClose);
+    // A click runs its command before the menu goes; from then on commands
+    // address the active frame again.
+    connect(menu, &QObject::destroyed, this, [this] { p->MenuForm = nullptr; });
     // The items report the frame as their executing form.
     if (auto* ctx = menu->findChild<TCSTMenuContext*>())
         ctx->SetForm(executingForm);
@@ -365,6 +371,21 @@ void TfrMain::UpdateActions() {
 
 void TfrMain::LoadWindowLayout() {
     HoldLayout();
+    // Split sizes are stored in pixels of the panel as it was: the panel gets
+    // the size of the saved placement before the zones are laid out (a window
+    // not yet shown lays nothing out by itself).
+    if (d.Config)
+        if (const std::optional<TPlacement> placed = d.Config->RestorePlacement(objectName())) {
+            const QSize size(placed->Right - placed->Left, placed->Bottom - placed->Top);
+            if (size.width() >= minimumWidth() && size.height() >= minimumHeight())
+                resize(size);
+        }
+    for (QWidget* w :
+         {static_cast<QWidget*>(this), centralWidget(), static_cast<QWidget*>(m_hpMain)})
+        if (w && w->layout()) {
+            w->layout()->invalidate();
+            w->layout()->activate();
+        }
     if (d.Config) {
         guarded([this] {
             TRegIniStorage storage(*registry(), TRegIniStorage::skRegistry);
@@ -374,10 +395,15 @@ void TfrMain::LoadWindowLayout() {
             }
         });
         guarded([this] {
+            const QString key = productKey("Layout");
+            // Never stored (a first start): the user meets the clipboard history.
+            // A stored layout without frames stays empty.
+            if (!registry()->keyExists(platform::RegRoot::CurrentUser, key)) {
+                OpenFrame(TFrameKind::Clipboard);
+                return;
+            }
             TRegIniStorage storage(*registry(), TRegIniStorage::skRegistry);
-            const TDockRestoreResult r = RestoreDockLayout(
-                storage, QLatin1Char('\\') + productKey("Layout"), m_hpMain, layoutHost());
-            Q_UNUSED(r)
+            RestoreDockLayout(storage, QLatin1Char('\\') + key, m_hpMain, layoutHost());
         });
         guarded([this] {
             QStringList errors;
@@ -463,6 +489,13 @@ void TfrMain::ShowMainWindow() {
         if (d.Config->FirstStart)
             if (QScreen* screen = this->screen())
                 setGeometry(screen->availableGeometry().adjusted(80, 60, -80, -60));
+    }
+    // The split sizes were read while the window had no size of its own; now
+    // that it has, the zones take the stored sizes again.
+    if (!m_shownOnce) {
+        if (layout())
+            layout()->activate();
+        m_hpMain->DockTree()->ResetBounds();
     }
     m_shownOnce = true;
 }

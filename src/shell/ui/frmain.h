@@ -79,6 +79,10 @@ struct TfrMainDeps {
     std::function<std::optional<bool>()> NumLockOn;
     // Our own top-level window id for the paste service; unassigned: winId().
     std::function<quint64()> OwnWindow;
+    // Frames of the kinds the window does not build itself yet (the files
+    // browser and the preview); unassigned, those kinds are never created and
+    // their commands stay disabled.
+    std::function<THForm*(TFrameKind kind, QWidget* owner)> CreateOtherFrame;
 };
 
 class TfrMain : public QMainWindow, public TMainServices {
@@ -208,6 +212,7 @@ private:
     THForm* createFrame(TFrameKind kind);
     void forgetFrame(THForm* frame);
     void closeFrameNow(THForm* frame);
+    bool undock(THForm* frame);
     void bringForward(THForm* frame);
     TDockLayoutHost layoutHost();
     TPlacement currentPlacement() const;

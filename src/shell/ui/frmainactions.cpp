@@ -93,8 +93,9 @@ void TfrMain::bindActions() {
     const auto clpToggle = frameToggle(TFrameKind::Clipboard, true);
     // The files browser and the preview frame are not part of the program yet:
     // their commands stay disabled instead of doing nothing.
-    const auto browserToggle = frameToggle(TFrameKind::Browser, false);
-    const auto previewToggle = frameToggle(TFrameKind::Viewer, false);
+    const bool others = bool(d.CreateOtherFrame);
+    const auto browserToggle = frameToggle(TFrameKind::Browser, others);
+    const auto previewToggle = frameToggle(TFrameKind::Viewer, others);
 
     const Binding table[] = {
         {"acEDPaste",

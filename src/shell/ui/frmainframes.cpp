@@ -18,6 +18,7 @@
 #include <QApplication>
 #include <QGuiApplication>
 #include <QInputDialog>
+#include <QScreen>
 #include <QToolTip>
 #include <QWindow>
 
@@ -38,28 +39,40 @@ TfrClp* TfrMain::ClpFrame() const {
 }
 
 THForm* TfrMain::createFrame(TFrameKind kind) {
-    // The files browser and the preview are not part of the program yet.
-    if (kind != TFrameKind::Clipboard || Frame(kind) || !p->ClipServices)
+    platform::Registry* reg = registry();
+    if (Frame(kind) || !reg || LanguageUpdateMode())
         return nullptr;
-    TfrClpDeps cd;
-    cd.Main = this;
-    cd.Clips = p->ClipServices.get();
-    cd.Folders = d.Config ? TDataFolders{d.Config->DataFolder()} : TDataFolders::standard();
-    cd.Registry = registry();
-    cd.Clipboard = d.Clipboard;
-    cd.Config = d.Config;
-    cd.Timer = d.Timer;
-    cd.Minimize = [this] { MinimizeApplication(); };
-    cd.Restore = [this] { RestoreApplication(); };
-    cd.IsMinimized = [this] { return m_minimized; };
-    cd.Activate = [this] { SetActiveFrame(ClpFrame()); };
-    cd.IsActiveFrame = [this] { return m_activeFrame && m_activeFrame == ClpFrame(); };
-    if (!cd.Registry)
+    THForm* frame = nullptr;
+    if (kind == TFrameKind::Clipboard) {
+        if (!p->ClipServices)
+            return nullptr;
+        TfrClpDeps cd;
+        cd.Main = this;
+        cd.Clips = p->ClipServices.get();
+        cd.Folders = d.Config ? TDataFolders{d.Config->DataFolder()} : TDataFolders::standard();
+        cd.Registry = reg;
+        cd.Clipboard = d.Clipboard;
+        cd.Config = d.Config;
+        cd.Timer = d.Timer;
+        cd.Minimize = [this] { MinimizeApplication(); };
+        cd.Restore = [this] { RestoreApplication(); };
+        cd.IsMinimized = [this] { return m_minimized; };
+        cd.Activate = [this] { SetActiveFrame(ClpFrame()); };
+        cd.IsActiveFrame = [this] { return m_activeFrame && m_activeFrame == ClpFrame(); };
+        auto* clp = new TfrClp(cd, this);
+        clp->setObjectName(QStringLiteral("frClp"));
+        if (!LoadFrameParams(*clp, *reg, FrameKindKey(kind)))
+            clp->LoadDefaults();
+        connect(clp, &TfrClp::treeRebuilt, this, &TfrMain::rebuildPasteService);
+        frame = clp;
+    } else if (d.CreateOtherFrame) {
+        frame = d.CreateOtherFrame(kind, this);
+        if (!frame)
+            return nullptr;
+        LoadFrameParams(*frame, *reg, FrameKindKey(kind));
+    } else {
         return nullptr;
-    auto* frame = new TfrClp(cd, this);
-    frame->setObjectName(QStringLiteral("frClp"));
-    if (!LoadFrameParams(*frame, *cd.Registry, FrameKindKey(kind)))
-        frame->LoadDefaults();
+    }
     m_frames[int(kind)] = frame;
     connect(frame, &QObject::destroyed, this, [this, kind] {
         m_frames[int(kind)] = nullptr;
@@ -68,7 +81,6 @@ THForm* TfrMain::createFrame(TFrameKind kind) {
             Q_EMIT framesChanged();
         }
     });
-    connect(frame, &TfrClp::treeRebuilt, this, &TfrMain::rebuildPasteService);
     rebuildPasteService();
     return frame;
 }
@@ -147,7 +159,7 @@ void TfrMain::ToggleFrame(TFrameKind kind) {
             m_activeFrame = nullptr;
         // Toggled off, the frame keeps the parameters it had at its last close.
         forgetFrame(frame);
-        m_hpMain->DockTree()->RemoveControl(frame);
+        undock(frame);
         delete frame;
         maxStateChanged();
         UpdateActions();
@@ -177,9 +189,21 @@ void TfrMain::closeFrameNow(THForm* frame) {
     forgetFrame(frame);
     if (platform::Registry* reg = registry(); reg && !key.isEmpty())
         SaveFrameParams(*frame, *reg, key, false);
-    frame->close();
-    m_hpMain->DockTree()->RemoveControl(frame);
-    delete frame;
+    QPointer<THForm> guard(frame);
+    if (undock(frame))
+        frame->close();
+    delete guard.data();
+}
+
+bool TfrMain::undock(THForm* frame) {
+    // The last frame stays in the tree until it is destroyed: the tree lets go
+    // of a destroyed control by itself, and taking out its only zone by hand
+    // would leave it without a root.
+    THDockTree* tree = m_hpMain->DockTree();
+    if (!tree->IsDocked(frame) || tree->DockedControls().size() < 2)
+        return false;
+    tree->RemoveControl(frame);
+    return true;
 }
 
 void TfrMain::CloseFrame(QWidget* client) {
@@ -189,7 +213,8 @@ void TfrMain::CloseFrame(QWidget* client) {
         ours = ours || (frame && f == frame);
     if (!ours) {
         // Not one of our frames: it just leaves the panel.
-        m_hpMain->DockTree()->RemoveControl(client);
+        if (m_hpMain->DockTree()->DockedControls().size() > 1)
+            m_hpMain->DockTree()->RemoveControl(client);
         return;
     }
     HoldLayout();
@@ -337,6 +362,36 @@ void TfrMain::barButtonClicked(int button) {
     default:
         break;
     }
+}
+
+// --- placement
+
+TPlacement TfrMain::currentPlacement() const {
+    TPlacement pl;
+    const QRect r = isMaximized() || isMinimized() ? normalGeometry() : geometry();
+    pl.Left = r.left();
+    pl.Top = r.top();
+    pl.Right = r.left() + r.width();
+    pl.Bottom = r.top() + r.height();
+    pl.ShowCmd = isMaximized() ? 3 : 1;
+    pl.WindowState = isMaximized() ? 2 : 0;
+    return pl;
+}
+
+void TfrMain::applyPlacement(const TPlacement& pl) {
+    const QRect r(pl.Left, pl.Top, pl.Right - pl.Left, pl.Bottom - pl.Top);
+    // A placement off every screen (a monitor gone since) is not restored.
+    bool onScreen = false;
+    for (QScreen* screen : QGuiApplication::screens())
+        onScreen = onScreen || screen->availableGeometry().intersects(r);
+    if (r.width() >= minimumWidth() && r.height() >= minimumHeight() && onScreen)
+        setGeometry(r);
+    if (pl.WindowState == 2)
+        setWindowState(windowState() | Qt::WindowMaximized);
+}
+
+TCSTAction* TfrMain::Action(const QString& name) const {
+    return m_actions->FindCSTAction(name);
 }
 
 // --- hints

@@ -125,8 +125,12 @@ QString TStatusLine::PanelText(Panel panel) const {
 
 void TStatusLine::Refresh() {
     const QString date = QLocale().toString(QDate::currentDate(), QLocale::LongFormat);
-    if (m_labels[spDate]->text() != date)
-        m_labels[spDate]->setText(date);
+    if (QLabel* l = m_labels[spDate]; l->text() != date) {
+        l->setText(date);
+        // Long day and month names of some languages do not fit the default width.
+        l->setFixedWidth(
+            qMax(kPanels[spDate].width, l->fontMetrics().horizontalAdvance(date) + 12));
+    }
     auto lockText = [](const std::function<std::optional<bool>()>& state, const char* name) {
         const std::optional<bool> on = state ? state() : std::nullopt;
         return on.value_or(false) ? QString::fromLatin1(name) : QString();
