@@ -16,6 +16,7 @@
 #include "settings/config.h"
 #include "settings/localtimer.h"
 #include "settings/ui/dialogservices.h"
+#include "shell/sysshortcuts.h"
 #include "shell/ui/barpanel.h"
 #include "shell/ui/frmain.h"
 #include "shell/ui/statusline.h"
@@ -28,6 +29,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QToolBar>
+#include <QToolButton>
 #include <QtTest>
 
 using namespace tessaro;
@@ -77,6 +79,8 @@ struct Session {
     explicit Session(const Home& home, bool withStandIn = true) {
         registry.openUserStore(home.registryFile(), TConfig::DefaultsFileFor(kExe));
         config = std::make_unique<TConfig>(registry, home.env());
+        // A tip's length changes the panel's height; layouts are compared without.
+        config->Params.ShowTips = false;
         lang = std::make_unique<TLocalizator>(*config);
         SetLocalizator(lang.get());
         SetDialogConfig(config.get());
@@ -148,6 +152,8 @@ private Q_SLOTS:
     void layoutAfterRestart();
     void maximizeFrame();
     void contextMenuAddressesItsFrame();
+    void frameCommands();
+    void sysShortcutsAcrossRestart();
     void macroCaption_data();
     void macroCaption();
     void ctrlDConflict_data();
@@ -326,6 +332,58 @@ void TestFrMain::contextMenuAddressesItsFrame() {
     copy->Execute();
     QCOMPARE(addressed, static_cast<THForm*>(s.standIn()));
     QCOMPARE(s.standIn()->copies, 1);
+}
+
+void TestFrMain::frameCommands() {
+    Home home;
+    Session s(home);
+    TCSTAction* toggle = s.action("acVWClp");
+    s.update();
+    QVERIFY(toggle->Checked());
+    QVERIFY(s.action("acCLList")->isEnabled());
+    // "Active collection" lists the collections of the tree when it opens.
+    auto* actColl = qobject_cast<QMenu*>(s.action("acCLList")->Menu());
+    QVERIFY(actColl);
+    Q_EMIT actColl->aboutToShow();
+    QVERIFY(!actColl->actions().isEmpty());
+
+    toggle->Execute();
+    s.update();
+    QVERIFY(!s.main->ClpFrame());
+    QVERIFY(!s.main->ActiveFrame());
+    QVERIFY(!toggle->Checked());
+    QVERIFY(!s.action("acCLList")->isEnabled());
+    QVERIFY(!s.action("acEDCopy")->isEnabled());
+    QTRY_VERIFY(s.tree()->DockedControls().isEmpty());
+
+    // The bar's "Clipboard" button brings the frame back with the history shown.
+    s.main->BarPanel()->ButtonAt(TBarPanel::bbClipboard)->click();
+    QVERIFY(s.main->ClpFrame());
+    QCOMPARE(s.main->ActiveFrame(), s.main->ClpFrame());
+    QCOMPARE(s.main->ClpFrame()->ShownGroup(), s.main->ClpFrame()->HistoryGroup());
+    s.update();
+    QVERIFY(toggle->Checked());
+}
+
+void TestFrMain::sysShortcutsAcrossRestart() {
+    Home home;
+    const quint16 ctrlAltK = 0x4000 | 0x8000 | 'K';
+    {
+        Session s(home);
+        QVERIFY(s.main->SysShortcuts().Find("ActivateClp")->SetShortCut(ctrlAltK));
+        s.main->activateWindow();
+        // The same key hides the program when its frame is in front, and brings
+        // it back pressed again.
+        s.main->SetActiveFrame(s.main->ClpFrame());
+        s.hotKeys.press(ctrlAltK);
+        QVERIFY(s.main->Minimized());
+        s.hotKeys.press(ctrlAltK);
+        QVERIFY(!s.main->Minimized());
+        QCOMPARE(s.main->ActiveFrame(), s.main->ClpFrame());
+    }
+    Session s(home);
+    QCOMPARE(s.main->SysShortcuts().Find("ActivateClp")->ShortCut(), ctrlAltK);
+    QVERIFY(s.hotKeys.registered().values().contains(ctrlAltK));
 }
 
 void TestFrMain::macroCaption_data() {
@@ -534,6 +592,7 @@ void TestFrMain::screenshot() {
     Home home;
     Session s(home);
     s.config->Params.ShowBar = true;
+    s.config->Params.ShowTips = true;
     s.main->ApplyConfiguration(ccAll);
     s.main->OpenFrame(TFrameKind::Viewer);
     s.main->resize(900, 600);

@@ -467,8 +467,12 @@ void TfrMain::ApplyConfiguration(quint8 changes) {
             if (f)
                 f->ApplyConfig(changes);
         m_barPanel->setVisible(params.ShowBar);
-        if (p->Tips)
+        if (p->Tips) {
             p->Tips->ApplyConfig();
+            // The panel never comes up empty: the first tip when it first shows.
+            if (p->Tips->TipsShown() && p->Tips->TipText().isEmpty())
+                p->Tips->ShowNextTip();
+        }
     }
     UpdateActions();
 }
@@ -569,6 +573,18 @@ void TfrMain::ApplicationRestored() {
 void TfrMain::ApplicationActivated() {
     if (m_paste)
         m_paste->TrackTargetWindow();
+}
+
+TTrayIcon* TfrMain::TrayIcon() const {
+    return p->Tray;
+}
+
+TTipsPanel* TfrMain::TipsPanel() const {
+    return p->Tips;
+}
+
+THelpSystem* TfrMain::HelpSystem() const {
+    return p->Help;
 }
 
 QString TfrMain::LangString(int n) const {

@@ -49,6 +49,9 @@ class THPanel;
 class TfrClp;
 class TStatusLine;
 class TBarPanel;
+class TTrayIcon;
+class TTipsPanel;
+class THelpSystem;
 struct TDockLayoutHost;
 struct TPlacement;
 
@@ -175,6 +178,10 @@ public:
     TShortcutsList& SysShortcuts() const { return *m_sysShortcuts; }
     TPasteService& PasteService() const { return *m_paste; }
     TShortcutDispatcher* Dispatcher() const { return m_dispatcher; }
+    // The tray icon, tips panel and help (null when created without settings).
+    TTrayIcon* TrayIcon() const;
+    TTipsPanel* TipsPanel() const;
+    THelpSystem* HelpSystem() const;
     // Language string n of the current table (empty without one).
     QString LangString(int n) const;
     // Re-translates everything after the current language changed.
