@@ -342,6 +342,7 @@ void TestItemControls::subItemLists() {
     tools->SetHasSubItemList(true);
     tools->SetSubItemListCaption(QStringLiteral("%21"));
     tools->SetSubItemListImageIndex(3);
+    ItemForm::entry(*tools->SubItemList(), f.separator());
     ItemForm::entry(*tools->SubItemList(), copy, asText);
     TCSTItem* deeper = tools->SubItemList()->Add();
     deeper->SetHasSubItemList(true);
@@ -355,16 +356,17 @@ void TestItemControls::subItemLists() {
     QCOMPARE(tools->Controls(), QList<QObject*>{item});
     QCOMPARE(shown(item->menu<QMenu*>()), QStringLiteral("<empty>"));
 
-    QMenu* sub = openSubMenu(item);
+    FillSubMenu(*m->findChild<TCSTMenuContext*>(), item);
+    QMenu* sub = item->menu<QMenu*>();
     QCOMPARE(shown(sub), QStringLiteral("CopyDeeper"));
-    QVERIFY(sub->actions().first()->icon().isNull()); // asText
+    QVERIFY(sub->actions().at(1)->icon().isNull()); // asText
     QCOMPARE(copy->Links().size(), 1);
     // Filled once: opening again adds nothing.
     Q_EMIT sub->aboutToShow();
-    QCOMPARE(sub->actions().size(), 2);
+    QCOMPARE(sub->actions().size(), 3);
 
     // An empty nested list opens to its placeholder alone.
-    QMenu* empty = openSubMenu(sub->actions().at(1));
+    QMenu* empty = openSubMenu(sub->actions().at(2));
     QCOMPARE(empty->actions().size(), 1);
     QCOMPARE(empty->actions().first()->text(), QStringLiteral("<empty>"));
     QVERIFY(!empty->actions().first()->isEnabled());

@@ -336,6 +336,8 @@ void FillSubMenu(TCSTMenuContext& menu, QAction* menuItem) {
             addEmptyItem(sub);
     }
     dropEmptyItem(sub);
+    // The placeholder counted as an item while the new ones were sorted out.
+    CollapseSeparators(sub);
     if (TSubMenuItem* again = menu.FindSubMenuItem(menuItem))
         again->Filled = true;
 }
