@@ -413,9 +413,6 @@ void TestFormats::refusals_data() {
     QTest::newRow("text save rich") << "*"
                                     << "saverich"
                                     << "File %1 cannot be saved.";
-    QTest::newRow("no decoder: psp") << "psp"
-                                     << "graphics"
-                                     << "File %1 cannot be loaded as graphics.";
 }
 
 void TestFormats::refusals() {

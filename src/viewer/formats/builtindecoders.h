@@ -19,6 +19,9 @@ using TBytesDecoder = QImage (*)(const QByteArray& bytes, const QString& fileNam
 
 // Photoshop: the flattened composite image.
 QImage DecodePSDPicture(const QByteArray& bytes, const QString& fileName);
+// Paint Shop Pro: the full-size composite when the file has one, otherwise its
+// visible raster layers composited onto a transparent canvas.
+QImage DecodePSPPicture(const QByteArray& bytes, const QString& fileName);
 // Autodesk Animator cels and pictures.
 QImage DecodeCELPicture(const QByteArray& bytes, const QString& fileName);
 // Structured Fax File: the first page, bilevel, white background.

@@ -159,9 +159,8 @@ TBasicExGraphicsFormat::TBasicExGraphicsFormat(const char* extensions, const cha
 }
 
 // Debian's picture library has no reader for Photoshop, Paint Shop Pro and
-// Animator pictures; Photoshop and Animator pictures have decoders of their own
-// here. Paint Shop Pro refuses to load, as the base does, and so does any member
-// whose library coder the installed build leaves out.
+// Animator pictures; they have decoders of their own here. A member whose
+// library coder the installed build leaves out refuses to load, as the base does.
 TPCXFormat::TPCXFormat()
     : TBasicExGraphicsFormat("pcx,pcc,scr", "file1.pcx", make<TMagickPictureDecoder>("PCX")) {}
 TPNGFormat::TPNGFormat()
@@ -171,7 +170,7 @@ TEPSFormat::TEPSFormat()
                              TGhostscriptPictureDecoder::Available()
                                  ? std::make_unique<TGhostscriptPictureDecoder>()
                                  : nullptr) {}
-TPSPFormat::TPSPFormat() : TBasicExGraphicsFormat("psp", "file1.psp", nullptr) {}
+TPSPFormat::TPSPFormat() : TBasicExGraphicsFormat("psp", "file1.psp", builtin(DecodePSPPicture)) {}
 TPSDFormat::TPSDFormat()
     : TBasicExGraphicsFormat("psd,pdd", "file1.psd", builtin(DecodePSDPicture)) {}
 TRLAFormat::TRLAFormat()
