@@ -222,6 +222,9 @@ TfrMain::TfrMain(const TfrMainDeps& deps, QWidget* parent)
 
 TfrMain::~TfrMain() {
     m_closing = true;
+    // The parts that hold the action list go before it.
+    delete p->Tray;
+    p->Tray = nullptr;
     // Frames go before the services they were given.
     for (auto& f : m_frames)
         delete f.data();
