@@ -188,8 +188,9 @@ int TProgram::Start() {
     m_startTime.start();
     m_log = std::make_unique<TLog>(LogFilePath());
     SetLog(m_log.get());
-    // 4. The window is shown by the start-up below, never by Qt on its own.
-    QGuiApplication::setApplicationDisplayName(QStringLiteral("Tessaro"));
+    // 4. The window is shown by the start-up below, never by Qt on its own. The
+    // title goes on the windows themselves: a display name would be appended
+    // to every message box's caption.
     QGuiApplication::setQuitOnLastWindowClosed(false);
     // 5.
     if (m_options.ShowSplash) {
@@ -329,7 +330,6 @@ bool TProgram::createMainWindow() {
     deps.Windows = m_windows.get();
     deps.HotKeys = m_hotKeys.get();
     m_mainWindow = new TfrMain(deps);
-    m_mainWindow->setObjectName(QStringLiteral("frMain"));
     SetApplicationWindow(m_mainWindow);
     m_mainWindow->OnCloseAccepted = [this] {
         m_closed = true;
@@ -347,8 +347,16 @@ bool TProgram::createMainWindow() {
         [this]() -> std::unique_ptr<TCollectionsTree> {
             return std::make_unique<StoredTree>(*m_registry, *m_config, m_clipboard.get());
         });
-    m_instance->SetMessageHandler(
-        [this](const QStringList& message) { return m_commands->Handle(message); });
+    m_instance->SetMessageHandler([this](const QStringList& message) {
+        const TInstanceReply reply = m_commands->Handle(message);
+        // The tool's readers take the tree from the settings store on disk.
+        if (reply.Code == cli::ecOk && m_registry) {
+            QString error;
+            if (!m_registry->flush(&error))
+                std::fprintf(stderr, "tessaro: %s\n", qPrintable(error));
+        }
+        return reply;
+    });
 
     m_mainWindow->LoadWindowLayout();
     m_mainWindow->ApplyConfiguration(ccAll);
@@ -377,6 +385,9 @@ void TProgram::connectSessionEnd() {
         if (m_registry)
             m_registry->flush();
     });
+    // Someone ends the application (the session manager's end, a quit from
+    // outside): the window closes that Qt asks to close does not ask the user.
+    app->installEventFilter(this);
     // The session really ends (or someone ended the loop): close without asking.
     connect(app, &QCoreApplication::aboutToQuit, this, [this] {
         if (!m_mainWindow || m_closed)
@@ -384,6 +395,13 @@ void TProgram::connectSessionEnd() {
         m_mainWindow->SetForcedClose(true);
         m_mainWindow->close();
     });
+}
+
+bool TProgram::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::Quit && watched == QCoreApplication::instance() && m_mainWindow &&
+        !m_closed)
+        m_mainWindow->SetForcedClose(true);
+    return QObject::eventFilter(watched, event);
 }
 
 void TProgram::bringForward() {
@@ -438,6 +456,8 @@ void TProgram::Shutdown() {
     if (m_shutDown)
         return;
     m_shutDown = true;
+    if (QCoreApplication* app = QCoreApplication::instance())
+        app->removeEventFilter(this);
     m_splash.reset();
     // A window that never closed (the start ended early) still keeps its state
     // only when it ran; an early end leaves the stored state as it was.

@@ -112,6 +112,9 @@ Q_SIGNALS:
     // The main window has closed (its state is saved); the loop may end.
     void closed();
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     int fail(const TStartupFailure& failure);
     int showMessage(const QString& text, const QString& caption, unsigned flags);

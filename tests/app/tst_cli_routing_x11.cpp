@@ -1,0 +1,248 @@
+// tessaro-cli beside the running program: the commands that change a
+// collection reach the program (its history in memory and on disk), many at
+// once lose nothing, hostile clients of the channel are turned away, and with
+// no program running the tool works on the folder itself.
+
+#include "clips/collectionstree.h"
+#include "clips/ui/frclp.h"
+#include "platform/fileio.h"
+#include "shell/startup/guardedapplication.h"
+#include "shell/startup/instance.h"
+#include "shell/ui/frmain.h"
+#include "shell/ui/program.h"
+#include "support/xvfbsession.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QLocalSocket>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QtEndian>
+
+#include <cstdio>
+
+using namespace tessaro;
+
+namespace {
+
+const QString Cli = QStringLiteral(TESSARO_BIN_DIR "/tessaro-cli");
+
+struct User {
+    QTemporaryDir home;
+    QStringList messages;
+    QString path(const char* below) const { return home.path() + QLatin1String(below); }
+    User() { platform::makePrivateDir(path("/run")); }
+    TProgramOptions Options() {
+        TProgramOptions o;
+        o.ExecutablePath = QStringLiteral(TESSARO_BIN_DIR "/tessaro");
+        o.DataHome = path("/data");
+        o.ConfigHome = path("/config");
+        o.StateHome = path("/state");
+        o.RuntimeDir = path("/run");
+        o.ShowSplash = false;
+        o.MessageBox = [this](const QString& text, const QString& caption, unsigned) {
+            messages.append(caption + QStringLiteral(": ") + text);
+            return 1;
+        };
+        return o;
+    }
+    void Prepare(QProcess& p) const {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("HOME"), home.path());
+        env.insert(QStringLiteral("XDG_DATA_HOME"), path("/data"));
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), path("/config"));
+        env.insert(QStringLiteral("XDG_STATE_HOME"), path("/state"));
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), path("/run"));
+        env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+        p.setProcessEnvironment(env);
+    }
+};
+
+// Runs the tool while this process's event loop keeps turning (the program
+// answering it lives here); its exit code, -1 when it did not end.
+int runCli(const User& user, const QStringList& args, const QByteArray& input = {},
+           QByteArray* out = nullptr) {
+    QProcess p;
+    user.Prepare(p);
+    p.start(Cli, args);
+    if (!p.waitForStarted(10000))
+        return -1;
+    p.write(input);
+    p.closeWriteChannel();
+    QElapsedTimer timer;
+    timer.start();
+    while (p.state() != QProcess::NotRunning && timer.elapsed() < 60000)
+        QTest::qWait(20);
+    if (p.state() != QProcess::NotRunning)
+        return -1;
+    if (out)
+        *out = p.readAllStandardOutput();
+    return p.exitCode();
+}
+
+TCollectionsTree* treeOf(TProgram& program) {
+    if (!program.ClipFrame())
+        program.MainWindow()->ShowFrame(TFrameKind::Clipboard);
+    return program.ClipFrame() ? program.ClipFrame()->Tree() : nullptr;
+}
+
+} // namespace
+
+class TestCliRoutingX11 : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void commandsReachTheProgram();
+    void hostileClientsAreTurnedAway();
+    void toolWorksAloneWhenNothingRuns();
+};
+
+void TestCliRoutingX11::commandsReachTheProgram() {
+    User user;
+    TProgram program(user.Options());
+    QCOMPARE(program.Start(), -1);
+    TCollectionsTree* tree = treeOf(program);
+    QVERIFY(tree);
+    TClipGroup* history = tree->HistoryGroup();
+    history->EnsureLoaded(true);
+    const int before = history->Count();
+
+    QCOMPARE(runCli(user, {QStringLiteral("add")}, "from the tool"), 0);
+    QCOMPARE(history->Count(), before + 1);
+    QFile top(history->Clip(0)->ClipPath());
+    QVERIFY(top.open(QIODevice::ReadOnly));
+    QCOMPARE(top.readAll(), QByteArray("from the tool"));
+
+    QByteArray out;
+    QCOMPARE(runCli(user, {QStringLiteral("new-collection"), QStringLiteral("Work")}, {}, &out), 0);
+    QVERIFY(tree->FindPath(QStringLiteral("Work")).isValid());
+    QVERIFY(QFileInfo(QString::fromUtf8(out.trimmed())).isDir());
+
+    // Many writers at once: every one of them lands, none overwrites another.
+    constexpr int Writers = 8;
+    std::vector<std::unique_ptr<QProcess>> writers;
+    for (int i = 0; i < Writers; ++i) {
+        auto p = std::make_unique<QProcess>();
+        user.Prepare(*p);
+        p->start(Cli, {QStringLiteral("add"), QStringLiteral("Work")});
+        QVERIFY(p->waitForStarted(10000));
+        p->write(QByteArray("writer ") + QByteArray::number(i));
+        p->closeWriteChannel();
+        writers.push_back(std::move(p));
+    }
+    for (auto& p : writers) {
+        QTRY_VERIFY_WITH_TIMEOUT(p->state() == QProcess::NotRunning, 60000);
+        QCOMPARE(p->exitCode(), 0);
+    }
+    TClipGroup* work = tree->GroupAt(tree->FindPath(QStringLiteral("Work")));
+    work->EnsureLoaded(true);
+    QCOMPARE(work->Count(), Writers);
+    // The tool reads the folder directly: the index on disk holds them all.
+    QCOMPARE(runCli(user, {QStringLiteral("list"), QStringLiteral("Work")}, {}, &out), 0);
+    QCOMPARE(out.count('\n'), Writers);
+    for (int i = 0; i < Writers; ++i)
+        QVERIFY(out.contains(QByteArray("writer ") + QByteArray::number(i)));
+
+    // A capture beside the program would store every copy twice.
+    QCOMPARE(runCli(user, {QStringLiteral("capture")}), 3);
+    QCOMPARE(runCli(user, {QStringLiteral("delete-collection"), QStringLiteral("Work")}), 0);
+    QVERIFY(!tree->FindPath(QStringLiteral("Work")).isValid());
+    QCOMPARE(runCli(user, {QStringLiteral("delete-collection"), QStringLiteral("Trash")}), 1);
+    QVERIFY(program.Quit(true));
+    QVERIFY2(user.messages.isEmpty(), qPrintable(user.messages.join('\n')));
+}
+
+void TestCliRoutingX11::hostileClientsAreTurnedAway() {
+    User user;
+    TProgram program(user.Options());
+    QCOMPARE(program.Start(), -1);
+    TCollectionsTree* tree = treeOf(program);
+    QVERIFY(tree);
+    const QString socketPath = program.Instance()->SocketPath();
+    QCOMPARE(QFileInfo(socketPath).permissions() &
+                 (QFile::ReadGroup | QFile::WriteGroup | QFile::ReadOther | QFile::WriteOther),
+             QFile::Permissions());
+    // A runtime folder others may write to is refused: its socket could be replaced.
+    QTemporaryDir shared;
+    QVERIFY(QFile::setPermissions(shared.path(), QFile::ReadOwner | QFile::WriteOwner |
+                                                     QFile::ExeOwner | QFile::ReadOther |
+                                                     QFile::WriteOther | QFile::ExeOther));
+    TInstance exposed(QStringLiteral("Exposed"), shared.path());
+    QCOMPARE(exposed.Start(), TInstance::irFailed);
+
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+    };
+    QByteArray huge(4, '\0');
+    qToBigEndian<quint32>(0xFFFFFFF0u, huge.data());
+    QByteArray overLimit(4, '\0');
+    qToBigEndian<quint32>(quint32(TInstance::MaxMessageBytes + 1), overLimit.data());
+    overLimit += QByteArray(64 * 1024, '[');
+    QByteArray notJson(4, '\0');
+    qToBigEndian<quint32>(8u, notJson.data());
+    notJson += "\xff\xfe{{{{{{";
+    const Case cases[] = {{"length beyond any limit", huge},
+                          {"length over the channel's limit", overLimit},
+                          {"not a request", notJson}};
+    for (const Case& c : cases) {
+        QLocalSocket socket;
+        socket.connectToServer(socketPath);
+        QVERIFY2(socket.waitForConnected(5000), c.name);
+        socket.write(c.bytes);
+        socket.flush();
+        // Refused: the connection ends without an accepted request.
+        QTRY_VERIFY2_WITH_TIMEOUT(socket.state() == QLocalSocket::UnconnectedState ||
+                                      socket.bytesAvailable() > 0,
+                                  c.name, 10000);
+        if (socket.bytesAvailable() > 0)
+            QVERIFY2(!socket.readAll().contains("\"code\":0"), c.name);
+    }
+    // The program still answers, and nothing reached a collection.
+    TClipGroup* history = tree->HistoryGroup();
+    history->EnsureLoaded(true);
+    const int before = history->Count();
+    QCOMPARE(runCli(user, {QStringLiteral("add"), QStringLiteral("../../outside")}, "x"), 2);
+    QCOMPARE(history->Count(), before);
+    QVERIFY(!QFileInfo::exists(user.path("/outside")));
+    QCOMPARE(runCli(user, {QStringLiteral("add")}, "still here"), 0);
+    QCOMPARE(history->Count(), before + 1);
+    QVERIFY(program.Quit(true));
+}
+
+void TestCliRoutingX11::toolWorksAloneWhenNothingRuns() {
+    User user;
+    QCOMPARE(runCli(user, {QStringLiteral("new-collection"), QStringLiteral("Alone")}), 0);
+    QCOMPARE(runCli(user, {QStringLiteral("add"), QStringLiteral("Alone")}, "on disk"), 0);
+    QCOMPARE(runCli(user, {QStringLiteral("add")}, "history"), 0);
+    // The program started afterwards finds what the tool wrote.
+    TProgram program(user.Options());
+    QCOMPARE(program.Start(), -1);
+    TCollectionsTree* tree = treeOf(program);
+    QVERIFY(tree);
+    const QModelIndex alone = tree->FindPath(QStringLiteral("Alone"));
+    QVERIFY(alone.isValid());
+    tree->GroupAt(alone)->EnsureLoaded(true);
+    QCOMPARE(tree->GroupAt(alone)->Count(), 1);
+    QVERIFY(program.Quit(true));
+    program.Shutdown();
+    // Gone again: the tool is on its own once more.
+    QByteArray out;
+    QCOMPARE(runCli(user, {QStringLiteral("list"), QStringLiteral("Alone")}, {}, &out), 0);
+    QVERIFY(out.contains("on disk"));
+}
+
+int main(int argc, char** argv) {
+    // The program needs the widgets application; the server is up before it connects.
+    test::XvfbSession xvfb(test::XvfbSession::WindowManager::Openbox);
+    if (!xvfb.isRunning()) {
+        std::fprintf(stderr, "no X server: %s\n", qPrintable(xvfb.errorString()));
+        return 1;
+    }
+    qputenv("QT_QPA_PLATFORM", "xcb");
+    TGuardedApplication<QApplication> app(argc, argv);
+    TestCliRoutingX11 tc;
+    return QTest::qExec(&tc, argc, argv);
+}
+
+#include "tst_cli_routing_x11.moc"

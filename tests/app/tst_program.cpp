@@ -1,0 +1,300 @@
+// The program's start and end on a real X server with a window manager: the
+// failures that stop a start (the real binary, its message box answered as a
+// user would, its exit code), a second start bringing the first forward, and
+// in-process runs that quit and start again with their state kept.
+
+#include "clips/collectionstree.h"
+#include "clips/ui/frclp.h"
+#include "platform/fileio.h"
+#include "settings/config.h"
+#include "shell/startup/guardedapplication.h"
+#include "shell/startup/instance.h"
+#include "shell/ui/frmain.h"
+#include "shell/ui/program.h"
+#include "support/xvfbsession.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <cstdio>
+
+using namespace tessaro;
+
+namespace {
+
+const QString Binary = QStringLiteral(TESSARO_BIN_DIR "/tessaro");
+
+// The folders of one user: home, the XDG folders, a private runtime folder.
+struct UserFolders {
+    QTemporaryDir home;
+    QString Data() const { return home.path() + QStringLiteral("/data"); }
+    QString Config() const { return home.path() + QStringLiteral("/config"); }
+    QString State() const { return home.path() + QStringLiteral("/state"); }
+    QString Runtime() const { return home.path() + QStringLiteral("/run"); }
+    UserFolders() { platform::makePrivateDir(Runtime()); }
+    QProcessEnvironment Environment() const {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("HOME"), home.path());
+        env.insert(QStringLiteral("XDG_DATA_HOME"), Data());
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), Config());
+        env.insert(QStringLiteral("XDG_STATE_HOME"), State());
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), Runtime());
+        env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+        return env;
+    }
+    TProgramOptions Options(QStringList* messages, const QStringList& args = {}) const {
+        TProgramOptions o;
+        o.Arguments = args;
+        o.ExecutablePath = Binary;
+        o.DataHome = Data();
+        o.ConfigHome = Config();
+        o.StateHome = State();
+        o.RuntimeDir = Runtime();
+        o.ShowSplash = false;
+        o.MessageBox = [messages](const QString& text, const QString& caption, unsigned) {
+            messages->append(caption + QStringLiteral(": ") + text);
+            return 1;
+        };
+        return o;
+    }
+};
+
+QString runTool(const QStringList& args) {
+    QProcess p;
+    p.start(QStringLiteral("xdotool"), args);
+    p.waitForFinished(10000);
+    return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
+}
+
+// The visible top-level window titled exactly `title`; empty while there is none.
+QString visibleWindow(const QString& title) {
+    return runTool({QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                    QStringLiteral("--name"), QLatin1Char('^') + title + QLatin1Char('$')})
+        .section(QLatin1Char('\n'), 0, 0);
+}
+
+// Waits for the message box titled `title` and answers it with Enter, as a
+// user at the screen would.
+bool answerBox(const QString& title) {
+    QString id;
+    for (int i = 0; i < 300 && id.isEmpty(); ++i) {
+        id = visibleWindow(title);
+        if (id.isEmpty())
+            QTest::qWait(100);
+    }
+    if (id.isEmpty())
+        return false;
+    runTool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), id});
+    runTool({QStringLiteral("key"), QStringLiteral("Return")});
+    return true;
+}
+
+bool waitForExit(QProcess& p, int ms = 60000) {
+    QElapsedTimer timer;
+    timer.start();
+    while (p.state() != QProcess::NotRunning && timer.elapsed() < ms)
+        QTest::qWait(50);
+    return p.state() == QProcess::NotRunning;
+}
+
+} // namespace
+
+class TestProgram : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void startFailures_data();
+    void startFailures();
+    void secondStartBringsFirstForward();
+    void quitAndRestartKeepState();
+    void sessionEndSavesWithoutAsking();
+};
+
+void TestProgram::startFailures_data() {
+    QTest::addColumn<QString>("setup");
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QString>("caption"); // empty: no box, only standard error
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("exitCode");
+    QTest::newRow("no display") << "no-display" << QStringList() << QString()
+                                << "Tessaro needs an X11 display" << 1;
+    QTest::newRow("unusable settings")
+        << "bad-settings" << QStringList() << "Fatal Error"
+        << "Error in system registry. \nPlease reinstall the Tessaro." << 1;
+    QTest::newRow("missing default language file")
+        << "no-language" << QStringList() << "Fatal Error"
+        << "Default language file English.NVLanguage is not found. \nPlease reinstall Tessaro."
+        << 3;
+    QTest::newRow("language update without path:")
+        << "" << QStringList{QStringLiteral("-ul"), QStringLiteral("-file:x")} << "Error"
+        << "-path:<path_to_file> parameter is absent" << 1;
+}
+
+void TestProgram::startFailures() {
+    QFETCH(QString, setup);
+    QFETCH(QStringList, args);
+    QFETCH(QString, caption);
+    QFETCH(QString, text);
+    QFETCH(int, exitCode);
+    UserFolders user;
+    QProcessEnvironment env = user.Environment();
+    QString binary = Binary;
+    if (setup == QLatin1String("no-display")) {
+        env.remove(QStringLiteral("DISPLAY"));
+        env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    } else if (setup == QLatin1String("bad-settings")) {
+        QVERIFY(platform::makePrivateDir(user.Config() + QStringLiteral("/tessaro")));
+        QFile reg(user.Config() + QStringLiteral("/tessaro/user.reg"));
+        QVERIFY(reg.open(QIODevice::WriteOnly));
+        reg.write("Windows Registry Editor Version 5.00\r\n\r\n"
+                  "[HKEY_CURRENT_USER\\Software\\Norvane\\Tessaro\\1.x]\r\n"
+                  "\"Params\"=\"not a record\"\r\n\r\n");
+    } else if (setup == QLatin1String("no-language")) {
+        // An installation whose language folder lost its files.
+        const QString prefix = user.home.path() + QStringLiteral("/prefix");
+        QVERIFY(QDir().mkpath(prefix + QStringLiteral("/bin")));
+        QVERIFY(QDir().mkpath(prefix + QStringLiteral("/share/tessaro/LANG")));
+        QVERIFY(QDir().mkpath(prefix + QStringLiteral("/share/tessaro/defaults")));
+        binary = prefix + QStringLiteral("/bin/tessaro");
+        QVERIFY(QFile::copy(Binary, binary));
+        QVERIFY(QFile::copy(QStringLiteral(TESSARO_BIN_DIR "/../share/tessaro/defaults/"
+                                                           "user-defaults.reg"),
+                            prefix + QStringLiteral("/share/tessaro/defaults/user-defaults.reg")));
+    }
+    QProcess p;
+    p.setProcessEnvironment(env);
+    p.start(binary, args);
+    QVERIFY(p.waitForStarted(10000));
+    if (!caption.isEmpty())
+        QVERIFY2(answerBox(caption), qPrintable(caption));
+    QVERIFY(waitForExit(p));
+    QCOMPARE(p.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(p.exitCode(), exitCode);
+    QVERIFY2(QString::fromUtf8(p.readAllStandardError()).contains(text), qPrintable(text));
+}
+
+void TestProgram::secondStartBringsFirstForward() {
+    UserFolders user;
+    QProcess first;
+    first.setProcessEnvironment(user.Environment());
+    first.start(Binary, {});
+    QVERIFY(first.waitForStarted(10000));
+    QString window;
+    QTRY_VERIFY_WITH_TIMEOUT(!(window = visibleWindow(QStringLiteral("Tessaro"))).isEmpty(), 30000);
+    runTool({QStringLiteral("windowminimize"), QStringLiteral("--sync"), window});
+    QTRY_VERIFY_WITH_TIMEOUT(visibleWindow(QStringLiteral("Tessaro")).isEmpty(), 10000);
+
+    QProcess second;
+    second.setProcessEnvironment(user.Environment());
+    second.start(Binary, {});
+    QVERIFY(second.waitForStarted(10000));
+    QVERIFY(answerBox(QStringLiteral("Information")));
+    QVERIFY(waitForExit(second));
+    QCOMPARE(second.exitCode(), 0);
+    QVERIFY(QString::fromUtf8(second.readAllStandardError())
+                .contains(QStringLiteral("Tessaro is already started.")));
+    // The first one is back on the screen and keeps running.
+    QTRY_VERIFY_WITH_TIMEOUT(!visibleWindow(QStringLiteral("Tessaro")).isEmpty(), 10000);
+    QCOMPARE(first.state(), QProcess::Running);
+    // The end of a session without a session manager: saved, closed, exit 0.
+    first.terminate();
+    QVERIFY(waitForExit(first));
+    QCOMPARE(first.exitCode(), 0);
+    QVERIFY(QFile::exists(user.Config() + QStringLiteral("/tessaro/user.reg")));
+}
+
+void TestProgram::quitAndRestartKeepState() {
+    UserFolders user;
+    QStringList messages;
+    QString folder;
+    {
+        TProgram program(user.Options(&messages));
+        QCOMPARE(program.Start(), -1);
+        QVERIFY2(messages.isEmpty(), qPrintable(messages.join('\n')));
+        TfrMain* main = program.MainWindow();
+        QVERIFY(main);
+        QTRY_VERIFY_WITH_TIMEOUT(main->isVisible(), 10000);
+        QVERIFY(program.Instance()->Role() == TInstance::irPrimary);
+        // The data folder is the program's alone while it runs.
+        platform::FileLock other(QDir::cleanPath(program.DataFolder()) + QStringLiteral(".lock"));
+        QVERIFY(!other.lock(0));
+        // A first start shows the collections frame.
+        QVERIFY(program.ClipFrame());
+        TCollectionsTree* tree = program.ClipFrame()->Tree();
+        QVERIFY(tree);
+        const QModelIndex added = tree->AddCollection(tree->CollectionsIndex());
+        QVERIFY(added.isValid());
+        QVERIFY(tree->RenameCollection(added, QStringLiteral("Kept")));
+        folder = tree->GroupAt(added)->Folder();
+        QVERIFY(tree->GroupAt(added)->AddText(0, "kept text"));
+        main->MinimizeApplication();
+        // The exit confirmation is the user's answer; off here.
+        QVERIFY(program.Quit(true));
+        QVERIFY(program.Closed());
+        program.Shutdown();
+        QVERIFY(program.MainWindow() == nullptr);
+        QVERIFY(other.lock(0));
+        other.unlock();
+    }
+    // The next start: minimized as the last run ended, the collection and its clip back.
+    {
+        TProgram program(user.Options(&messages));
+        QCOMPARE(program.Start(), -1);
+        QVERIFY2(messages.isEmpty(), qPrintable(messages.join('\n')));
+        QVERIFY(program.MainWindow()->Minimized());
+        QVERIFY(program.Config()->Params.StartHidden);
+        if (!program.ClipFrame())
+            program.MainWindow()->ShowFrame(TFrameKind::Clipboard);
+        TCollectionsTree* tree = program.ClipFrame()->Tree();
+        const QModelIndex kept = tree->FindPath(QStringLiteral("Kept"));
+        QVERIFY(kept.isValid());
+        QCOMPARE(tree->GroupAt(kept)->Folder(), folder);
+        tree->GroupAt(kept)->EnsureLoaded(true);
+        QCOMPARE(tree->GroupAt(kept)->Count(), 1);
+        // Asked forward by another start, it comes out of the minimized state.
+        Q_EMIT program.Instance()->bringForward();
+        QTRY_VERIFY_WITH_TIMEOUT(!program.MainWindow()->Minimized(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(program.MainWindow()->isVisible(), 10000);
+        QVERIFY(program.Quit(true));
+    }
+    // The start-up log of the last run.
+    QVERIFY(QFile::exists(user.State() + QStringLiteral("/tessaro/Log/Quorrin.log")));
+}
+
+void TestProgram::sessionEndSavesWithoutAsking() {
+    UserFolders user;
+    QStringList messages;
+    {
+        TProgram program(user.Options(&messages));
+        QCOMPARE(program.Start(), -1);
+        program.MainWindow()->MinimizeApplication();
+        // The session quits the application: the window closes without the exit
+        // question (a box here would never be answered) and saves its state.
+        QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);
+        QCOMPARE(program.Exec(), 0);
+        QVERIFY(program.Closed());
+    }
+    QVERIFY2(messages.isEmpty(), qPrintable(messages.join('\n')));
+    TProgram next(user.Options(&messages));
+    QCOMPARE(next.Start(), -1);
+    QVERIFY(next.MainWindow()->Minimized());
+    QVERIFY(next.Quit(true));
+}
+
+int main(int argc, char** argv) {
+    // The program needs the widgets application; the server is up before it connects.
+    test::XvfbSession xvfb(test::XvfbSession::WindowManager::Openbox);
+    if (!xvfb.isRunning()) {
+        std::fprintf(stderr, "no X server: %s\n", qPrintable(xvfb.errorString()));
+        return 1;
+    }
+    qputenv("QT_QPA_PLATFORM", "xcb");
+    TGuardedApplication<QApplication> app(argc, argv);
+    TestProgram tc;
+    return QTest::qExec(&tc, argc, argv);
+}
+
+#include "tst_program.moc"
