@@ -89,6 +89,7 @@ private Q_SLOTS:
     void headerButtons();
     void singleFrameCannotMaximize();
     void closeMaximized();
+    void loneFrameLeaves();
     void saveAndLoad();
     void loadFailures();
     void dragDock();
@@ -285,6 +286,33 @@ void TestDockPanel::closeMaximized() {
     delete w.c;
     QCOMPARE(w.tree()->DockedControls(), QList<QWidget*>{w.a});
     QTRY_COMPARE(w.rect(w.a).width(), 600);
+}
+
+// A lone frame's holder is the tree's root widget: taking the frame out by
+// each route must leave an empty, reusable panel.
+void TestDockPanel::loneFrameLeaves() {
+    {
+        Window w;
+        QVERIFY(w.a->DockTo(w.panel));
+        w.tree()->RemoveControl(w.a);
+        QVERIFY(w.tree()->DockedControls().isEmpty());
+        QVERIFY(w.b->DockTo(w.panel));
+        QCOMPARE(w.tree()->DockedControls(), QList<QWidget*>{w.b});
+    }
+    {
+        Window w;
+        QVERIFY(w.a->DockTo(w.panel));
+        w.tree()->CloseClient(w.a);
+        QVERIFY(w.tree()->DockedControls().isEmpty());
+    }
+    {
+        Window w;
+        QVERIFY(w.a->DockTo(w.panel));
+        auto* host = new QWidget(&w.top);
+        w.tree()->ReplaceControl(w.a, host);
+        QCOMPARE(w.tree()->DockedControls(), QList<QWidget*>{host});
+        QTRY_COMPARE(w.rect(host).width(), 600);
+    }
 }
 
 void TestDockPanel::saveAndLoad() {

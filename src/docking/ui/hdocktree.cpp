@@ -343,6 +343,9 @@ void THDockTree::RemoveControl(QWidget* control) {
     m_leaves.erase(std::find(m_leaves.begin(), m_leaves.end(), leaf));
     control->hide();
     control->setParent(m_site);
+    // A lone frame's holder is the root widget itself; forget it before it goes.
+    if (m_rootWidget == leaf)
+        m_rootWidget = nullptr;
     delete leaf;
     detachLeaves();
     rebuild();
@@ -365,6 +368,8 @@ void THDockTree::replaceInZone(QWidget* old, QWidget* replacement) {
     disconnect(old, &QObject::destroyed, this, &THDockTree::controlDestroyed);
     old->hide();
     old->setParent(m_site);
+    if (m_rootWidget == leaf)
+        m_rootWidget = nullptr;
     delete leaf;
     detachLeaves();
     rebuild();
