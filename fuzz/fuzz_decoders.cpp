@@ -1,6 +1,6 @@
 // Feeds arbitrary bytes to the decoders written for the formats no library
-// reads: Photoshop, Animator, AutoCAD slides and fax files. No crash, no
-// undefined behaviour, no picture over the pixel limit.
+// reads: Photoshop, Paint Shop Pro, Animator, AutoCAD slides and fax files. No
+// crash, no undefined behaviour, no picture over the pixel limit.
 #include "viewer/formats/builtindecoders.h"
 #include "viewer/formats/qrnformats.h"
 
@@ -20,8 +20,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     ensureFuzzApp();
     tessaro::SetMaxPicturePixels(kMaxPixels);
     const QByteArray bytes(reinterpret_cast<const char*>(data), qsizetype(size));
-    for (tessaro::TBytesDecoder decode : {tessaro::DecodePSDPicture, tessaro::DecodeCELPicture,
-                                          tessaro::DecodeSLDPicture, tessaro::DecodeSFFPicture}) {
+    for (tessaro::TBytesDecoder decode :
+         {tessaro::DecodePSDPicture, tessaro::DecodePSPPicture, tessaro::DecodeCELPicture,
+          tessaro::DecodeSLDPicture, tessaro::DecodeSFFPicture}) {
         try {
             const QImage picture = decode(bytes, QStringLiteral("fuzz"));
             if (picture.isNull() || qint64(picture.width()) * picture.height() > kMaxPixels)
