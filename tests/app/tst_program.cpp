@@ -15,6 +15,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -131,6 +132,11 @@ void TestProgram::startFailures_data() {
     QTest::newRow("language update without path:")
         << "" << QStringList{QStringLiteral("-ul"), QStringLiteral("-file:x")} << "Error"
         << "-path:<path_to_file> parameter is absent" << 1;
+    // The same from an installed layout: settings and languages are found
+    // beside the program's folder, wherever the prefix is.
+    QTest::newRow("installed prefix")
+        << "installed" << QStringList{QStringLiteral("/UL"), QStringLiteral("/file:x")} << "Error"
+        << "-path:<path_to_file> parameter is absent" << 1;
 }
 
 void TestProgram::startFailures() {
@@ -152,6 +158,20 @@ void TestProgram::startFailures() {
         reg.write("Windows Registry Editor Version 5.00\r\n\r\n"
                   "[HKEY_CURRENT_USER\\Software\\Norvane\\Tessaro\\1.x]\r\n"
                   "\"Params\"=\"not a record\"\r\n\r\n");
+    } else if (setup == QLatin1String("installed")) {
+        const QString prefix = user.home.path() + QStringLiteral("/opt/tessaro");
+        const QString share = QStringLiteral(TESSARO_BIN_DIR "/../share/tessaro");
+        QDirIterator it(share, QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString from = it.next();
+            const QString to =
+                prefix + QStringLiteral("/share/tessaro/") + QDir(share).relativeFilePath(from);
+            QVERIFY(QDir().mkpath(QFileInfo(to).absolutePath()));
+            QVERIFY(QFile::copy(from, to));
+        }
+        QVERIFY(QDir().mkpath(prefix + QStringLiteral("/bin")));
+        binary = prefix + QStringLiteral("/bin/tessaro");
+        QVERIFY(QFile::copy(Binary, binary));
     } else if (setup == QLatin1String("no-language")) {
         // An installation whose language folder lost its files.
         const QString prefix = user.home.path() + QStringLiteral("/prefix");

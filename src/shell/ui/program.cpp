@@ -469,12 +469,14 @@ void TProgram::Shutdown() {
     m_commands.reset();
     if (m_instance)
         m_instance->SetMessageHandler({});
-    // 4. The language service, the main window, the timer service, the
-    // configuration, the log.
-    SetLocalizator(nullptr);
-    m_lang.reset();
+    // 4. The main window, the language service, the timer service, the
+    // configuration, the log. The window goes before the language service:
+    // its frames still report (a collection's loader ending) while they are
+    // torn down, and every report asks for a language string.
     SetApplicationWindow(nullptr);
     delete m_mainWindow.data();
+    SetLocalizator(nullptr);
+    m_lang.reset();
     m_hotKeys.reset();
     m_windows.reset();
     m_keys.reset();
