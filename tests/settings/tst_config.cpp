@@ -241,6 +241,10 @@ void TestConfig::firstStartImportsDefaults() {
         const auto max = f.get(QStringLiteral("MaxSize"), QLatin1String(key));
         QVERIFY2(max && max->dword >= 100, key);
     }
+    // Lists start in the desktop's colours, not in the black of an unset colour.
+    QCOMPARE(config->Elements[ieClipNorm].Color, 0x80000005u);
+    QCOMPARE(config->Elements[ieClipNorm].Font->Color, 0x80000008u);
+    QCOMPARE(config->Elements[ieTreeSel].Color, 0x8000000du);
 }
 
 void TestConfig::saveAfterFirstStart() {
