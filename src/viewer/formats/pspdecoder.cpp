@@ -27,6 +27,11 @@ const char kBlockMarker[4] = {'~', 'B', 'K', '\0'};
 // walk itself expensive.
 constexpr int kMaxBlocks = 65536;
 constexpr int kMaxNesting = 6;
+// Bytes of channel data a file may unpack in all, in pictures' worth at the
+// size limit: room for many full-size layers, while a file of thousands of
+// small zlib streams that each inflate to the limit cannot keep the viewer busy
+// for hours.
+constexpr qint64 kMaxUnpackedPictures = 64;
 
 enum PspBlock {
     pbImageAttributes = 0,
@@ -49,7 +54,7 @@ enum PspBitmap {
     pmCompositeTransparency = 9,
 };
 
-enum PspChannel { pcComposite = 0, pcRed = 1, pcGreen = 2, pcBlue = 3 };
+enum PspChannel { chComposite = 0, chRed = 1, chGreen = 2, chBlue = 3 };
 
 // One decoded channel: `stride` bytes per row, samples of `bits` bits, the
 // leftmost pixel in the high bits as in Windows bitmaps.
@@ -159,6 +164,7 @@ private:
     QString FFileName;
     int FMajor = 0;
     int FBlocks = 0;
+    qint64 FUnpacked = 0;
     std::optional<ImageAttributes> FImage;
     std::vector<QRgb> FPalette;
 };
@@ -327,11 +333,11 @@ void PspReader::ReadChannel(TByteReader& in, const Block& block, Raster& raster)
     int bits = 8;
     if (bitmapType == pmImage || bitmapType == pmComposite) {
         if (raster.depth == 24) {
-            plane = channelType == pcRed     ? &raster.red
-                    : channelType == pcGreen ? &raster.green
-                    : channelType == pcBlue  ? &raster.blue
+            plane = channelType == chRed     ? &raster.red
+                    : channelType == chGreen ? &raster.green
+                    : channelType == chBlue  ? &raster.blue
                                              : nullptr;
-        } else if (channelType == pcComposite) {
+        } else if (channelType == chComposite) {
             plane = &raster.index;
             bits = raster.depth;
         }
@@ -348,6 +354,9 @@ void PspReader::ReadChannel(TByteReader& in, const Block& block, Raster& raster)
     const qint64 padded = (rowBytes + 3) & ~qint64(3);
     plane->bits = bits;
     plane->stride = uncompressedLength == padded * raster.height ? padded : rowBytes;
+    FUnpacked += plane->stride * raster.height;
+    if (FUnpacked > kMaxUnpackedPictures * MaxPicturePixels())
+        Fail(QStringLiteral("its layers hold more pixel data than the size limit allows"));
     plane->data.assign(size_t(plane->stride * raster.height), 0);
     Unpack(data, compressedLength, raster.compression, *plane);
 }
