@@ -11,6 +11,7 @@
 #include "shell/startup/instance.h"
 #include "shell/ui/frmain.h"
 #include "shell/ui/program.h"
+#include "shell/ui/splash.h"
 #include "support/xvfbsession.h"
 
 #include <QApplication>
@@ -18,6 +19,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QProcess>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -112,6 +114,7 @@ private Q_SLOTS:
     void secondStartBringsFirstForward();
     void quitAndRestartKeepState();
     void sessionEndSavesWithoutAsking();
+    void splashAtTheWorkAreasCorner();
 };
 
 void TestProgram::startFailures_data() {
@@ -302,6 +305,34 @@ void TestProgram::sessionEndSavesWithoutAsking() {
     QCOMPARE(next.Start(), -1);
     QVERIFY(next.MainWindow()->Minimized());
     QVERIFY(next.Quit(true));
+}
+
+void TestProgram::splashAtTheWorkAreasCorner() {
+    UserFolders user;
+    QStringList messages;
+    TProgramOptions options = user.Options(&messages);
+    options.ShowSplash = true;
+    {
+        TSplash splash;
+        splash.ShowNow();
+        // Shown and painted before the start goes on, 20 pixels in from the
+        // right and 30 up from the bottom of the work area, above the others.
+        QVERIFY(splash.isVisible());
+        const QRect area = splash.screen()->availableGeometry();
+        QTRY_COMPARE(splash.frameGeometry().topRight(),
+                     QPoint(area.right() - 20, area.bottom() - splash.height() - 29));
+        QVERIFY(splash.windowFlags() & Qt::WindowStaysOnTopHint);
+        QCOMPARE(splash.cursor().shape(), Qt::WaitCursor);
+        QCOMPARE(splash.contentsRect().size(), QSize(300, 120));
+        QDir().mkpath(QStringLiteral(TESSARO_BIN_DIR "/../screenshots"));
+        splash.grab().save(QStringLiteral(TESSARO_BIN_DIR "/../screenshots/splash.png"));
+    }
+    // The start frees it before the window shows.
+    TProgram program(options);
+    QCOMPARE(program.Start(), -1);
+    QVERIFY(program.Splash() == nullptr);
+    QVERIFY(program.MainWindow()->isVisible());
+    QVERIFY(program.Quit(true));
 }
 
 int main(int argc, char** argv) {
