@@ -52,6 +52,12 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "tessaro: %s\n", qPrintable(failure.Text));
         return failure.ExitCode;
     }
+    const QString display = qEnvironmentVariable("DISPLAY");
+    if (qgetenv("QT_QPA_PLATFORM").startsWith("xcb") && !LocalXDisplayReachable(display)) {
+        const TStartupFailure failure = TStartupFailure::XDisplayUnreachable(display);
+        std::fprintf(stderr, "tessaro: %s\n", qPrintable(failure.Text));
+        return failure.ExitCode;
+    }
     TGuardedApplication<QApplication> app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("tessaro"));
     TProgramOptions options;

@@ -125,6 +125,8 @@ void TestProgram::startFailures_data() {
     QTest::addColumn<int>("exitCode");
     QTest::newRow("no display") << "no-display" << QStringList() << QString()
                                 << "Tessaro needs an X11 display" << 1;
+    QTest::newRow("display nobody serves") << "dead-display" << QStringList() << QString()
+                                           << "cannot reach the X11 display :4711" << 1;
     QTest::newRow("unusable settings")
         << "bad-settings" << QStringList() << "Fatal Error"
         << "Error in system registry. \nPlease reinstall the Tessaro." << 1;
@@ -154,6 +156,8 @@ void TestProgram::startFailures() {
     if (setup == QLatin1String("no-display")) {
         env.remove(QStringLiteral("DISPLAY"));
         env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    } else if (setup == QLatin1String("dead-display")) {
+        env.insert(QStringLiteral("DISPLAY"), QStringLiteral(":4711"));
     } else if (setup == QLatin1String("bad-settings")) {
         QVERIFY(platform::makePrivateDir(user.Config() + QStringLiteral("/tessaro")));
         QFile reg(user.Config() + QStringLiteral("/tessaro/user.reg"));

@@ -2,6 +2,8 @@
 
 #include "settings/config.h"
 
+#include <QLocalSocket>
+#include <QRegularExpression>
 #include <QtGlobal>
 
 namespace tessaro {
@@ -35,6 +37,33 @@ TStartupFailure TStartupFailure::NoXDisplay() {
                 "offered to ordinary programs by Wayland compositors.\n"
                 "Start Tessaro in an X11 session, or in a Wayland session with XWayland."),
             QStringLiteral("Fatal Error"), MB_OK | MB_ICONERROR, 1};
+}
+
+TStartupFailure TStartupFailure::XDisplayUnreachable(const QString& display) {
+    return {QStringLiteral("Tessaro cannot reach the X11 display %1: no X server answers there.\n"
+                           "Start Tessaro in a running X11 session, or in a Wayland session "
+                           "with XWayland.")
+                .arg(display),
+            QStringLiteral("Fatal Error"), MB_OK | MB_ICONERROR, 1};
+}
+
+bool LocalXDisplayReachable(const QString& display) {
+    static const QRegularExpression local(QStringLiteral("^(?:unix)?:(\\d{1,6})(?:\\.\\d+)?$"));
+    const QRegularExpressionMatch match = local.match(display);
+    if (!match.hasMatch())
+        return true;
+    const QString socket = QStringLiteral("/tmp/.X11-unix/X") + match.captured(1);
+    // Servers listen on the file, on the abstract name of the same path, or both.
+    for (const auto option : {QLocalSocket::NoOptions, QLocalSocket::AbstractNamespaceOption}) {
+        QLocalSocket probe;
+        probe.setSocketOptions(option);
+        probe.connectToServer(socket);
+        if (probe.waitForConnected(2000)) {
+            probe.abort();
+            return true;
+        }
+    }
+    return false;
 }
 
 int ReportStartupFailure(const TStartupFailure& failure, const TMessageBoxFunction& messageBox) {

@@ -22,6 +22,8 @@ struct TStartupFailure {
     static TStartupFailure LanguagePathAbsent();
     // No X display: written to standard error, as no window can be shown.
     static TStartupFailure NoXDisplay();
+    // DISPLAY names a display that nobody serves (a session that ended).
+    static TStartupFailure XDisplayUnreachable(const QString& display);
 };
 
 // Shows a message box and answers with its result (IDYES, IDOK, ...). The
@@ -38,5 +40,10 @@ int ReportStartupFailure(const TStartupFailure& failure, const TMessageBoxFuncti
 // chosen when nobody chose one. Returns false when there is no display; the
 // test platforms (offscreen, minimal) are let through.
 bool PrepareX11Platform();
+
+// False only when DISPLAY names a display of this machine (":N", "unix:N")
+// whose server socket nobody listens on; the platform would end the process
+// without a word. Other forms are left to the platform to try.
+bool LocalXDisplayReachable(const QString& display);
 
 } // namespace tessaro
