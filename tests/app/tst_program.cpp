@@ -9,6 +9,7 @@
 #include "settings/config.h"
 #include "shell/startup/guardedapplication.h"
 #include "shell/startup/instance.h"
+#include "shell/startup/log.h"
 #include "shell/ui/frmain.h"
 #include "shell/ui/program.h"
 #include "shell/ui/splash.h"
@@ -22,6 +23,7 @@
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include <cstdio>
 
@@ -115,6 +117,9 @@ private Q_SLOTS:
     void quitAndRestartKeepState();
     void sessionEndSavesWithoutAsking();
     void splashAtTheWorkAreasCorner();
+    void minimizedStart_data();
+    void minimizedStart();
+    void unhandledErrorGoesToTheLog();
 };
 
 void TestProgram::startFailures_data() {
@@ -336,6 +341,52 @@ void TestProgram::splashAtTheWorkAreasCorner() {
     QCOMPARE(program.Start(), -1);
     QVERIFY(program.Splash() == nullptr);
     QVERIFY(program.MainWindow()->isVisible());
+    QVERIFY(program.Quit(true));
+}
+
+void TestProgram::minimizedStart_data() {
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<bool>("minimized");
+    QTest::newRow("-m") << QStringList{QStringLiteral("-m")} << true;
+    QTest::newRow("/M") << QStringList{QStringLiteral("/M")} << true;
+    QTest::newRow("any switch character") << QStringList{QStringLiteral("xm")} << true;
+    QTest::newRow("m alone") << QStringList{QStringLiteral("m")} << true;
+    QTest::newRow("something else") << QStringList{QStringLiteral("-mm")} << false;
+    QTest::newRow("none") << QStringList() << false;
+}
+
+void TestProgram::minimizedStart() {
+    QFETCH(QStringList, args);
+    QFETCH(bool, minimized);
+    UserFolders user;
+    QStringList messages;
+    TProgram program(user.Options(&messages, args));
+    QCOMPARE(program.Start(), -1);
+    QCOMPARE(program.MainWindow()->Minimized(), minimized);
+    QCOMPARE(program.MainWindow()->ShownOnce(), !minimized);
+    QVERIFY(program.Quit(true));
+}
+
+void TestProgram::unhandledErrorGoesToTheLog() {
+    UserFolders user;
+    QStringList messages;
+    TProgram program(user.Options(&messages));
+    QCOMPARE(program.Start(), -1);
+    // An error escaping an event handler: logged, not shown, the program goes on.
+    QTimer::singleShot(0, program.MainWindow(), [] { throw std::runtime_error("broken handler"); });
+    const QString line = QStringLiteral("Exception: broken handler");
+    const auto logged = [&] {
+        for (const QString& l : program.Log()->Lines())
+            if (l.endsWith(QStringLiteral(" sec: ") + line))
+                return true;
+        return false;
+    };
+    QTRY_VERIFY(logged());
+    QVERIFY(messages.isEmpty());
+    QVERIFY(program.Running());
+    QFile log(program.LogFilePath());
+    QVERIFY(log.open(QIODevice::ReadOnly));
+    QVERIFY(log.readAll().contains(line.toUtf8()));
     QVERIFY(program.Quit(true));
 }
 
