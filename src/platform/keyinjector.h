@@ -64,6 +64,7 @@ public:
     // Flips the Num Lock toggle without sending a key event.
     virtual void toggleNumLock() = 0;
     virtual bool numLockOn() = 0;
+    virtual bool capsLockOn() = 0;
 
     // When on, the program's own pending input events are processed after every
     // injected event, so that keys meant for our own windows arrive before the

@@ -7,6 +7,7 @@
 #include "support/x11testmain.h"
 #include "tst_keys_probe.h"
 
+#include <QProcess>
 #include <QTest>
 
 #include <xcb/xcb.h>
@@ -55,6 +56,7 @@ private Q_SLOTS:
     void characterWithoutKeyBorrowsSpareKeycode();
     void untypableCharacterSendsNothing();
     void numLockToggle();
+    void capsLockState();
 
 private:
     void clearField();
@@ -159,6 +161,15 @@ void TestKeysX11::numLockToggle() {
     QCOMPARE(m_keys.numLockOn(), !was);
     m_keys.toggleNumLock();
     QCOMPARE(m_keys.numLockOn(), was);
+}
+
+// The status line reads Caps Lock from the server, whoever toggled it.
+void TestKeysX11::capsLockState() {
+    const bool was = m_keys.capsLockOn();
+    for (bool expected : {!was, was}) {
+        QCOMPARE(QProcess::execute(QStringLiteral("xdotool"), {"key", "Caps_Lock"}), 0);
+        QTRY_COMPARE(m_keys.capsLockOn(), expected);
+    }
 }
 
 TESSARO_X11_TEST_MAIN_WITH_WM(TestKeysX11)

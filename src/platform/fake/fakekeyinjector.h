@@ -25,6 +25,8 @@ public:
     bool sendCharacter(char32_t ch, int count = 1) override;
     void toggleNumLock() override;
     bool numLockOn() override { return m_numLock; }
+    bool capsLockOn() override { return m_capsLock; }
+    void setCapsLock(bool on) { m_capsLock = on; }
 
     // test controls
     QList<Event> events() const { return m_events; }
@@ -43,6 +45,7 @@ private:
     QSet<char32_t> m_untypable;
     QSet<int> m_missingVks;
     bool m_numLock = false;
+    bool m_capsLock = false;
 };
 
 } // namespace tessaro::platform

@@ -289,4 +289,17 @@ bool X11KeyInjector::numLockOn() {
     return on;
 }
 
+bool X11KeyInjector::capsLockOn() {
+    if (!d->ready())
+        return false;
+    // Caps Lock is the core Lock modifier on every keymap; no lookup needed.
+    xcb_xkb_get_state_reply_t* st =
+        xcb_xkb_get_state_reply(d->c, xcb_xkb_get_state(d->c, XCB_XKB_ID_USE_CORE_KBD), nullptr);
+    if (!st)
+        return false;
+    const bool on = st->lockedMods & XCB_MOD_MASK_LOCK;
+    std::free(st);
+    return on;
+}
+
 } // namespace tessaro::platform

@@ -41,6 +41,7 @@ public:
     bool sendCharacter(char32_t ch, int count = 1) override;
     void toggleNumLock() override;
     bool numLockOn() override;
+    bool capsLockOn() override;
 
     // Clears the spare keys borrowed for characters without a key now.
     void restoreKeyboardMap();

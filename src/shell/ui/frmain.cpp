@@ -136,9 +136,15 @@ TfrMain::TfrMain(const TfrMainDeps& deps, QWidget* parent)
     setStatusBar(m_statusLine);
     m_statusLine->CapsLockState = d.CapsLockOn;
     m_statusLine->NumLockState = d.NumLockOn;
-    if (!m_statusLine->NumLockState && d.Keys) {
-        platform::KeyInjector* keys = d.Keys;
-        m_statusLine->NumLockState = [keys]() -> std::optional<bool> { return keys->numLockOn(); };
+    if (platform::KeyInjector* keys = d.Keys) {
+        if (!m_statusLine->NumLockState)
+            m_statusLine->NumLockState = [keys]() -> std::optional<bool> {
+                return keys->numLockOn();
+            };
+        if (!m_statusLine->CapsLockState)
+            m_statusLine->CapsLockState = [keys]() -> std::optional<bool> {
+                return keys->capsLockOn();
+            };
     }
     m_statusLine->Refresh();
 
