@@ -13,6 +13,7 @@
 #include "support/xvfbsession.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QDir>
 #include <QLocalSocket>
 #include <QProcess>
@@ -145,8 +146,22 @@ void TestCliRoutingX11::commandsReachTheProgram() {
 
     // A capture beside the program would store every copy twice.
     QCOMPARE(runCli(user, {QStringLiteral("capture")}), 3);
+    // A dialog waiting for the user holds requests off; nothing changes meanwhile.
+    {
+        QDialog dialog(program.MainWindow());
+        dialog.setModal(true);
+        dialog.show();
+        QTRY_VERIFY(QApplication::activeModalWidget() == &dialog);
+        QCOMPARE(runCli(user, {QStringLiteral("add"), QStringLiteral("Work")}, "later"), 3);
+        QCOMPARE(work->Count(), Writers);
+    }
+    // The window shows the collection the tool deletes: it turns to another first.
+    program.ClipFrame()->ShowCollection(work);
     QCOMPARE(runCli(user, {QStringLiteral("delete-collection"), QStringLiteral("Work")}), 0);
     QVERIFY(!tree->FindPath(QStringLiteral("Work")).isValid());
+    QVERIFY(program.ClipFrame()->ShownGroup() != nullptr);
+    QCOMPARE(program.ClipFrame()->ShownGroup(), tree->CollectionsGroup());
+    program.MainWindow()->grab();
     QCOMPARE(runCli(user, {QStringLiteral("delete-collection"), QStringLiteral("Trash")}), 1);
     QVERIFY(program.Quit(true));
     QVERIFY2(user.messages.isEmpty(), qPrintable(user.messages.join('\n')));

@@ -158,6 +158,8 @@ TInstanceReply TCollectionCommands::deleteCollection(TCollectionsTree& tree,
         return notFound(args[0]);
     if (tree.Level(target) < 2)
         return usage(QStringLiteral("%1 cannot be deleted").arg(args[0]));
+    if (OnBeforeDelete)
+        OnBeforeDelete(tree, target);
     if (!tree.DeleteCollection(target))
         return {cli::ecStoreError, QStringLiteral("%1 could not be deleted").arg(args[0])};
     return {};

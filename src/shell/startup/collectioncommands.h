@@ -58,6 +58,10 @@ public:
     // TInstance::ReplyUnknownCommand.
     TInstanceReply Handle(const QStringList& message);
 
+    // Runs before a collection is deleted, so that whoever shows it or one
+    // below it can turn to another first.
+    std::function<void(TCollectionsTree& tree, const QModelIndex& target)> OnBeforeDelete;
+
     // A collection by the names the tool accepts: "Clipboard", "Trash",
     // "Collections", a path of names below the collections root, or the folder
     // name of a user collection ("coll3"). Null when there is none.

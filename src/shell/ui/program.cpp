@@ -26,6 +26,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QSessionManager>
+#include <QTreeView>
 #include <QWindow>
 
 #include <cstdio>
@@ -347,7 +348,28 @@ bool TProgram::createMainWindow() {
         [this]() -> std::unique_ptr<TCollectionsTree> {
             return std::make_unique<StoredTree>(*m_registry, *m_config, m_clipboard.get());
         });
+    // The frame never keeps showing a collection that goes away under it.
+    m_commands->OnBeforeDelete = [this](TCollectionsTree& tree, const QModelIndex& target) {
+        TfrClp* frame = ClipFrame();
+        if (!frame || frame->Tree() != &tree)
+            return;
+        const auto below = [&target](QModelIndex index) {
+            for (; index.isValid(); index = index.parent())
+                if (index == target)
+                    return true;
+            return false;
+        };
+        const bool shown = frame->ShownGroup() && below(tree.IndexOf(frame->ShownGroup()));
+        if (shown || below(frame->TreeView()->currentIndex()))
+            frame->SelectCollectionsRoot();
+    };
     m_instance->SetMessageHandler([this](const QStringList& message) {
+        // A dialog waits for the user, maybe about the very collection a
+        // request would change: the tool is told to come back later.
+        if (QApplication::activeModalWidget() || QApplication::activePopupWidget())
+            return TInstanceReply{cli::ecStoreError,
+                                  QStringLiteral("Tessaro is waiting for an answer in a dialog; "
+                                                 "try again when it is closed")};
         const TInstanceReply reply = m_commands->Handle(message);
         // The tool's readers take the tree from the settings store on disk.
         if (reply.Code == cli::ecOk && m_registry) {
