@@ -14,6 +14,7 @@
 #include "shell/ui/barpanel.h"
 #include "shell/ui/frmain.h"
 #include "shell/ui/frmain_p.h"
+#include "shell/ui/helpsystem.h"
 
 #include <QApplication>
 #include <QGuiApplication>
@@ -59,6 +60,8 @@ THForm* TfrMain::createFrame(TFrameKind kind) {
         cd.IsMinimized = [this] { return m_minimized; };
         cd.Activate = [this] { SetActiveFrame(ClpFrame()); };
         cd.IsActiveFrame = [this] { return m_activeFrame && m_activeFrame == ClpFrame(); };
+        if (THelpSystem* help = p->Help)
+            cd.ShowHelp = [help](const QString& topic) { help->ShowTopic(topic); };
         auto* clp = new TfrClp(cd, this);
         clp->setObjectName(QStringLiteral("frClp"));
         if (!LoadFrameParams(*clp, *reg, FrameKindKey(kind)))
