@@ -2,6 +2,8 @@
 // the program. Writers take the data folder's lock, so two of them never rewrite
 // one collection at the same time.
 
+#include "clirouting.h"
+
 #include "browser/shfileoperator.h"
 #include "clips/capturehook.h"
 #include "clips/clipformats.h"
@@ -21,7 +23,6 @@
 #include "settings/reginistorage.h"
 #include "shell/paste.h"
 #include "shell/startup/collectioncommands.h"
-#include "shell/startup/instance.h"
 #include "shell/sysshortcuts.h"
 
 #include <QBuffer>
@@ -99,39 +100,6 @@ int fail(int code, const QString& message) {
     std::fprintf(stderr, "tessaro-cli: %s\n", qPrintable(message));
     return code;
 }
-
-// ---- the running program (begin)
-
-QString programSocket() {
-    return TInstance::DefaultRuntimeDir() + QLatin1Char('/') + QLatin1String(InstanceName);
-}
-
-// A request may wait for the program to finish reading a large collection.
-constexpr int kRouteTimeoutMs = 60000;
-
-// While tessaro runs it is the one writer of the store: the commands that
-// change a collection are its to perform, so that the window shows the change
-// and no update is lost between two writers. When it does not run, the
-// command works on the folder itself; a program starting meanwhile waits for
-// the folder's lock before it reads anything.
-std::optional<int> routeToProgram(const QStringList& message, QString* output = nullptr) {
-    const QString socket = programSocket();
-    if (!TInstance::IsListening(socket))
-        return std::nullopt;
-    TInstanceReply reply;
-    if (!TInstance::Send(socket, message, &reply, kRouteTimeoutMs))
-        return fail(kStoreError, QStringLiteral("the running program did not answer"));
-    if (reply.Code != kOk) {
-        const int code =
-            reply.Code >= kUsage && reply.Code <= kHotKeyRefused ? reply.Code : kStoreError;
-        return fail(code, reply.Text);
-    }
-    if (output)
-        *output = reply.Text;
-    return kOk;
-}
-
-// ---- the running program (end)
 
 // The user's settings store and the configuration on it, as the program has them.
 struct Settings {
@@ -371,13 +339,13 @@ int cmdAdd(const TConfig& config, const QStringList& args) {
     in.open(stdin, QIODevice::ReadOnly);
     const QByteArray text = in.readAll();
     const QString target = args.value(0, QStringLiteral("Clipboard"));
-    if (TInstance::IsListening(programSocket())) {
+    if (cli::ProgramRuns()) {
         if (text.size() > cli::MaxRoutedText)
             return fail(kUsage, QStringLiteral("the text is larger than the running program "
                                                "takes from here (%1 bytes)")
                                     .arg(cli::MaxRoutedText));
-        if (const std::optional<int> routed =
-                routeToProgram({cli::AddCommand, target, QString::fromLatin1(text.toBase64())}))
+        if (const std::optional<int> routed = cli::RouteToProgram(
+                {cli::AddCommand, target, QString::fromLatin1(text.toBase64())}))
             return *routed;
     }
     Store store(config);
@@ -450,7 +418,7 @@ int cmdChangeTree(Settings& settings, const QString& command, const QStringList&
     if (args.size() != 1)
         return fail(kUsage, QStringLiteral("usage: %1 PATH").arg(command));
     QString output;
-    if (const std::optional<int> routed = routeToProgram({command, args[0]}, &output)) {
+    if (const std::optional<int> routed = cli::RouteToProgram({command, args[0]}, &output)) {
         if (*routed == kOk && !output.isEmpty())
             std::printf("%s\n", qPrintable(output));
         return *routed;
@@ -663,7 +631,7 @@ private:
 
 int cmdCapture(QGuiApplication& app, Settings& settings, int maxClips, const QStringList& hotKeys) {
     // Two captures of one clipboard would store every copy twice.
-    if (TInstance::IsListening(programSocket()))
+    if (cli::ProgramRuns())
         return fail(kStoreError, QStringLiteral("tessaro runs and captures the clipboard itself"));
     Store store(*settings.config);
     if (!store.makeDataFolder())
@@ -727,7 +695,7 @@ int cmdPut(QGuiApplication& app, const TConfig& config, const QStringList& args,
         return fail(kUsage, QStringLiteral("usage: put [COLLECTION] INDEX [--timeout S]"));
     // The running program serves the clip itself, as when the user pastes it.
     if (const std::optional<int> routed =
-            routeToProgram({cli::PutCommand, name, QString::number(index)})) {
+            cli::RouteToProgram({cli::PutCommand, name, QString::number(index)})) {
         if (*routed == kOk) {
             std::printf("ready\n");
             std::fflush(stdout);

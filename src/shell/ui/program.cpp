@@ -163,7 +163,7 @@ int TProgram::fail(const TStartupFailure& failure) {
 }
 
 int TProgram::Start() {
-    // 1. One program per user.
+    // One program per user.
     m_instance =
         std::make_unique<TInstance>(QString::fromLatin1(InstanceName), m_options.RuntimeDir);
     QString instanceError;
@@ -184,26 +184,23 @@ int TProgram::Start() {
     default:
         break;
     }
-    // 2. and 3.
+    // The log holds this run only; its clock starts here.
     m_starting = true;
     m_startTime.start();
     m_log = std::make_unique<TLog>(LogFilePath());
     SetLog(m_log.get());
-    // 4. The window is shown by the start-up below, never by Qt on its own. The
+    // The window is shown by the start-up below, never by Qt on its own. The
     // title goes on the windows themselves: a display name would be appended
     // to every message box's caption.
     QGuiApplication::setQuitOnLastWindowClosed(false);
-    // 5.
     if (m_options.ShowSplash) {
         m_splash = std::make_unique<TSplash>();
         m_splash->ShowNow();
     }
-    // 6.
     if (!openSettings())
         return fail(TStartupFailure::ConfigurationUnusable());
-    // 7. Errors here are not fatal: the join below reports a missing display.
+    // Errors here are not fatal: the join below reports a missing display.
     createShellServices();
-    // 8.
     try {
         m_lang = std::make_unique<TLocalizator>(*m_config);
     } catch (const std::exception&) {
@@ -211,9 +208,9 @@ int TProgram::Start() {
     }
     SetLocalizator(m_lang.get());
     m_lang->SetStarting(true);
-    // 9.
+    // The interface elements are named in the current language.
     m_config->Elements.LocalizeElements([](int n) { return GetString(n); });
-    // 10. The language-file update ends the program here.
+    // The language-file update ends the program here.
     m_commandLine = TCommandLine::Parse(m_options.Arguments);
     const int commandCode = RunCommandLineAction(
         m_commandLine,
@@ -233,16 +230,12 @@ int TProgram::Start() {
         Shutdown();
         return commandCode;
     }
-    // 11.
     m_timer = std::make_unique<TLocalTimer>();
-    // 12. to 14.
     if (!createMainWindow()) {
         Shutdown();
         return 1;
     }
-    // 15. and 17.
     const QString joinError = joinClipboard();
-    // 16.
     m_mainWindow->ShowStatusText(
         FormatText(QStringLiteral("Started at %d sec."), {int(m_startTime.elapsed() / 1000)}));
     if (!joinError.isEmpty()) {
@@ -252,16 +245,13 @@ int TProgram::Start() {
         Shutdown();
         return ExitClipboardUnavailable;
     }
-    // 18. and 19.
     m_mainWindow->UpdateActions();
     m_splash.reset();
-    // 20. and 21.
     m_mainWindow->ActivateFirstFrame();
     if (m_config->Params.StartHidden || m_commandLine.StartMinimized)
         m_mainWindow->MinimizeApplication();
     else
         m_mainWindow->ShowMainWindow();
-    // 22. and 23.
     m_mainWindow->UpdateShowHideCaption();
     connectSessionEnd();
     m_lang->SetStarting(false);
@@ -487,11 +477,11 @@ void TProgram::Shutdown() {
         m_mainWindow->SetForcedClose(true);
         m_mainWindow->close();
     }
-    // 3. Leaving the clipboard: the capture goes with the collections frame.
+    // Leaving the clipboard: the capture goes with the collections frame.
     m_commands.reset();
     if (m_instance)
         m_instance->SetMessageHandler({});
-    // 4. The main window, the language service, the timer service, the
+    // The main window, the language service, the timer service, the
     // configuration, the log. The window goes before the language service:
     // its frames still report (a collection's loader ending) while they are
     // torn down, and every report asks for a language string.
@@ -517,7 +507,7 @@ void TProgram::Shutdown() {
     m_dataLock.reset();
     SetLog(nullptr);
     m_log.reset();
-    // 5. The next start may run.
+    // The next start may run.
     m_instance.reset();
     m_starting = false;
 }
