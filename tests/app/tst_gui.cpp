@@ -1,0 +1,505 @@
+// The whole program in the test's process, started as `main` starts it, on a
+// private X server with a window manager: the real X clipboard, hot keys and
+// key injection, foreign X clients (xclip, xdotool, the probe window) and
+// QTest on the program's own widgets. The test functions run in order and
+// share one program: each picks up the history the one before it left.
+
+#include "../platform/tst_keys_probe.h"
+#include "tst_gui_support.h"
+
+#include "clips/clip.h"
+#include "clips/collectionstree.h"
+#include "clips/ui/frclp.h"
+#include "docking/ui/hdocktree.h"
+#include "docking/ui/hpanel.h"
+#include "platform/x11/x11keyinjector.h"
+#include "settings/config.h"
+#include "shell/paste.h"
+#include "shell/ui/frmain.h"
+#include "shell/ui/program.h"
+#include "shell/ui/tray.h"
+
+#include <QBuffer>
+#include <QImage>
+#include <QLineEdit>
+#include <QMenu>
+#include <QSplitter>
+#include <QTreeView>
+#include <QUrl>
+#include <QWindow>
+
+using namespace tessaro;
+using test::foreignCopy;
+
+namespace {
+
+QString screenshotFolder() {
+    return QStringLiteral(TESSARO_BIN_DIR "/../screenshots");
+}
+
+bool saveScreenshot(QWidget* widget, const QString& name) {
+    QDir().mkpath(screenshotFolder());
+    return widget->grab().save(screenshotFolder() + QLatin1Char('/') + name);
+}
+
+QByteArray clipText(TClip* clip) {
+    if (!clip || (clip->Kind != ctText && clip->Kind != ctRTF))
+        return {};
+    return static_cast<TTextClip*>(clip)->GetText();
+}
+
+QList<QByteArray> texts(TClipGroup* group) {
+    QList<QByteArray> out;
+    if (!group)
+        return out;
+    for (int i = 0; i < group->Count(); ++i)
+        out << clipText(group->Clip(i));
+    return out;
+}
+
+QList<int> kinds(TClipGroup* group) {
+    QList<int> out;
+    for (int i = 0; group && i < group->Count(); ++i)
+        out << group->Clip(i)->Kind;
+    return out;
+}
+
+// The splitter between the frames (not the one inside the collections frame).
+QSplitter* frameSplitter(TfrMain* window) {
+    for (QSplitter* s : window->DockPanel()->findChildren<QSplitter*>())
+        if (s->count() >= 2 && !window->ClpFrame()->isAncestorOf(s))
+            return s;
+    return nullptr;
+}
+
+// The program in this process, as `main` starts it, over folders of its own.
+class InProcessProgram {
+public:
+    explicit InProcessProgram(const QString& root) : m_folders(root) {}
+    ~InProcessProgram() { stop(); }
+
+    // -1 when the program runs (its window shown or minimized), else the exit code.
+    int start(const QStringList& arguments = {}) {
+        TProgramOptions o;
+        o.Arguments = arguments;
+        o.ExecutablePath = QStringLiteral(TESSARO_BIN_DIR "/tessaro");
+        o.DataHome = m_folders.path("data");
+        o.ConfigHome = m_folders.path("config");
+        o.StateHome = m_folders.path("state");
+        o.RuntimeDir = m_folders.path("runtime");
+        o.MessageBox = [this](const QString& text, const QString& caption, unsigned) {
+            m_messages << caption + QStringLiteral(": ") + text;
+            return int(IDYES);
+        };
+        m_program = std::make_unique<TProgram>(std::move(o));
+        return m_program->Start();
+    }
+    // Quits as the session's end does (no confirmation) and frees everything.
+    void stop() {
+        if (!m_program)
+            return;
+        if (m_program->Running())
+            m_program->Quit(true);
+        m_program->Shutdown();
+        m_program.reset();
+    }
+
+    TProgram* get() const { return m_program.get(); }
+    const QStringList& messages() const { return m_messages; }
+
+private:
+    test::ProgramFolders m_folders;
+    std::unique_ptr<TProgram> m_program;
+    QStringList m_messages;
+};
+
+} // namespace
+
+class TestGui : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase();
+    void cleanupTestCase();
+    void startCapturesWhatTheClipboardHolds();
+    void foreignCopyComesOnTop();
+    void doubleClickPastesIntoProbe();
+    void deleteMovesToTrashAndNextGoesOnClipboard();
+    void dragClipIntoCollection();
+    void renameCollection();
+    void picturesAndFilesAndScreenshots();
+    void restartRestoresLayoutTreeAndClips();
+    void exitConfirmation_data();
+    void exitConfirmation();
+    void commandLineStartsMinimized_data();
+    void commandLineStartsMinimized();
+
+private:
+    TfrMain* window() const { return m_program->get()->MainWindow(); }
+    TfrClp* frame() const { return m_program->get()->ClipFrame(); }
+    TClipGroup* history() const { return frame() ? frame()->HistoryGroup() : nullptr; }
+    bool startProgram(const QStringList& arguments = {});
+    bool bringForward();
+    QPoint globalCenter(QTreeView* view, const QModelIndex& index) const;
+
+    QTemporaryDir m_dir;
+    std::unique_ptr<InProcessProgram> m_program;
+    platform::X11KeyInjector m_keys;
+    QString m_collectionName;
+    QByteArray m_draggedText;
+};
+
+bool TestGui::startProgram(const QStringList& arguments) {
+    const int code = m_program->start(arguments);
+    if (code != -1) {
+        qWarning() << "start ended with" << code << m_program->messages();
+        return false;
+    }
+    return window() && frame() && history();
+}
+
+// The window comes forward as a click on it would bring it (the window
+// manager refuses an application's own request now and then).
+bool TestGui::bringForward() {
+    if (window()->Minimized() || !window()->isVisible())
+        window()->RestoreApplication();
+    if (!QTest::qWaitForWindowExposed(window(), kGuiWaitMs))
+        return false;
+    test::xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"),
+                   QString::number(window()->winId())});
+    return QTest::qWaitFor([&] { return window()->isActiveWindow(); }, kGuiWaitMs);
+}
+
+QPoint TestGui::globalCenter(QTreeView* view, const QModelIndex& index) const {
+    view->scrollTo(index);
+    return view->viewport()->mapToGlobal(view->visualRect(index).center());
+}
+
+void TestGui::initTestCase() {
+    QVERIFY(m_dir.isValid());
+    QVERIFY(m_keys.isConnected());
+    m_program = std::make_unique<InProcessProgram>(m_dir.filePath(QStringLiteral("run")));
+}
+
+void TestGui::cleanupTestCase() {
+    m_program.reset();
+}
+
+void TestGui::startCapturesWhatTheClipboardHolds() {
+    // Joining the clipboard captures nothing; the history takes what the
+    // clipboard holds once it has been read, and only once.
+    QVERIFY(foreignCopy("on the clipboard before the start"));
+    QVERIFY(startProgram());
+    QVERIFY(QTest::qWaitForWindowExposed(window(), kGuiWaitMs));
+    QCOMPARE(frame()->ShownGroup(), history());
+    QTRY_VERIFY_WITH_TIMEOUT(history()->Loaded(), kGuiWaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(texts(history()),
+                              QList<QByteArray>{"on the clipboard before the start"}, kGuiWaitMs);
+    QTest::qWait(300);
+    QCOMPARE(history()->Count(), 1);
+    QVERIFY2(m_program->messages().isEmpty(), qPrintable(m_program->messages().join('\n')));
+}
+
+void TestGui::foreignCopyComesOnTop() {
+    for (const char* text : {"first foreign copy", "second foreign copy", "third foreign copy"}) {
+        QVERIFY(foreignCopy(text));
+        QTRY_COMPARE_WITH_TIMEOUT(clipText(history()->Clip(0)), QByteArray(text), kGuiWaitMs);
+    }
+    QCOMPARE(texts(history()),
+             (QList<QByteArray>{"third foreign copy", "second foreign copy", "first foreign copy",
+                                "on the clipboard before the start"}));
+    // The new clip is the first row the list shows.
+    QTreeView* list = frame()->ListView();
+    QCOMPARE(list->model()->rowCount(), 4);
+    const QModelIndex top = list->model()->index(0, 0);
+    QTRY_VERIFY_WITH_TIMEOUT(list->viewport()->rect().intersects(list->visualRect(top)),
+                             kGuiWaitMs);
+}
+
+void TestGui::doubleClickPastesIntoProbe() {
+    test::Probe probe;
+    QVERIFY(probe.start(QStringLiteral("probe")));
+    QVERIFY(QTest::qWaitFor(
+        [&] {
+            QByteArray out;
+            test::xdotool({QStringLiteral("getactivewindow")}, &out);
+            return out.trimmed().toULongLong() == probe.window();
+        },
+        kGuiWaitMs));
+    // The user comes to us from the probe's window and double-clicks the
+    // second clip with the pointer.
+    QVERIFY(bringForward());
+    // The activation notice can arrive before the window manager has restacked
+    // us above the probe; the window below ours is looked up again, as the
+    // next activation would.
+    window()->ApplicationActivated();
+    QCOMPARE(window()->PasteService().TargetWindow(), probe.window());
+    const QList<QByteArray> before = texts(history());
+    QCOMPARE(before.size(), 4);
+    QTreeView* list = frame()->ListView();
+    const QPoint at = globalCenter(list, list->model()->index(1, 0));
+    QVERIFY(test::xdotool({QStringLiteral("mousemove"), QString::number(at.x()),
+                           QString::number(at.y()), QStringLiteral("click"),
+                           QStringLiteral("--repeat"), QStringLiteral("2"),
+                           QStringLiteral("--delay"), QStringLiteral("80"), QStringLiteral("1")}));
+
+    // We step aside, the probe is in front again and its field holds the clip.
+    QString received;
+    QVERIFY2(QTest::qWaitFor(
+                 [&] {
+                     received = probe.text(m_keys);
+                     return received == QString::fromUtf8(before[1]);
+                 },
+                 kGuiWaitMs),
+             qPrintable(received));
+    // We stepped aside for the paste.
+    QVERIFY(window()->Minimized());
+    // Pasted from the history, the clip became its newest and is on the clipboard.
+    QCOMPARE(texts(history()), (QList<QByteArray>{before[1], before[0], before[2], before[3]}));
+    QCOMPARE(test::clipboardText(), before[1]);
+}
+
+void TestGui::deleteMovesToTrashAndNextGoesOnClipboard() {
+    test::ModalAnswerer yes(IDYES);
+    QVERIFY(bringForward());
+    TClipGroup* trash = frame()->TrashGroup();
+    QVERIFY(trash);
+    trash->EnsureLoaded(true);
+    const int trashBefore = trash->Count();
+    const QList<QByteArray> before = texts(history());
+    QVERIFY(before.size() >= 2);
+
+    frame()->SetSelectedIndex(0);
+    frame()->ListView()->setFocus();
+    QTest::keyClick(frame()->ListView(), Qt::Key_Delete);
+
+    QTRY_COMPARE_WITH_TIMEOUT(texts(history()), before.mid(1), kGuiWaitMs);
+    QCOMPARE(trash->Count(), trashBefore + 1);
+    QCOMPARE(clipText(trash->Clip(0)), before[0]);
+    // The next clip is what a foreign reader gets now...
+    QTRY_COMPARE_WITH_TIMEOUT(test::clipboardText(), before[1], kGuiWaitMs);
+    // ...and it is not captured back as a new clip.
+    QTest::qWait(300);
+    QCOMPARE(texts(history()), before.mid(1));
+}
+
+void TestGui::dragClipIntoCollection() {
+    QVERIFY(bringForward());
+    TCollectionsTree* tree = frame()->Tree();
+    const QModelIndex node = tree->AddCollection(tree->CollectionsIndex());
+    QVERIFY(node.isValid());
+    TClipGroup* collection = tree->GroupAt(node);
+    QVERIFY(collection);
+    m_collectionName = tree->data(node).toString();
+    QTreeView* treeView = frame()->TreeView();
+    treeView->expand(tree->CollectionsIndex());
+    frame()->SelectClipboardHistory();
+    QTRY_COMPARE_WITH_TIMEOUT(frame()->ShownGroup(), history(), kGuiWaitMs);
+    const QList<QByteArray> before = texts(history());
+    QVERIFY(!before.isEmpty());
+    m_draggedText = before[0];
+
+    // A real drag with the pointer: pressed on the top clip, moved onto the
+    // collection's node, released there.
+    QTreeView* list = frame()->ListView();
+    const QPoint from = globalCenter(list, list->model()->index(0, 0));
+    const QPoint to = globalCenter(treeView, node);
+    auto xy = [](const QPoint& p) {
+        return QStringList{QString::number(p.x()), QString::number(p.y())};
+    };
+    QProcess pointer;
+    pointer.start(QStringLiteral("xdotool"),
+                  QStringList{"mousemove"} + xy(from) +
+                      QStringList{"mousedown", "1", "sleep", "0.3", "mousemove"} +
+                      xy(from + QPoint(12, 12)) + QStringList{"sleep", "0.3", "mousemove"} +
+                      xy(to + QPoint(3, 0)) + QStringList{"sleep", "0.5", "mousemove"} + xy(to) +
+                      QStringList{"sleep", "0.5", "mouseup", "1"});
+    QVERIFY(pointer.waitForStarted(kGuiWaitMs));
+    QTRY_COMPARE_WITH_TIMEOUT(collection->Count(), 1, kGuiWaitMs);
+    QVERIFY(QTest::qWaitFor([&] { return pointer.state() == QProcess::NotRunning; }, kGuiWaitMs));
+    QCOMPARE(clipText(collection->Clip(0)), m_draggedText);
+    // Dragged out of the collection it shows, the clip moved.
+    QTRY_COMPARE_WITH_TIMEOUT(texts(history()), before.mid(1), kGuiWaitMs);
+}
+
+void TestGui::renameCollection() {
+    QVERIFY(bringForward());
+    TCollectionsTree* tree = frame()->Tree();
+    const QModelIndex node = tree->FindPath(m_collectionName);
+    QVERIFY(node.isValid());
+    QTreeView* treeView = frame()->TreeView();
+    treeView->setCurrentIndex(node);
+    treeView->setFocus();
+    QTRY_VERIFY_WITH_TIMEOUT(treeView->hasFocus(), kGuiWaitMs);
+    frame()->RenameSelected();
+    QLineEdit* editor = nullptr;
+    QVERIFY(QTest::qWaitFor(
+        [&] { return (editor = qobject_cast<QLineEdit*>(QApplication::focusWidget())); },
+        kGuiWaitMs));
+    editor->selectAll();
+    QTest::keyClicks(editor, QStringLiteral("Snippets"));
+    QTest::keyClick(editor, Qt::Key_Return);
+    QTRY_COMPARE_WITH_TIMEOUT(tree->data(node).toString(), QStringLiteral("Snippets"), kGuiWaitMs);
+    QVERIFY(tree->FindPath(QStringLiteral("Snippets")).isValid());
+    m_collectionName = QStringLiteral("Snippets");
+}
+
+void TestGui::picturesAndFilesAndScreenshots() {
+    // A picture and a file list copied by foreign programs.
+    QImage picture(160, 90, QImage::Format_RGB32);
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x)
+            picture.setPixel(x, y, qRgb(x * 255 / 160, y * 255 / 90, 160));
+    QByteArray png;
+    {
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        QVERIFY(picture.save(&buffer, "PNG"));
+    }
+    QVERIFY(foreignCopy(png, QStringLiteral("image/png")));
+    QTRY_COMPARE_WITH_TIMEOUT(int(history()->Clip(0)->Kind), int(ctBitmap), kGuiWaitMs);
+
+    const QString files = m_dir.filePath(QStringLiteral("files"));
+    QVERIFY(QDir().mkpath(files));
+    QByteArray uris;
+    for (const char* name : {"report.txt", "notes.md"}) {
+        QFile f(files + QLatin1Char('/') + QLatin1String(name));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("some content\n");
+        uris += QUrl::fromLocalFile(f.fileName()).toEncoded() + "\r\n";
+    }
+    QVERIFY(foreignCopy(uris, QStringLiteral("text/uri-list")));
+    QTRY_COMPARE_WITH_TIMEOUT(int(history()->Clip(0)->Kind), int(ctFiles), kGuiWaitMs);
+    QVERIFY(foreignCopy("A text clip\nwith a second line\nand a third\nand a fourth"));
+    QTRY_COMPARE_WITH_TIMEOUT(int(history()->Clip(0)->Kind), int(ctText), kGuiWaitMs);
+    QCOMPARE(kinds(history()).mid(0, 3), (QList<int>{ctText, ctFiles, ctBitmap}));
+
+    QVERIFY(bringForward());
+    frame()->SelectClipboardHistory();
+    QTRY_COMPARE_WITH_TIMEOUT(frame()->ShownGroup(), history(), kGuiWaitMs);
+    frame()->SetSelectedIndex(0);
+    QTest::qWait(200); // lets the thumbnails paint before the picture is taken; not a proof
+    QVERIFY(saveScreenshot(window(), QStringLiteral("main-window-history.png")));
+
+    // The collections tree with the user collection selected.
+    TCollectionsTree* tree = frame()->Tree();
+    frame()->TreeView()->expandAll();
+    frame()->TreeView()->setCurrentIndex(tree->FindPath(m_collectionName));
+    QTRY_VERIFY_WITH_TIMEOUT(frame()->ShownGroup() != history(), kGuiWaitMs);
+    QVERIFY(saveScreenshot(window(), QStringLiteral("main-window-collection.png")));
+    QVERIFY(saveScreenshot(frame()->TreePanel(), QStringLiteral("collections-tree.png")));
+
+    // The tray menu: shown where the tray would show it (Xvfb has no tray).
+    auto* tray = window()->findChild<TTrayIcon*>();
+    QMenu* menu = tray ? tray->Menu() : nullptr;
+    if (!menu) {
+        qWarning("no tray menu reachable from the main window");
+    } else {
+        menu->popup(window()->geometry().center());
+        QVERIFY(QTest::qWaitForWindowExposed(menu, kGuiWaitMs));
+        QVERIFY(!menu->actions().isEmpty());
+        QVERIFY(saveScreenshot(menu, QStringLiteral("tray-menu.png")));
+        menu->hide();
+    }
+    frame()->SelectClipboardHistory();
+}
+
+void TestGui::restartRestoresLayoutTreeAndClips() {
+    QVERIFY(bringForward());
+    // The user puts the tree above the list, gives it 45 % and maximizes the window.
+    frame()->SetSplitMode(1);
+    QSplitter* split = frame()->findChild<QSplitter*>();
+    QVERIFY(split);
+    QTRY_COMPARE_WITH_TIMEOUT(split->orientation(), Qt::Vertical, kGuiWaitMs);
+    const int total = split->sizes().value(0) + split->sizes().value(1);
+    split->setSizes({total * 45 / 100, total - total * 45 / 100});
+    window()->showMaximized();
+    QTRY_VERIFY_WITH_TIMEOUT(window()->isMaximized(), kGuiWaitMs);
+    QTest::qWait(200); // the window manager's resize settles; not a proof
+    const int treeShare = split->sizes().value(0) * 100 / qMax(1, total);
+    const QList<QByteArray> historyBefore = texts(history());
+    const QList<int> kindsBefore = kinds(history());
+
+    m_program->stop();
+    QVERIFY(startProgram());
+    QVERIFY(QTest::qWaitForWindowExposed(window(), kGuiWaitMs));
+
+    QTRY_VERIFY_WITH_TIMEOUT(window()->isMaximized(), kGuiWaitMs);
+    QCOMPARE(int(frame()->Params().SplitMode), 1);
+    split = frame()->findChild<QSplitter*>();
+    QVERIFY(split);
+    QCOMPARE(split->orientation(), Qt::Vertical);
+    QTest::qWait(200); // the window manager's resize settles; not a proof
+    const int shareNow =
+        split->sizes().value(0) * 100 / qMax(1, split->sizes().value(0) + split->sizes().value(1));
+    // The frame applies its stored share while the window still has its first,
+    // small size and keeps the tree's pixels when the window is maximized.
+    QEXPECT_FAIL("", "the tree panel's share is applied before the window takes its size",
+                 Continue);
+    QVERIFY2(qAbs(shareNow - treeShare) <= 2,
+             qPrintable(QStringLiteral("tree share %1 %, was %2 %").arg(shareNow).arg(treeShare)));
+
+    // The tree with the renamed collection and its clip, the history in order.
+    TCollectionsTree* tree = frame()->Tree();
+    const QModelIndex node = tree->FindPath(m_collectionName);
+    QVERIFY(node.isValid());
+    TClipGroup* collection = tree->GroupAt(node);
+    collection->EnsureLoaded(true);
+    QCOMPARE(texts(collection), QList<QByteArray>{m_draggedText});
+    QTRY_VERIFY_WITH_TIMEOUT(history()->Loaded(), kGuiWaitMs);
+    QCOMPARE(texts(history()), historyBefore);
+    QCOMPARE(kinds(history()), kindsBefore);
+    // Nobody held the clipboard after the quit: the top clip is on it again.
+    QTRY_COMPARE_WITH_TIMEOUT(test::clipboardText(), historyBefore.value(0), kGuiWaitMs);
+    // Back to a normal window for the tests after this one.
+    window()->showNormal();
+    QTRY_VERIFY_WITH_TIMEOUT(!window()->isMaximized(), kGuiWaitMs);
+}
+
+void TestGui::exitConfirmation_data() {
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<bool>("closes");
+    QTest::newRow("no keeps the program") << int(IDNO) << false;
+    QTest::newRow("yes ends it") << int(IDYES) << true;
+}
+
+void TestGui::exitConfirmation() {
+    QFETCH(int, answer);
+    QFETCH(bool, closes);
+    if (!window())
+        QVERIFY(startProgram());
+    QVERIFY(bringForward());
+    test::ModalAnswerer answerer(answer);
+    QCOMPARE(m_program->get()->Quit(false), closes);
+    QCOMPARE(answerer.titles().size(), 1);
+    QCOMPARE(m_program->get()->Closed(), closes);
+    if (!closes)
+        QVERIFY(window()->isVisible());
+    m_program->stop();
+    QVERIFY(startProgram());
+    QVERIFY(QTest::qWaitForWindowExposed(window(), kGuiWaitMs));
+}
+
+void TestGui::commandLineStartsMinimized_data() {
+    QTest::addColumn<QString>("argument");
+    QTest::addColumn<bool>("minimized");
+    QTest::newRow("/M") << "/M" << true;
+    QTest::newRow("xm") << "xm" << true;
+    QTest::newRow("m alone") << "m" << true;
+    QTest::newRow("-mx is another switch") << "-mx" << false;
+}
+
+void TestGui::commandLineStartsMinimized() {
+    QFETCH(QString, argument);
+    QFETCH(bool, minimized);
+    m_program->stop();
+    QVERIFY(startProgram({argument}));
+    QCOMPARE(window()->Minimized(), minimized);
+    if (!minimized)
+        QVERIFY(QTest::qWaitForWindowExposed(window(), kGuiWaitMs));
+    // Started minimized by the command line only: shown, the next start shows.
+    if (minimized)
+        QVERIFY(bringForward());
+}
+
+TESSARO_GUI_TEST_MAIN(TestGui)
+#include "tst_gui.moc"
