@@ -228,7 +228,9 @@ void TCollectionsTree::SaveTree() {
         m_storage.DeleteKey(keyPath(kGroupsKey));
         writeNode(keyPath(kGroupsKey), *m_root->Children[1]);
     }
-    m_storage.CloseKey();
+    // The tree is what names the collections' folders: it goes to disk at once,
+    // so that a crash cannot leave a new collection's clips in an unlisted folder.
+    m_storage.Flush();
 }
 
 void TCollectionsTree::writeNode(const QString& key, const Node& node) {

@@ -1,5 +1,6 @@
 #include "settings/reginistorage.h"
 
+#include "platform/registry.h"
 #include "settings/exinifile.h"
 
 namespace tessaro {
@@ -48,6 +49,13 @@ bool TRegIniStorage::OpenParentKey() {
     const QString parent = cut < 0 ? QString() : path.left(cut);
     m_registry->CloseKey();
     return m_registry->OpenKey(QLatin1Char('\\') + parent, false);
+}
+
+bool TRegIniStorage::Flush() {
+    CloseKey();
+    if (m_registry)
+        return m_registry->Registry().flush();
+    return true; // the INI file was written by CloseKey
 }
 
 bool TRegIniStorage::OpenKey(const QString& path, bool canCreate) {

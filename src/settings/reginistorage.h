@@ -46,6 +46,9 @@ public:
 
     bool OpenKey(const QString& path, bool canCreate);
     void CloseKey();
+    // Closes the key and writes what changed to disk now, lazy write or not.
+    // False when the write failed (the changes stay pending).
+    bool Flush();
     QString CurrentPath() const;
     bool DeleteKey(const QString& path);
     void GetKeyNames(QStringList& list) const;

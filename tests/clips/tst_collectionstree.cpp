@@ -75,6 +75,7 @@ private Q_SLOTS:
     void twelveSiblingsInNumericOrder();
     void nestedThreeDeep();
     void newCollectionFolders();
+    void newCollectionReachesDisk();
     void deletingParentDeletesEverySubFolder();
     void params_data();
     void params();
@@ -159,6 +160,31 @@ void TestCollectionsTree::newCollectionFolders() {
     // Saved at once.
     QCOMPARE(f.stored(QStringLiteral("Groups\\SubGroup0\\SubGroup0"), QStringLiteral("Folder")),
              QStringLiteral("coll4"));
+}
+
+// The store is written lazily elsewhere; the tree must not wait for the
+// program's exit, or a crash leaves a new collection's clips in a folder that
+// no tree names.
+void TestCollectionsTree::newCollectionReachesDisk() {
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("user.reg"));
+    platform::Registry registry;
+    registry.openUserStore(file);
+    TRegIniStorage storage{registry, TRegIniStorage::skRegistry};
+    platform::FakeHotKeys hotKeys;
+    TClipServices services;
+    services.HotKeys = &hotKeys;
+    TCollectionsTree tree(services, TDataFolders{dir.path() + QLatin1String("/data/")}, storage);
+    tree.LoadParams();
+    QVERIFY(tree.AddCollection(tree.CollectionsIndex()).isValid());
+
+    platform::Registry reader; // what a restart after a crash would read
+    reader.openUserStore(file);
+    const auto folder =
+        reader.value(RegRoot::CurrentUser, kFrame + QLatin1String("\\Groups\\SubGroup0"),
+                     QStringLiteral("Folder"));
+    QVERIFY(folder);
+    QCOMPARE(folder->string, QStringLiteral("coll1"));
 }
 
 void TestCollectionsTree::deletingParentDeletesEverySubFolder() {
