@@ -3,6 +3,7 @@
 
 #include "browser/shfileoperator.h"
 #include "clips/ui/cliplistdelegate.h"
+#include "clips/ui/clipprint.h"
 #include "clips/ui/frclp.h"
 #include "clips/ui/frclpviews.h"
 #include "clips/ui/frcollprops.h"
@@ -19,6 +20,8 @@
 #include <QFileDialog>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QPrintDialog>
+#include <QPrinter>
 
 namespace tessaro {
 
@@ -190,8 +193,16 @@ void TfrClp::BrowseSelectedFiles() {
 }
 
 void TfrClp::PrintSelected() {
-    if (const TClip* clip = SelectedClip())
-        ShellOpen(clip->ClipPath(), QStringLiteral("print"), QString(), personalFolder());
+    TClip* clip = SelectedClip();
+    if (!clip || !m_shown)
+        return;
+    QPrinter printer;
+    QPrintDialog dialog(&printer, d.Main ? d.Main->DialogParent() : this);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    QString error;
+    if (!PrintClip(*clip, m_shown->RichText(), printer, &error))
+        ShowMessageBox(error, QStringLiteral("Tessaro"), MB_OK | MB_ICONERROR);
 }
 
 bool TfrClp::CanPrint() {

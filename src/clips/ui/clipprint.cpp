@@ -1,0 +1,121 @@
+#include "clips/ui/clipprint.h"
+
+#include "clips/clip.h"
+#include "richtext/richtextconverter.h"
+#include "viewer/metafile/metafileplayer.h"
+
+#include <QPainter>
+#include <QPrinter>
+#include <QTextDocument>
+
+namespace tessaro {
+namespace {
+
+// Clip files of text kinds may end in the terminating zero of the clipboard block.
+QByteArray clipBytes(const TClip& clip, bool* ok) {
+    QByteArray data = readWholeFile(clip.ClipPath(), ok);
+    const qsizetype zero = data.indexOf('\0');
+    if (zero >= 0)
+        data.truncate(zero);
+    return data;
+}
+
+bool printDocument(QTextDocument& document, QPrinter& printer, QString* error) {
+    QPainter probe;
+    if (!probe.begin(&printer)) {
+        *error = QStringLiteral("The printer could not be started.");
+        return false;
+    }
+    probe.end();
+    document.print(&printer);
+    return true;
+}
+
+// `size` shrunk to the page when it does not fit, centred at the top.
+QRectF fitted(QSizeF size, const QRectF& page) {
+    if (size.isEmpty())
+        return {};
+    if (size.width() > page.width() || size.height() > page.height())
+        size.scale(page.size(), Qt::KeepAspectRatio);
+    return QRectF(page.left() + (page.width() - size.width()) / 2, page.top(), size.width(),
+                  size.height());
+}
+
+} // namespace
+
+bool PrintClip(TClip& clip, RichTextConverter& rich, QPrinter& printer, QString* error) {
+    QString ignored;
+    if (!error)
+        error = &ignored;
+    bool ok = false;
+    switch (clip.Kind) {
+    case ctText: {
+        const QByteArray text = clipBytes(clip, &ok);
+        if (!ok)
+            break;
+        QTextDocument document;
+        document.setPlainText(QString::fromUtf8(text));
+        return printDocument(document, printer, error);
+    }
+    case ctRTF: {
+        const QByteArray rtf = clipBytes(clip, &ok);
+        if (!ok || !rich.loadRtf(rtf)) {
+            ok = false;
+            break;
+        }
+        std::unique_ptr<QTextDocument> document(rich.document()->clone());
+        return printDocument(*document, printer, error);
+    }
+    case ctFiles: {
+        const QByteArray list = readWholeFile(clip.ClipPath(), &ok);
+        if (!ok)
+            break;
+        QTextDocument document;
+        document.setPlainText(QString::fromUtf8(list).trimmed());
+        return printDocument(document, printer, error);
+    }
+    case ctBitmap:
+    case ctMetafile: {
+        QImage image;
+        QByteArray metafile;
+        if (clip.Kind == ctBitmap) {
+            auto& gr = static_cast<TGrClip&>(clip);
+            gr.LoadGraphic();
+            image = gr.Graphic;
+            gr.ReleaseGraphic();
+            ok = !image.isNull();
+        } else {
+            auto& mf = static_cast<TMetafileClip&>(clip);
+            mf.LoadGraphic();
+            metafile = mf.Graphic;
+            mf.ReleaseGraphic();
+            ok = TMetafilePlayer::readHeader(metafile).isValid();
+        }
+        if (!ok)
+            break;
+        QPainter painter;
+        if (!painter.begin(&printer)) {
+            *error = QStringLiteral("The printer could not be started.");
+            return false;
+        }
+        const QRectF page = printer.pageLayout().paintRectPixels(printer.resolution());
+        const QRectF area(QPointF(0, 0), page.size());
+        // Pictures print at their screen size when they fit, else shrink to the page.
+        const qreal scale = printer.resolution() / 96.0;
+        if (!image.isNull()) {
+            painter.drawImage(fitted(QSizeF(image.size()) * scale, area), image);
+        } else {
+            const QSizeF size = TMetafilePlayer::readHeader(metafile).size;
+            TMetafilePlayer::play(metafile, painter, fitted(size * scale, area));
+        }
+        return painter.end();
+    }
+    default:
+        *error = QStringLiteral("This kind of clip cannot be printed.");
+        return false;
+    }
+    *error = QStringLiteral("The clip's data cannot be read.");
+    return false;
+}
+
+} // namespace tessaro

@@ -1,0 +1,117 @@
+// Printing each kind of clip into a PDF file: the pages a clip needs, a picture
+// kept on one page, and a clip whose data has gone refused without output.
+#include "clips/clipgroup.h"
+#include "clips/ui/clipprint.h"
+#include "platform/fake/fakeclipboard.h"
+
+#include <QFile>
+#include <QPrinter>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace tessaro;
+
+namespace {
+
+// Counts the page objects of a PDF written by Qt (uncompressed object headers).
+int pdfPages(const QString& file) {
+    QFile f(file);
+    if (!f.open(QIODevice::ReadOnly))
+        return -1;
+    const QByteArray pdf = f.readAll();
+    return int(pdf.count("/Type /Page\n") + pdf.count("/Type /Page\r") + pdf.count("/Type /Page ") +
+               pdf.count("/Type /Page/") + pdf.count("/Type /Page>"));
+}
+
+} // namespace
+
+class TestClipPrint : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void kinds_data();
+    void kinds();
+    void missingData();
+};
+
+void TestClipPrint::kinds_data() {
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<int>("minPages");
+    QTest::addColumn<int>("maxPages");
+    QTest::newRow("short text") << int(ctText) << 1 << 1;
+    QTest::newRow("long text") << int(ctText) << 3 << 100;
+    QTest::newRow("rich text") << int(ctRTF) << 1 << 1;
+    QTest::newRow("picture larger than the page") << int(ctBitmap) << 1 << 1;
+    QTest::newRow("metafile") << int(ctMetafile) << 1 << 1;
+    QTest::newRow("files") << int(ctFiles) << 1 << 1;
+}
+
+void TestClipPrint::kinds() {
+    QFETCH(int, kind);
+    QFETCH(int, minPages);
+    QFETCH(int, maxPages);
+    QTemporaryDir dir;
+    platform::FakeClipboard clipboard;
+    TClipServices services;
+    services.Clipboard = &clipboard;
+    auto group = TClipGroup::CreateNoFolder(gtUser, services);
+    group->SetFolder(dir.filePath(QStringLiteral("c")));
+    TClip* clip = nullptr;
+    switch (kind) {
+    case ctText:
+        clip = group->AddText(0, minPages > 1 ? QByteArray("line\n").repeated(300) : "hello");
+        break;
+    case ctRTF:
+        clip = group->AddRTF(0, "{\\rtf1\\ansi {\\b bold} plain\\par}");
+        break;
+    case ctBitmap: {
+        QImage image(4000, 6000, QImage::Format_RGB32);
+        image.fill(Qt::blue);
+        clip = group->AddBitmap(0, image);
+        break;
+    }
+    case ctMetafile: {
+        QFile f(QStringLiteral(TESSARO_FIXTURES "/metafile/gnuplot-filled.emf"));
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        clip = group->AddMetafile(0, f.readAll());
+        break;
+    }
+    case ctFiles:
+        clip = group->AddFiles(0, {QStringLiteral("/etc/hostname"), QStringLiteral("/tmp")});
+        break;
+    }
+    QVERIFY(clip);
+    QPrinter printer(QPrinter::ScreenResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setPdfVersion(QPagedPaintDevice::PdfVersion_1_4);
+    const QString pdf = dir.filePath(QStringLiteral("out.pdf"));
+    printer.setOutputFileName(pdf);
+    QString error;
+    QVERIFY2(PrintClip(*clip, group->RichText(), printer, &error), qPrintable(error));
+    const int pages = pdfPages(pdf);
+    QVERIFY2(pages >= minPages && pages <= maxPages, qPrintable(QString::number(pages)));
+}
+
+void TestClipPrint::missingData() {
+    QTemporaryDir dir;
+    platform::FakeClipboard clipboard;
+    TClipServices services;
+    services.Clipboard = &clipboard;
+    auto group = TClipGroup::CreateNoFolder(gtUser, services);
+    group->SetFolder(dir.filePath(QStringLiteral("c")));
+    QImage image(10, 10, QImage::Format_RGB32);
+    image.fill(Qt::red);
+    for (TClip* clip : {group->AddText(0, "gone"), group->AddBitmap(0, image)}) {
+        QVERIFY(QFile::remove(clip->ClipPath()));
+        QPrinter printer(QPrinter::ScreenResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        const QString pdf = dir.filePath(QStringLiteral("none.pdf"));
+        printer.setOutputFileName(pdf);
+        QString error;
+        QVERIFY(!PrintClip(*clip, group->RichText(), printer, &error));
+        QVERIFY(!error.isEmpty());
+        QVERIFY(!QFile::exists(pdf));
+    }
+}
+
+QTEST_MAIN(TestClipPrint)
+#include "tst_clipprint.moc"
