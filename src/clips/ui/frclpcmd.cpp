@@ -2,6 +2,7 @@
 // commands of the main window, keys and mouse of the two views.
 
 #include "browser/shfileoperator.h"
+#include "clips/clipexport.h"
 #include "clips/ui/cliplistdelegate.h"
 #include "clips/ui/clipprint.h"
 #include "clips/ui/frclp.h"
@@ -18,6 +19,7 @@
 #include "settings/ui/messagebox.h"
 
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QPrintDialog>
@@ -210,8 +212,26 @@ bool TfrClp::CanPrint() {
 }
 
 void TfrClp::SaveSelectedAs() {
-    if (TClip* clip = SelectedClip(); clip && d.Main)
-        d.Main->ShowClip(clip, false);
+    TClip* clip = SelectedClip();
+    if (!clip || !m_shown)
+        return;
+    const QStringList filters = ClipSaveFilters(*clip);
+    QString filter = filters.value(0);
+    QString fileName =
+        QFileDialog::getSaveFileName(d.Main ? d.Main->DialogParent() : this, QString(),
+                                     personalFolder(), filters.join(QStringLiteral(";;")), &filter);
+    if (fileName.isEmpty())
+        return;
+    // A name typed without extension takes the chosen filter's first one.
+    if (QFileInfo(fileName).suffix().isEmpty()) {
+        const qsizetype star = filter.indexOf(QLatin1String("*."));
+        if (star >= 0)
+            fileName +=
+                filter.mid(star + 1).section(QLatin1Char(' '), 0, 0).remove(QLatin1Char(')'));
+    }
+    QString error;
+    if (!SaveClipToFile(*clip, m_shown->RichText(), fileName, &error))
+        ShowMessageBox(error, QStringLiteral("Tessaro"), MB_OK | MB_ICONERROR);
 }
 
 bool TfrClp::CanSaveAs() {

@@ -1,0 +1,131 @@
+#include "clips/clipexport.h"
+
+#include "platform/fileio.h"
+#include "richtext/richtextconverter.h"
+#include "viewer/metafile/metafileplayer.h"
+
+#include <QBuffer>
+#include <QFileInfo>
+#include <QImageWriter>
+
+namespace tessaro {
+namespace {
+
+const QStringList kPictureFilters{QStringLiteral("PNG image (*.png)"),
+                                  QStringLiteral("JPEG image (*.jpg *.jpeg)"),
+                                  QStringLiteral("BMP image (*.bmp)")};
+const QString kTextFilter = QStringLiteral("Text file (*.txt)");
+
+// Text kinds may end in the clipboard block's terminating zero.
+QByteArray textBytes(const TClip& clip, bool* ok) {
+    QByteArray data = readWholeFile(clip.ClipPath(), ok);
+    const qsizetype zero = data.indexOf('\0');
+    if (zero >= 0)
+        data.truncate(zero);
+    return data;
+}
+
+bool encodePicture(const QImage& image, const QByteArray& format, QByteArray& out) {
+    QBuffer buffer(&out);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, format);
+    return !image.isNull() && writer.write(image);
+}
+
+} // namespace
+
+QStringList ClipSaveFilters(const TClip& clip) {
+    switch (clip.Kind) {
+    case ctText:
+        return {kTextFilter};
+    case ctRTF:
+        return {QStringLiteral("Rich text (*.rtf)"), kTextFilter};
+    case ctBitmap:
+        return kPictureFilters;
+    case ctMetafile:
+        return QStringList{static_cast<const TMetafileClip&>(clip).IsEnhanced()
+                               ? QStringLiteral("Enhanced metafile (*.emf)")
+                               : QStringLiteral("Windows metafile (*.wmf)")} +
+               kPictureFilters;
+    case ctFiles:
+        return {QStringLiteral("List of files (*.txt)")};
+    default:
+        return {};
+    }
+}
+
+bool SaveClipToFile(TClip& clip, RichTextConverter& rich, const QString& fileName, QString* error) {
+    QString ignored;
+    if (!error)
+        error = &ignored;
+    const QString ext = QFileInfo(fileName).suffix().toLower();
+    const bool picture = ext == QLatin1String("png") || ext == QLatin1String("jpg") ||
+                         ext == QLatin1String("jpeg") || ext == QLatin1String("bmp");
+    const QByteArray pictureFormat = ext == QLatin1String("jpeg") ? "jpg" : ext.toLatin1();
+    bool ok = false;
+    QByteArray out;
+    switch (clip.Kind) {
+    case ctText:
+        out = textBytes(clip, &ok);
+        break;
+    case ctFiles:
+        // The clip keeps one path per CR LF line; the saved list uses this system's ends.
+        for (const QByteArray& line : textBytes(clip, &ok).split('\n'))
+            if (const QByteArray path = line.endsWith('\r') ? line.chopped(1) : line;
+                !path.isEmpty())
+                out += path + '\n';
+        break;
+    case ctRTF: {
+        const QByteArray rtf = textBytes(clip, &ok);
+        if (ok && ext == QLatin1String("rtf")) {
+            out = rtf;
+        } else if (ok) {
+            ok = rich.loadRtf(rtf);
+            out = rich.plainText().toUtf8();
+        }
+        break;
+    }
+    case ctBitmap: {
+        if (!picture) {
+            *error = QStringLiteral("A picture can be saved as PNG, JPEG or BMP only.");
+            return false;
+        }
+        auto& gr = static_cast<TGrClip&>(clip);
+        gr.LoadGraphic();
+        ok = encodePicture(gr.Graphic, pictureFormat, out);
+        gr.ReleaseGraphic();
+        break;
+    }
+    case ctMetafile: {
+        auto& mf = static_cast<TMetafileClip&>(clip);
+        const bool enhanced = mf.IsEnhanced();
+        const bool own = ext == QLatin1String(enhanced ? "emf" : "wmf");
+        if (!own && !picture) {
+            *error = enhanced
+                         ? QStringLiteral("This metafile can be saved as EMF, PNG, JPEG or BMP.")
+                         : QStringLiteral("This metafile can be saved as WMF, PNG, JPEG or BMP.");
+            return false;
+        }
+        mf.LoadGraphic();
+        if (own) {
+            out = mf.Graphic;
+            ok = !out.isEmpty();
+        } else {
+            const TMetafileHeader header = TMetafilePlayer::readHeader(mf.Graphic);
+            ok = header.isValid() && encodePicture(TMetafilePlayer::render(mf.Graphic, header.size),
+                                                   pictureFormat, out);
+        }
+        mf.ReleaseGraphic();
+        break;
+    }
+    default:
+        break;
+    }
+    if (!ok) {
+        *error = QStringLiteral("The clip's data cannot be read.");
+        return false;
+    }
+    return platform::writeFileAtomic(fileName, out, error, 0644);
+}
+
+} // namespace tessaro

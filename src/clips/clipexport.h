@@ -1,0 +1,22 @@
+#pragma once
+// Saving a clip as a file of the user's choice. The file name's extension picks
+// the format: the clip's own data where it matches (RTF, EMF/WMF), a picture
+// format Qt can write for pictures and metafiles, and plain text otherwise.
+
+#include "clips/clip.h"
+
+#include <QStringList>
+
+namespace tessaro {
+
+class RichTextConverter;
+
+// File-dialog filters for a clip, its natural format first.
+QStringList ClipSaveFilters(const TClip& clip);
+
+// Writes the file atomically (0644: it is the user's document). False with
+// `error` set when the clip's data cannot be read, the extension does not suit
+// the clip, or the file cannot be written; an existing file is then untouched.
+bool SaveClipToFile(TClip& clip, RichTextConverter& rich, const QString& fileName, QString* error);
+
+} // namespace tessaro
