@@ -9,6 +9,7 @@
 #include "settings/config.h"
 #include "settings/reginistorage.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -114,6 +115,10 @@ void TfrClp::buildUi() {
     m_splitter->addWidget(m_pnLeft);
     m_splitter->addWidget(m_pnRight);
     m_splitter->setStretchFactor(1, 1);
+    // The tree keeps its share of the frame, not its pixels, whenever the frame
+    // changes size: at start-up the stored share is applied long before the
+    // window has its final size.
+    m_splitter->installEventFilter(this);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_splitter);
@@ -182,6 +187,12 @@ void TfrClp::updatePercentFromPanel() {
     if (sizes.size() < 2 || total <= 0 || !m_splitter->isVisible())
         return;
     m_tree->Params.PanelPercent = qint16(qBound(1, sizes[0] * 100 / total, 100));
+}
+
+bool TfrClp::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == m_splitter && event->type() == QEvent::Resize && !m_pnLeft->isHidden())
+        resizePanelToPercent();
+    return THForm::eventFilter(watched, event);
 }
 
 void TfrClp::resizePanelToPercent() {

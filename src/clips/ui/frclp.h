@@ -204,6 +204,9 @@ Q_SIGNALS:
     // The tree was (re)built: HistoryGroup() and TrashGroup() are new.
     void treeRebuilt();
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     friend class TClpDragDrop;
     friend class TClipListView;
