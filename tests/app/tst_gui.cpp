@@ -64,14 +64,6 @@ QList<int> kinds(TClipGroup* group) {
     return out;
 }
 
-// The splitter between the frames (not the one inside the collections frame).
-QSplitter* frameSplitter(TfrMain* window) {
-    for (QSplitter* s : window->DockPanel()->findChildren<QSplitter*>())
-        if (s->count() >= 2 && !window->ClpFrame()->isAncestorOf(s))
-            return s;
-    return nullptr;
-}
-
 // The program in this process, as `main` starts it, over folders of its own.
 class InProcessProgram {
 public:
