@@ -407,7 +407,8 @@ void TestGui::restartRestoresLayoutTreeAndClips() {
     window()->showMaximized();
     QTRY_VERIFY_WITH_TIMEOUT(window()->isMaximized(), kGuiWaitMs);
     QTest::qWait(200); // the window manager's resize settles; not a proof
-    const int treeShare = split->sizes().value(0) * 100 / qMax(1, total);
+    const int treeShare =
+        split->sizes().value(0) * 100 / qMax(1, split->sizes().value(0) + split->sizes().value(1));
     const QList<QByteArray> historyBefore = texts(history());
     const QList<int> kindsBefore = kinds(history());
 
@@ -423,10 +424,6 @@ void TestGui::restartRestoresLayoutTreeAndClips() {
     QTest::qWait(200); // the window manager's resize settles; not a proof
     const int shareNow =
         split->sizes().value(0) * 100 / qMax(1, split->sizes().value(0) + split->sizes().value(1));
-    // The frame applies its stored share while the window still has its first,
-    // small size and keeps the tree's pixels when the window is maximized.
-    QEXPECT_FAIL("", "the tree panel's share is applied before the window takes its size",
-                 Continue);
     QVERIFY2(qAbs(shareNow - treeShare) <= 2,
              qPrintable(QStringLiteral("tree share %1 %, was %2 %").arg(shareNow).arg(treeShare)));
 
