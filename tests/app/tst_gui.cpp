@@ -322,7 +322,8 @@ void TestGui::renameCollection() {
     treeView->setCurrentIndex(node);
     treeView->setFocus();
     QTRY_VERIFY_WITH_TIMEOUT(treeView->hasFocus(), kGuiWaitMs);
-    frame()->RenameSelected();
+    // F2, as the user renames: the shortcut goes through the action list.
+    QTest::keyClick(treeView, Qt::Key_F2);
     QLineEdit* editor = nullptr;
     QVERIFY(QTest::qWaitFor(
         [&] { return (editor = qobject_cast<QLineEdit*>(QApplication::focusWidget())); },
@@ -381,17 +382,14 @@ void TestGui::picturesAndFilesAndScreenshots() {
     QVERIFY(saveScreenshot(frame()->TreePanel(), QStringLiteral("collections-tree.png")));
 
     // The tray menu: shown where the tray would show it (Xvfb has no tray).
-    auto* tray = window()->findChild<TTrayIcon*>();
+    TTrayIcon* tray = window()->TrayIcon();
     QMenu* menu = tray ? tray->Menu() : nullptr;
-    if (!menu) {
-        qWarning("no tray menu reachable from the main window");
-    } else {
-        menu->popup(window()->geometry().center());
-        QVERIFY(QTest::qWaitForWindowExposed(menu, kGuiWaitMs));
-        QVERIFY(!menu->actions().isEmpty());
-        QVERIFY(saveScreenshot(menu, QStringLiteral("tray-menu.png")));
-        menu->hide();
-    }
+    QVERIFY(menu);
+    menu->popup(window()->geometry().center());
+    QVERIFY(QTest::qWaitForWindowExposed(menu, kGuiWaitMs));
+    QVERIFY(!menu->actions().isEmpty());
+    QVERIFY(saveScreenshot(menu, QStringLiteral("tray-menu.png")));
+    menu->hide();
     frame()->SelectClipboardHistory();
 }
 
