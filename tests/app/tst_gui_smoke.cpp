@@ -1,7 +1,8 @@
 // The real `tessaro` executable on a private X server with a window manager,
 // as a user's session runs it: its window maps, a foreign copy lands in the
 // history, a second start answers and ends with 0, and the session's end
-// (SIGTERM) closes it with 0 and its state saved.
+// (SIGTERM) closes it with 0 and its state saved; so does the window's close
+// box once the exit question is answered.
 
 #include "tst_gui_support.h"
 
@@ -17,11 +18,14 @@ private Q_SLOTS:
     void windowMapsAndCaptures();
     void secondStartEndsWithZero();
     void sessionEndClosesWithZero();
+    void closeBoxAsksThenExitsWithZero();
 
 private:
     QProcessEnvironment environment() const { return m_home->environment(); }
     // Top-level windows of `pid` that are mapped.
     QStringList windowsOf(qint64 pid) const;
+    // The program's main window (the splash has no title).
+    QString mainWindowOf(qint64 pid) const;
     QByteArray cli(const QStringList& args) const;
 
     QTemporaryDir m_dir;
@@ -36,6 +40,16 @@ QStringList TestGuiSmoke::windowsOf(qint64 pid) const {
                    QStringLiteral("--pid"), QString::number(pid)},
                   &out);
     return QString::fromLatin1(out).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
+QString TestGuiSmoke::mainWindowOf(qint64 pid) const {
+    for (const QString& window : windowsOf(pid)) {
+        QByteArray name;
+        test::xdotool({QStringLiteral("getwindowname"), window}, &name);
+        if (name.trimmed() == "Tessaro")
+            return window;
+    }
+    return {};
 }
 
 QByteArray TestGuiSmoke::cli(const QStringList& args) const {
@@ -116,6 +130,31 @@ void TestGuiSmoke::sessionEndClosesWithZero() {
     QVERIFY(QFile::exists(m_home->root() + QStringLiteral("/config/tessaro/user.reg")));
     QCOMPARE(cli({QStringLiteral("get"), QStringLiteral("0")}),
              QByteArray("copied while tessaro runs"));
+}
+
+void TestGuiSmoke::closeBoxAsksThenExitsWithZero() {
+    QProcess tessaro;
+    tessaro.setProcessEnvironment(environment());
+    tessaro.start(QStringLiteral(TESSARO_BIN_DIR "/tessaro"), {});
+    QVERIFY(tessaro.waitForStarted(kGuiWaitMs));
+    QString window;
+    QVERIFY(QTest::qWaitFor([&] { return !(window = mainWindowOf(tessaro.processId())).isEmpty(); },
+                            kGuiWaitMs));
+    // The window manager's close (Alt+F4 in openbox) asks "exit?"; Enter says yes.
+    QVERIFY(test::xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), window}));
+    QVERIFY(test::xdotool({QStringLiteral("key"), QStringLiteral("alt+F4")}));
+    QVERIFY(
+        QTest::qWaitFor([&] { return windowsOf(tessaro.processId()).size() >= 2; }, kGuiWaitMs));
+    const QStringList windows = windowsOf(tessaro.processId());
+    for (const QString& w : windows)
+        if (w != window)
+            test::xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), w});
+    // The question holds the program.
+    QCOMPARE(tessaro.state(), QProcess::Running);
+    QVERIFY(test::xdotool({QStringLiteral("key"), QStringLiteral("Return")}));
+    QVERIFY(QTest::qWaitFor([&] { return tessaro.state() == QProcess::NotRunning; }, kGuiWaitMs));
+    QCOMPARE(tessaro.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(tessaro.exitCode(), 0);
 }
 
 TESSARO_GUI_TEST_MAIN(TestGuiSmoke)
