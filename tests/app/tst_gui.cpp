@@ -220,11 +220,9 @@ void TestGui::doubleClickPastesIntoProbe() {
     // The user comes to us from the probe's window and double-clicks the
     // second clip with the pointer.
     QVERIFY(bringForward());
-    // The activation notice can arrive before the window manager has restacked
-    // us above the probe; the window below ours is looked up again, as the
-    // next activation would.
-    window()->ApplicationActivated();
-    QCOMPARE(window()->PasteService().TargetWindow(), probe.window());
+    // The window the user came from becomes the target even when the window
+    // manager restacks us only after the activation notice.
+    QTRY_COMPARE_WITH_TIMEOUT(window()->PasteService().TargetWindow(), probe.window(), kGuiWaitMs);
     const QList<QByteArray> before = texts(history());
     QCOMPARE(before.size(), 4);
     QTreeView* list = frame()->ListView();
