@@ -26,9 +26,19 @@ void onSignal(int) {
 
 // SIGTERM and SIGHUP are how a session without a session manager ends its
 // programs: the state is saved and the window closes without asking, as at
-// the end of a session. SIGINT from a terminal does the same.
-void closeOnSignals(TProgram& program) {
+// the end of a session. SIGINT from a terminal does the same. The signals are
+// caught from the first moment, so that one arriving while the program starts
+// waits in the pipe until the window can close.
+void catchCloseSignals() {
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, g_signalPipe) != 0)
+        return;
+    std::signal(SIGTERM, onSignal);
+    std::signal(SIGHUP, onSignal);
+    std::signal(SIGINT, onSignal);
+}
+
+void closeOnSignals(TProgram& program) {
+    if (g_signalPipe[0] < 0)
         return;
     auto* notifier = new QSocketNotifier(g_signalPipe[0], QSocketNotifier::Read, &program);
     QObject::connect(notifier, &QSocketNotifier::activated, &program, [&program] {
@@ -36,14 +46,12 @@ void closeOnSignals(TProgram& program) {
         [[maybe_unused]] ssize_t n = ::read(g_signalPipe[0], &c, 1);
         program.Quit(true);
     });
-    std::signal(SIGTERM, onSignal);
-    std::signal(SIGHUP, onSignal);
-    std::signal(SIGINT, onSignal);
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
+    catchCloseSignals();
     TraceMark("process-start");
     // Without X there are no global hot keys, no pasting and no clipboard
     // watching; no window could say so either.

@@ -1,12 +1,14 @@
 // The real `tessaro` executable on a private X server with a window manager,
 // as a user's session runs it: its window maps, a foreign copy lands in the
 // history, a second start answers and ends with 0, and the session's end
-// (SIGTERM) closes it with 0 and its state saved; so does the window's close
+// (SIGTERM) closes it with 0 and its state saved, even while it starts; so does the window's close
 // box once the exit question is answered.
 
 #include "tst_gui_support.h"
 
 #include <QDeadlineTimer>
+#include <QFileInfo>
+#include <QThread>
 
 using namespace tessaro;
 
@@ -19,6 +21,7 @@ private Q_SLOTS:
     void secondStartEndsWithZero();
     void sessionEndClosesWithZero();
     void closeBoxAsksThenExitsWithZero();
+    void signalWhileStartingSaves();
 
 private:
     QProcessEnvironment environment() const { return m_home->environment(); }
@@ -155,6 +158,27 @@ void TestGuiSmoke::closeBoxAsksThenExitsWithZero() {
     QVERIFY(QTest::qWaitFor([&] { return tessaro.state() == QProcess::NotRunning; }, kGuiWaitMs));
     QCOMPARE(tessaro.exitStatus(), QProcess::NormalExit);
     QCOMPARE(tessaro.exitCode(), 0);
+}
+
+// A session that ends while the program is still starting must not lose the
+// settings: the signal waits until the window can close as usual.
+void TestGuiSmoke::signalWhileStartingSaves() {
+    test::ProgramFolders home(m_dir.filePath(QStringLiteral("early")));
+    const QString trace = m_dir.filePath(QStringLiteral("early-trace"));
+    QProcessEnvironment env = home.environment();
+    env.insert(QStringLiteral("TESSARO_TRACE_FILE"), trace);
+    QProcess tessaro;
+    tessaro.setProcessEnvironment(env);
+    tessaro.start(QStringLiteral(TESSARO_BIN_DIR "/tessaro"), {});
+    QVERIFY(tessaro.waitForStarted(kGuiWaitMs));
+    QDeadlineTimer deadline(kGuiWaitMs);
+    while (!QFileInfo(trace).size() && !deadline.hasExpired())
+        QThread::usleep(200);
+    tessaro.terminate();
+    QVERIFY(tessaro.waitForFinished(kGuiWaitMs));
+    QCOMPARE(tessaro.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(tessaro.exitCode(), 0);
+    QVERIFY(QFile::exists(home.root() + QStringLiteral("/config/tessaro/user.reg")));
 }
 
 TESSARO_GUI_TEST_MAIN(TestGuiSmoke)
