@@ -1,8 +1,8 @@
 // The real `tessaro` executable on a private X server with a window manager,
 // as a user's session runs it: its window maps, a foreign copy lands in the
 // history, a second start answers and ends with 0, and the session's end
-// (SIGTERM) closes it with 0 and its state saved, even while it starts; so does the window's close
-// box once the exit question is answered.
+// (SIGTERM) closes it with 0 and its state saved, even while it starts; so does
+// the window's close box once the exit question is answered.
 
 #include "tst_gui_support.h"
 
