@@ -237,6 +237,7 @@ private Q_SLOTS:
     void dropOnTreeNodes();
     void hoverOpensCollection();
     void propertiesDialog();
+    void renameInPlaceUpdatesCaption();
     void addCollectionCancelledRemovesIt();
     void changeCase_data();
     void changeCase();
@@ -600,6 +601,20 @@ void TestFrClp::propertiesDialog() {
     const quint16 max = f.history()->MaxClips;
     QVERIFY(!f.frame->ShowCollectionProperties(f.history()));
     QCOMPARE(f.history()->MaxClips, max);
+}
+
+// Editing a node's name in the tree renames the collection the list shows:
+// the frame's header must follow, as it does after the properties dialog.
+void TestFrClp::renameInPlaceUpdatesCaption() {
+    Fixture f;
+    TClipGroup* work = f.userCollection(QStringLiteral("Work"));
+    f.tree()->setCurrentIndex(f.frame->Tree()->IndexOf(work));
+    QTRY_COMPARE(f.frame->ShownGroup(), work);
+    QVERIFY(f.frame->windowTitle().contains(QStringLiteral("Work")));
+    QVERIFY(f.frame->Tree()->setData(f.frame->Tree()->IndexOf(work), QStringLiteral("Snippets"),
+                                     Qt::EditRole));
+    QVERIFY2(f.frame->windowTitle().contains(QStringLiteral("Snippets")),
+             qPrintable(f.frame->windowTitle()));
 }
 
 void TestFrClp::addCollectionCancelledRemovesIt() {

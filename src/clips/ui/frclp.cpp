@@ -129,6 +129,11 @@ void TfrClp::buildUi() {
             d.Main->UpdateActions();
     });
     connect(m_splitter, &QSplitter::splitterMoved, this, [this] { updatePercentFromPanel(); });
+    // A name edited in the tree renames the collection the header may show.
+    connect(m_tree.get(), &QAbstractItemModel::dataChanged, this, [this] {
+        if (m_shown)
+            SetFrameCaption(captionFor(m_shown));
+    });
     connect(m_tv->selectionModel(), &QItemSelectionModel::currentChanged, this,
             [this] { treeCurrentChanged(); });
     connect(m_lst->selectionModel(), &QItemSelectionModel::currentChanged, this,
