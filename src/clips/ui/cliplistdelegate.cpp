@@ -96,6 +96,10 @@ TClip* TClipListModel::ClipAt(int row) const {
     return m_group->Clip(row);
 }
 
+const void* TClipListModel::RowIdentity(int row) const {
+    return row >= 0 && size_t(row) < m_rows.size() ? m_rows[size_t(row)] : nullptr;
+}
+
 int TClipListModel::rowCount(const QModelIndex& parent) const {
     return parent.isValid() ? 0 : int(m_rows.size());
 }

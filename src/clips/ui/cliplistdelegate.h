@@ -32,6 +32,9 @@ public:
     void Refresh();
     // Null for a row outside the collection.
     TClip* ClipAt(int row) const;
+    // The clip the row showed when the model last looked, for comparison only:
+    // it may have left the collection since, so it is never dereferenced.
+    const void* RowIdentity(int row) const;
 
     // The newest history clip whose first drawing is still to be marked for
     // the latency measurement; cleared by the delegate.

@@ -315,7 +315,8 @@ void TfrClp::ShowCollection(TClipGroup* collection) {
 
 void TfrClp::rebuildList(bool keepSelection) {
     const int selected = keepSelection ? SelectedIndex() : -1;
-    const TClip* top = m_model->ClipAt(0);
+    // The row's old clip, not ClipAt(0): that already answers the collection's new top.
+    const void* top = m_model->RowIdentity(0);
     m_model->Refresh();
     TClip* newTop = m_model->ClipAt(0);
     if (m_shown && m_shown->GroupType == gtClipboard && newTop && newTop != top)
