@@ -126,7 +126,13 @@ void RtfCodePage::decodeInto(const char* bytes, qsizetype size, QString& out) co
         return;
     }
     QStringDecoder decoder(m_converterName.constData());
-    out.append(decoder.decode(QByteArrayView(bytes, size)));
+    QString decoded = decoder.decode(QByteArrayView(bytes, size));
+    // The converters substitute the control character SUB for a byte sequence
+    // the code page lacks; a control character does not survive writing the
+    // document again, the replacement character does.
+    if (!QByteArrayView(bytes, size).contains('\x1a'))
+        decoded.replace(QChar(0x1A), QChar(0xFFFD));
+    out.append(decoded);
 }
 
 } // namespace tessaro
