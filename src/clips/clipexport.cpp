@@ -16,15 +16,6 @@ const QStringList kPictureFilters{QStringLiteral("PNG image (*.png)"),
                                   QStringLiteral("BMP image (*.bmp)")};
 const QString kTextFilter = QStringLiteral("Text file (*.txt)");
 
-// Text kinds may end in the clipboard block's terminating zero.
-QByteArray textBytes(const TClip& clip, bool* ok) {
-    QByteArray data = readWholeFile(clip.ClipPath(), ok);
-    const qsizetype zero = data.indexOf('\0');
-    if (zero >= 0)
-        data.truncate(zero);
-    return data;
-}
-
 bool encodePicture(const QImage& image, const QByteArray& format, QByteArray& out) {
     QBuffer buffer(&out);
     buffer.open(QIODevice::WriteOnly);
@@ -33,6 +24,14 @@ bool encodePicture(const QImage& image, const QByteArray& format, QByteArray& ou
 }
 
 } // namespace
+
+QByteArray ClipTextBytes(const TClip& clip, bool* ok) {
+    QByteArray data = readWholeFile(clip.ClipPath(), ok);
+    const qsizetype zero = data.indexOf('\0');
+    if (zero >= 0)
+        data.truncate(zero);
+    return data;
+}
 
 QStringList ClipSaveFilters(const TClip& clip) {
     switch (clip.Kind) {
@@ -66,17 +65,17 @@ bool SaveClipToFile(TClip& clip, RichTextConverter& rich, const QString& fileNam
     QByteArray out;
     switch (clip.Kind) {
     case ctText:
-        out = textBytes(clip, &ok);
+        out = ClipTextBytes(clip, &ok);
         break;
     case ctFiles:
         // The clip keeps one path per CR LF line; the saved list uses this system's ends.
-        for (const QByteArray& line : textBytes(clip, &ok).split('\n'))
+        for (const QByteArray& line : ClipTextBytes(clip, &ok).split('\n'))
             if (const QByteArray path = line.endsWith('\r') ? line.chopped(1) : line;
                 !path.isEmpty())
                 out += path + '\n';
         break;
     case ctRTF: {
-        const QByteArray rtf = textBytes(clip, &ok);
+        const QByteArray rtf = ClipTextBytes(clip, &ok);
         if (ok && ext == QLatin1String("rtf")) {
             out = rtf;
         } else if (ok) {

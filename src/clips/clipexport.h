@@ -11,6 +11,9 @@ namespace tessaro {
 
 class RichTextConverter;
 
+// The clip file of a text kind without the clipboard block's terminating zero.
+QByteArray ClipTextBytes(const TClip& clip, bool* ok);
+
 // File-dialog filters for a clip, its natural format first.
 QStringList ClipSaveFilters(const TClip& clip);
 

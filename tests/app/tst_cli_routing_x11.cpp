@@ -10,7 +10,7 @@
 #include "shell/startup/instance.h"
 #include "shell/ui/frmain.h"
 #include "shell/ui/program.h"
-#include "support/xvfbsession.h"
+#include "support/x11testmain.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -247,17 +247,7 @@ void TestCliRoutingX11::toolWorksAloneWhenNothingRuns() {
     QVERIFY(out.contains("on disk"));
 }
 
-int main(int argc, char** argv) {
-    // The program needs the widgets application; the server is up before it connects.
-    test::XvfbSession xvfb(test::XvfbSession::WindowManager::Openbox);
-    if (!xvfb.isRunning()) {
-        std::fprintf(stderr, "no X server: %s\n", qPrintable(xvfb.errorString()));
-        return 1;
-    }
-    qputenv("QT_QPA_PLATFORM", "xcb");
-    TGuardedApplication<QApplication> app(argc, argv);
-    TestCliRoutingX11 tc;
-    return QTest::qExec(&tc, argc, argv);
-}
+// The program needs the widgets application; the server is up before it connects.
+TESSARO_X11_WIDGETS_TEST_MAIN(TestCliRoutingX11, TGuardedApplication<QApplication>)
 
 #include "tst_cli_routing_x11.moc"

@@ -4,6 +4,7 @@
 // answerer for the program's modal confirmations; the program's own folders.
 
 #include "settings/ui/messagebox.h"
+#include "support/x11testmain.h"
 #include "support/xvfbsession.h"
 
 #include <QApplication>
@@ -20,19 +21,7 @@
 // A generous bound for every wait: a loaded 2-core machine is slow, never stuck.
 inline constexpr int kGuiWaitMs = 20000;
 
-#define TESSARO_GUI_TEST_MAIN(TestClass)                                                           \
-    int main(int argc, char** argv) {                                                              \
-        tessaro::test::XvfbSession xvfb(tessaro::test::XvfbSession::WindowManager::Openbox);       \
-        if (!xvfb.isRunning()) {                                                                   \
-            std::fprintf(stderr, "no X server: %s\n", qPrintable(xvfb.errorString()));             \
-            return 1;                                                                              \
-        }                                                                                          \
-        qputenv("QT_QPA_PLATFORM", "xcb");                                                         \
-        QApplication app(argc, argv);                                                              \
-        TestClass tc;                                                                              \
-        QTEST_SET_MAIN_SOURCE_PATH                                                                 \
-        return QTest::qExec(&tc, argc, argv);                                                      \
-    }
+#define TESSARO_GUI_TEST_MAIN(TestClass) TESSARO_X11_WIDGETS_TEST_MAIN(TestClass, QApplication)
 
 namespace tessaro::test {
 

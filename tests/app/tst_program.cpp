@@ -13,7 +13,7 @@
 #include "shell/ui/frmain.h"
 #include "shell/ui/program.h"
 #include "shell/ui/splash.h"
-#include "support/xvfbsession.h"
+#include "support/x11testmain.h"
 
 #include <QApplication>
 #include <QDir>
@@ -390,17 +390,7 @@ void TestProgram::unhandledErrorGoesToTheLog() {
     QVERIFY(program.Quit(true));
 }
 
-int main(int argc, char** argv) {
-    // The program needs the widgets application; the server is up before it connects.
-    test::XvfbSession xvfb(test::XvfbSession::WindowManager::Openbox);
-    if (!xvfb.isRunning()) {
-        std::fprintf(stderr, "no X server: %s\n", qPrintable(xvfb.errorString()));
-        return 1;
-    }
-    qputenv("QT_QPA_PLATFORM", "xcb");
-    TGuardedApplication<QApplication> app(argc, argv);
-    TestProgram tc;
-    return QTest::qExec(&tc, argc, argv);
-}
+// The program needs the widgets application; the server is up before it connects.
+TESSARO_X11_WIDGETS_TEST_MAIN(TestProgram, TGuardedApplication<QApplication>)
 
 #include "tst_program.moc"

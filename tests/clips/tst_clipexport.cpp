@@ -1,8 +1,7 @@
 // Saving clips as files: each kind in the formats it offers, refusals that
 // leave an existing file alone, and a clip whose data has gone.
+#include "clipkinds_fixture.h"
 #include "clips/clipexport.h"
-#include "clips/clipgroup.h"
-#include "platform/fake/fakeclipboard.h"
 
 #include <QFile>
 #include <QImage>
@@ -10,13 +9,10 @@
 #include <QTest>
 
 using namespace tessaro;
+using test::ClipKindsFixture;
+using test::fixtureEmf;
 
 namespace {
-
-QByteArray fixtureEmf() {
-    QFile f(QStringLiteral(TESSARO_FIXTURES "/metafile/gnuplot-filled.emf"));
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
 
 QByteArray contents(const QString& file) {
     QFile f(file);
@@ -61,41 +57,16 @@ void TestClipExport::save() {
     QFETCH(QString, name);
     QFETCH(bool, ok);
     QFETCH(QByteArray, expected);
-    QTemporaryDir dir;
-    platform::FakeClipboard clipboard;
-    TClipServices services;
-    services.Clipboard = &clipboard;
-    auto group = TClipGroup::CreateNoFolder(gtUser, services);
-    group->SetFolder(dir.filePath(QStringLiteral("c")));
-    TClip* clip = nullptr;
-    switch (kind) {
-    case ctText:
-        clip = group->AddText(0, "h\xc3\xa9llo\nworld");
-        break;
-    case ctRTF:
-        clip = group->AddRTF(0, "{\\rtf1\\ansi {\\b bold} plain\\par}");
-        break;
-    case ctBitmap: {
-        QImage image(30, 20, QImage::Format_RGB32);
-        image.fill(Qt::green);
-        clip = group->AddBitmap(0, image);
-        break;
-    }
-    case ctMetafile:
-        clip = group->AddMetafile(0, fixtureEmf());
-        break;
-    case ctFiles:
-        clip = group->AddFiles(0, {QStringLiteral("/etc/hostname"), QStringLiteral("/tmp")});
-        break;
-    }
+    ClipKindsFixture f;
+    TClip* clip = f.add(kind);
     QVERIFY(clip);
     QVERIFY(!ClipSaveFilters(*clip).isEmpty());
-    const QString file = dir.filePath(name);
+    const QString file = f.dir.filePath(name);
     QFile old(file);
     QVERIFY(old.open(QIODevice::WriteOnly) && old.write("old") == 3);
     old.close();
     QString error;
-    QCOMPARE(SaveClipToFile(*clip, group->RichText(), file, &error), ok);
+    QCOMPARE(SaveClipToFile(*clip, f.group->RichText(), file, &error), ok);
     if (!ok) {
         QVERIFY(!error.isEmpty());
         QCOMPARE(contents(file), QByteArray("old"));
@@ -115,19 +86,14 @@ void TestClipExport::save() {
 }
 
 void TestClipExport::missingData() {
-    QTemporaryDir dir;
-    platform::FakeClipboard clipboard;
-    TClipServices services;
-    services.Clipboard = &clipboard;
-    auto group = TClipGroup::CreateNoFolder(gtUser, services);
-    group->SetFolder(dir.filePath(QStringLiteral("c")));
-    TClip* clip = group->AddText(0, "gone");
+    ClipKindsFixture f;
+    TClip* clip = f.add(ctText);
     QVERIFY(QFile::remove(clip->ClipPath()));
     QString error;
-    QVERIFY(
-        !SaveClipToFile(*clip, group->RichText(), dir.filePath(QStringLiteral("x.txt")), &error));
+    QVERIFY(!SaveClipToFile(*clip, f.group->RichText(), f.dir.filePath(QStringLiteral("x.txt")),
+                            &error));
     QVERIFY(!error.isEmpty());
-    QVERIFY(!QFile::exists(dir.filePath(QStringLiteral("x.txt"))));
+    QVERIFY(!QFile::exists(f.dir.filePath(QStringLiteral("x.txt"))));
 }
 
 QTEST_MAIN(TestClipExport)

@@ -1,8 +1,7 @@
 // Printing each kind of clip into a PDF file: the pages a clip needs, a picture
 // kept on one page, and a clip whose data has gone refused without output.
-#include "clips/clipgroup.h"
+#include "clipkinds_fixture.h"
 #include "clips/ui/clipprint.h"
-#include "platform/fake/fakeclipboard.h"
 
 #include <QFile>
 #include <QPrinter>
@@ -10,6 +9,7 @@
 #include <QTest>
 
 using namespace tessaro;
+using test::ClipKindsFixture;
 
 namespace {
 
@@ -49,65 +49,31 @@ void TestClipPrint::kinds() {
     QFETCH(int, kind);
     QFETCH(int, minPages);
     QFETCH(int, maxPages);
-    QTemporaryDir dir;
-    platform::FakeClipboard clipboard;
-    TClipServices services;
-    services.Clipboard = &clipboard;
-    auto group = TClipGroup::CreateNoFolder(gtUser, services);
-    group->SetFolder(dir.filePath(QStringLiteral("c")));
-    TClip* clip = nullptr;
-    switch (kind) {
-    case ctText:
-        clip = group->AddText(0, minPages > 1 ? QByteArray("line\n").repeated(300) : "hello");
-        break;
-    case ctRTF:
-        clip = group->AddRTF(0, "{\\rtf1\\ansi {\\b bold} plain\\par}");
-        break;
-    case ctBitmap: {
-        QImage image(4000, 6000, QImage::Format_RGB32);
-        image.fill(Qt::blue);
-        clip = group->AddBitmap(0, image);
-        break;
-    }
-    case ctMetafile: {
-        QFile f(QStringLiteral(TESSARO_FIXTURES "/metafile/gnuplot-filled.emf"));
-        QVERIFY(f.open(QIODevice::ReadOnly));
-        clip = group->AddMetafile(0, f.readAll());
-        break;
-    }
-    case ctFiles:
-        clip = group->AddFiles(0, {QStringLiteral("/etc/hostname"), QStringLiteral("/tmp")});
-        break;
-    }
+    ClipKindsFixture f;
+    TClip* clip =
+        f.add(kind, minPages > 1 ? QByteArray("line\n").repeated(300) : "hello", QSize(4000, 6000));
     QVERIFY(clip);
     QPrinter printer(QPrinter::ScreenResolution);
     printer.setOutputFormat(QPrinter::PdfFormat);
     printer.setPdfVersion(QPagedPaintDevice::PdfVersion_1_4);
-    const QString pdf = dir.filePath(QStringLiteral("out.pdf"));
+    const QString pdf = f.dir.filePath(QStringLiteral("out.pdf"));
     printer.setOutputFileName(pdf);
     QString error;
-    QVERIFY2(PrintClip(*clip, group->RichText(), printer, &error), qPrintable(error));
+    QVERIFY2(PrintClip(*clip, f.group->RichText(), printer, &error), qPrintable(error));
     const int pages = pdfPages(pdf);
     QVERIFY2(pages >= minPages && pages <= maxPages, qPrintable(QString::number(pages)));
 }
 
 void TestClipPrint::missingData() {
-    QTemporaryDir dir;
-    platform::FakeClipboard clipboard;
-    TClipServices services;
-    services.Clipboard = &clipboard;
-    auto group = TClipGroup::CreateNoFolder(gtUser, services);
-    group->SetFolder(dir.filePath(QStringLiteral("c")));
-    QImage image(10, 10, QImage::Format_RGB32);
-    image.fill(Qt::red);
-    for (TClip* clip : {group->AddText(0, "gone"), group->AddBitmap(0, image)}) {
+    ClipKindsFixture f;
+    for (TClip* clip : {f.add(ctText), f.add(ctBitmap)}) {
         QVERIFY(QFile::remove(clip->ClipPath()));
         QPrinter printer(QPrinter::ScreenResolution);
         printer.setOutputFormat(QPrinter::PdfFormat);
-        const QString pdf = dir.filePath(QStringLiteral("none.pdf"));
+        const QString pdf = f.dir.filePath(QStringLiteral("none.pdf"));
         printer.setOutputFileName(pdf);
         QString error;
-        QVERIFY(!PrintClip(*clip, group->RichText(), printer, &error));
+        QVERIFY(!PrintClip(*clip, f.group->RichText(), printer, &error));
         QVERIFY(!error.isEmpty());
         QVERIFY(!QFile::exists(pdf));
     }

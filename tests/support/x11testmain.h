@@ -13,7 +13,7 @@
 
 #include <cstdio>
 
-#define TESSARO_X11_TEST_MAIN_IMPL(TestClass, wm)                                                  \
+#define TESSARO_X11_TEST_MAIN_IMPL(TestClass, wm, Application)                                     \
     int main(int argc, char** argv) {                                                              \
         tessaro::test::XvfbSession xvfb(wm);                                                       \
         if (!xvfb.isRunning()) {                                                                   \
@@ -21,13 +21,20 @@
             return 1;                                                                              \
         }                                                                                          \
         qputenv("QT_QPA_PLATFORM", "xcb");                                                         \
-        QGuiApplication app(argc, argv);                                                           \
+        Application app(argc, argv);                                                               \
         TestClass tc;                                                                              \
         QTEST_SET_MAIN_SOURCE_PATH                                                                 \
         return QTest::qExec(&tc, argc, argv);                                                      \
     }
 
 #define TESSARO_X11_TEST_MAIN(TestClass)                                                           \
-    TESSARO_X11_TEST_MAIN_IMPL(TestClass, tessaro::test::XvfbSession::WindowManager::None)
+    TESSARO_X11_TEST_MAIN_IMPL(TestClass, tessaro::test::XvfbSession::WindowManager::None,         \
+                               QGuiApplication)
 #define TESSARO_X11_TEST_MAIN_WITH_WM(TestClass)                                                   \
-    TESSARO_X11_TEST_MAIN_IMPL(TestClass, tessaro::test::XvfbSession::WindowManager::Openbox)
+    TESSARO_X11_TEST_MAIN_IMPL(TestClass, tessaro::test::XvfbSession::WindowManager::Openbox,      \
+                               QGuiApplication)
+// Tests that open windows of the program need the widgets application (or a
+// subclass of it) and a window manager.
+#define TESSARO_X11_WIDGETS_TEST_MAIN(TestClass, Application)                                      \
+    TESSARO_X11_TEST_MAIN_IMPL(TestClass, tessaro::test::XvfbSession::WindowManager::Openbox,      \
+                               Application)

@@ -1,6 +1,7 @@
 #include "clips/ui/clipprint.h"
 
 #include "clips/clip.h"
+#include "clips/clipexport.h"
 #include "richtext/richtextconverter.h"
 #include "viewer/metafile/metafileplayer.h"
 
@@ -10,15 +11,6 @@
 
 namespace tessaro {
 namespace {
-
-// Clip files of text kinds may end in the terminating zero of the clipboard block.
-QByteArray clipBytes(const TClip& clip, bool* ok) {
-    QByteArray data = readWholeFile(clip.ClipPath(), ok);
-    const qsizetype zero = data.indexOf('\0');
-    if (zero >= 0)
-        data.truncate(zero);
-    return data;
-}
 
 bool printDocument(QTextDocument& document, QPrinter& printer, QString* error) {
     QPainter probe;
@@ -50,7 +42,7 @@ bool PrintClip(TClip& clip, RichTextConverter& rich, QPrinter& printer, QString*
     bool ok = false;
     switch (clip.Kind) {
     case ctText: {
-        const QByteArray text = clipBytes(clip, &ok);
+        const QByteArray text = ClipTextBytes(clip, &ok);
         if (!ok)
             break;
         QTextDocument document;
@@ -58,7 +50,7 @@ bool PrintClip(TClip& clip, RichTextConverter& rich, QPrinter& printer, QString*
         return printDocument(document, printer, error);
     }
     case ctRTF: {
-        const QByteArray rtf = clipBytes(clip, &ok);
+        const QByteArray rtf = ClipTextBytes(clip, &ok);
         if (!ok || !rich.loadRtf(rtf)) {
             ok = false;
             break;
