@@ -5,6 +5,7 @@
 //
 //   TESSARO_X11_TEST_MAIN(TestClipboard)          // bare server
 //   TESSARO_X11_TEST_MAIN_WITH_WM(TestPaste)      // server with openbox
+//   TESSARO_X11_WIDGETS_TEST_MAIN(TestGui, QApplication)  // openbox, widgets
 
 #include "xvfbsession.h"
 
