@@ -258,27 +258,23 @@ StartTimes measureStarts(Program& program, int runs, bool expectClips) {
     return t;
 }
 
-// One copy per run of the program, into an empty history shown in the window:
-// the program leaves one "clip-list-updated" mark per run, at the first time
-// the list's top row changes, so that a history read at the start (or a
-// second copy) would hide the copy's own mark.
+// The program started once on an empty history, its window open; then one
+// foreign copy after another, as a person copies, each timed from xclip's
+// launch to the list's redraw of the new top row.
 std::vector<double> measureCopies(Program& program, int copies) {
     std::vector<double> out;
     QRandomGenerator random(7);
+    QDir(program.history()).removeRecursively();
+    if (program.start() < 0 || !program.waitMark("window-shown")) {
+        std::fprintf(stderr, "bench_gui: tessaro does not start\n");
+        std::exit(1);
+    }
+    QThread::msleep(300);
     for (int i = 1; i <= copies; ++i) {
-        QDir(program.history()).removeRecursively();
-        if (program.start() < 0 || !program.waitMark("window-shown")) {
-            std::fprintf(stderr, "bench_gui: tessaro does not start\n");
-            std::exit(1);
-        }
-        // A moment after the start, as a person copies.
-        QThread::msleep(300);
         const int before = program.countMarks("clip-list-updated");
         auto xclip = std::make_unique<QProcess>();
         xclip->setStandardOutputFile(QProcess::nullDevice());
         const qint64 t0 = nowNs();
-        // In the foreground: ended after the run, it leaves the clipboard
-        // without an owner, so that the next start finds nothing to capture.
         xclip->start(QStringLiteral("xclip"),
                      {QStringLiteral("-quiet"), QStringLiteral("-selection"),
                       QStringLiteral("clipboard"), QStringLiteral("-i")});
@@ -292,8 +288,7 @@ std::vector<double> measureCopies(Program& program, int copies) {
         xclip->waitForBytesWritten(kWaitMs);
         xclip->closeWriteChannel();
         const auto drawn = program.waitMark("clip-list-updated", before + 1, 10000);
-        QThread::msleep(300);
-        program.stop();
+        // The program has read the text; the owner may go.
         xclip->kill();
         xclip->waitForFinished(kWaitMs);
         if (!drawn) {
@@ -302,7 +297,9 @@ std::vector<double> measureCopies(Program& program, int copies) {
             break;
         }
         out.push_back((*drawn - t0) / 1e6);
+        QThread::msleep(100);
     }
+    program.stop();
     return out;
 }
 
