@@ -68,6 +68,7 @@ class TestHotKeysX11 : public QObject {
 private Q_SLOTS:
     void pressFires();
     void firesWithNumLockOn();
+    void heldCombinationFiresOnce();
     void heldKeyLeavesTheKeyboardFree();
     void heldByAnotherClientIsRefused();
     void partlyHeldLeavesNoGrabBehind();
@@ -94,6 +95,31 @@ void TestHotKeysX11::pressFires() {
     xdotoolKey("F12");
     QTest::qWait(200);
     QCOMPARE(spy.size(), 2);
+}
+
+// Holding the combination makes the keyboard repeat the key; the user pressed
+// once and wants one paste. Let go and pressed again, it fires again.
+void TestHotKeysX11::heldCombinationFiresOnce() {
+    X11HotKeys keys;
+    QSignalSpy spy(&keys, &GlobalHotKeys::pressed);
+    QVERIFY(keys.registerHotKey(kId, kCtrlAltV));
+    const auto xdotool = [](const QStringList& args) {
+        return QProcess::execute(QStringLiteral("xdotool"), args) == 0;
+    };
+    QVERIFY(xdotool({"keydown", "ctrl+alt+v"}));
+    QTRY_COMPARE(spy.size(), 1);
+    // Held past the keyboard's repeat delay (660 ms on X servers by default),
+    // the server repeats the key.
+    QTest::qWait(1500);
+    QCOMPARE(spy.size(), 1);
+    QVERIFY(xdotool({"keyup", "v"}));
+    QVERIFY(xdotool({"keyup", "ctrl+alt"}));
+    QTest::qWait(150);
+    xdotoolKey("ctrl+alt+v");
+    QTRY_COMPARE(spy.size(), 2);
+    // Quick taps, each let go at once, are each a press.
+    xdotoolKey("ctrl+alt+v");
+    QTRY_COMPARE(spy.size(), 3);
 }
 
 void TestHotKeysX11::firesWithNumLockOn() {

@@ -11,6 +11,7 @@
 #include <QList>
 #include <QMetaObject>
 #include <QSocketNotifier>
+#include <QTimer>
 
 #include <cstdlib>
 
@@ -30,6 +31,12 @@ struct X11HotKeys::Private {
     std::unique_ptr<x11::XkbKeymap> keymap;
     std::unique_ptr<QSocketNotifier> notifier;
     QHash<int, Grab> grabs;
+    // The key of the combination that fired last while it is still held down:
+    // the keyboard's auto-repeat sends it again and again, and one hold is one
+    // press. Our grab ends at the press, so the release goes elsewhere and the
+    // key state is polled instead.
+    quint8 heldKeycode = 0;
+    QTimer releasePoll;
 
     ~Private() {
         notifier.reset();
@@ -37,6 +44,15 @@ struct X11HotKeys::Private {
         if (c)
             xcb_disconnect(c);
     }
+    bool keyDown(quint8 keycode) {
+        xcb_query_keymap_reply_t* r = xcb_query_keymap_reply(c, xcb_query_keymap(c), nullptr);
+        if (!r)
+            return false;
+        const bool down = r->keys[keycode / 8] & (1 << (keycode % 8));
+        std::free(r);
+        return down;
+    }
+
     bool ready() const {
         return c && root && keymap && keymap->isValid() && !xcb_connection_has_error(c);
     }
@@ -59,6 +75,13 @@ X11HotKeys::X11HotKeys(QObject* parent) : GlobalHotKeys(parent), d(std::make_uni
     d->notifier =
         std::make_unique<QSocketNotifier>(xcb_get_file_descriptor(d->c), QSocketNotifier::Read);
     connect(d->notifier.get(), &QSocketNotifier::activated, this, &X11HotKeys::readEvents);
+    d->releasePoll.setInterval(40);
+    connect(&d->releasePoll, &QTimer::timeout, this, [this] {
+        if (!d->ready() || !d->keyDown(d->heldKeycode)) {
+            d->heldKeycode = 0;
+            d->releasePoll.stop();
+        }
+    });
 }
 
 X11HotKeys::~X11HotKeys() {
@@ -171,7 +194,13 @@ void X11HotKeys::readEvents() {
                     // us instead of reaching the focused window, so the grab ends
                     // here; the rest of the combination goes where it would have gone.
                     xcb_ungrab_keyboard(d->c, kp->time);
-                    fired.append(it.key());
+                    // A press of the held key while it is still down is the
+                    // repeat; one already let go again was a new, quick press.
+                    if (kp->detail != d->heldKeycode || !d->keyDown(kp->detail)) {
+                        fired.append(it.key());
+                        d->heldKeycode = kp->detail;
+                        d->releasePoll.start();
+                    }
                     break;
                 }
             }
