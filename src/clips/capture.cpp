@@ -117,6 +117,7 @@ bool TClipGroup::readClip(TCaptureCategory category, const QString& format,
 
 TClip* TClipGroup::CaptureClipboard(int index) {
     EnsureLoaded(true);
+    m_lastWriteError.clear();
     if (!m_services.Clipboard)
         return nullptr;
     platform::Clipboard& cb = *m_services.Clipboard;
@@ -146,8 +147,19 @@ TClip* TClipGroup::CaptureClipboard(int index) {
                 break;
         }
     }
-    if (!clip)
+    if (!clip) {
+        // The clipboard held something to keep and the disk refused it: the
+        // user must know that this copy is not in the history. Once, until a
+        // capture works again, so that a full disk does not bring a box per copy.
+        if (!m_lastWriteError.isEmpty() && !m_captureFailureShown && m_services.ShowWarning) {
+            m_captureFailureShown = true;
+            m_services.ShowWarning(kIndexErrorCaption,
+                                   QStringLiteral("The copied data could not be kept in %1: %2")
+                                       .arg(Name, m_lastWriteError));
+        }
         return nullptr;
+    }
+    m_captureFailureShown = false;
     TFilesClip* files = clip->Kind == ctFiles ? static_cast<TFilesClip*>(clip.get()) : nullptr;
     if (files && m_services.Config.FilesAsText) {
         // The file list is offered again by us, with the paths added as text.

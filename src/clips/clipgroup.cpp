@@ -364,6 +364,14 @@ QString TClipGroup::NewClipName(const QString& ext) const {
 
 // ---------------------------------------------------------------- writers
 
+bool TClipGroup::writeClipFile(const QString& path, const QByteArray& data) {
+    QString error;
+    if (platform::writeNewFile(path, data, &error))
+        return true;
+    m_lastWriteError = error;
+    return false;
+}
+
 std::unique_ptr<TClip> TClipGroup::NewTextClip(const QByteArray& text) {
     auto clip = std::make_unique<TTextClip>(this);
     clip->FileName = NewClipName(QStringLiteral(".txt"));
@@ -371,8 +379,7 @@ std::unique_ptr<TClip> TClipGroup::NewTextClip(const QByteArray& text) {
     deleteFiles(*clip);
     bool whole = true;
     const QByteArray thumb = textThumbnail(text, &whole);
-    if (!platform::writeNewFile(clip->ClipPath(), text) ||
-        !platform::writeNewFile(clip->ThumbPath(), thumb))
+    if (!writeClipFile(clip->ClipPath(), text) || !writeClipFile(clip->ThumbPath(), thumb))
         return nullptr;
     clip->ThumbText = thumb;
     clip->Complete = whole;
@@ -384,14 +391,14 @@ std::unique_ptr<TClip> TClipGroup::NewRTFClip(const QByteArray& rtf) {
     clip->FileName = NewClipName(QStringLiteral(".rtf"));
     clip->ThumbName = clip->FileName;
     deleteFiles(*clip);
-    if (!platform::writeNewFile(clip->ClipPath(), rtf))
+    if (!writeClipFile(clip->ClipPath(), rtf))
         return nullptr;
     RichTextConverter& rich = RichText();
     rich.loadRtf(rtf);
     const int lines = rich.lineCount();
     const QByteArray thumb =
         capThumbnail(joinCrLf(splitLines(rich.plainText().toUtf8()).mid(0, 3)));
-    if (!platform::writeNewFile(clip->ThumbPath(), thumb))
+    if (!writeClipFile(clip->ThumbPath(), thumb))
         return nullptr;
     clip->ThumbText = thumb;
     clip->Complete = lines < 4;
@@ -411,8 +418,8 @@ std::unique_ptr<TClip> TClipGroup::NewBitmapClip(const QImage& bitmap) {
                              : bitmap.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     const QByteArray jpeg = encodeJpeg(small);
     const QByteArray bmp = encodeBmp(bitmap);
-    if (jpeg.isEmpty() || bmp.isEmpty() || !platform::writeNewFile(clip->ClipPath(), bmp) ||
-        !platform::writeNewFile(clip->ThumbPath(), jpeg))
+    if (jpeg.isEmpty() || bmp.isEmpty() || !writeClipFile(clip->ClipPath(), bmp) ||
+        !writeClipFile(clip->ThumbPath(), jpeg))
         return nullptr;
     clip->Thumbnail = decodeJpeg(jpeg);
     clip->Complete = true;
@@ -438,8 +445,8 @@ std::unique_ptr<TClip> TClipGroup::NewMetafileClip(const QByteArray& metafile) {
     clip->ThumbName = NewClipName(QStringLiteral(".jpeg"));
     deleteFiles(*clip);
     const QByteArray jpeg = encodeJpeg(thumb);
-    if (jpeg.isEmpty() || !platform::writeNewFile(clip->ClipPath(), bytes) ||
-        !platform::writeNewFile(clip->ThumbPath(), jpeg))
+    if (jpeg.isEmpty() || !writeClipFile(clip->ClipPath(), bytes) ||
+        !writeClipFile(clip->ThumbPath(), jpeg))
         return nullptr;
     clip->Thumbnail = decodeJpeg(jpeg);
     clip->Complete = true;
@@ -457,8 +464,7 @@ std::unique_ptr<TClip> TClipGroup::NewFilesClip(const QStringList& paths) {
     for (const QString& p : paths)
         lines << p.toUtf8();
     const QByteArray data = joinCrLf(lines);
-    if (!platform::writeNewFile(clip->ClipPath(), data) ||
-        !platform::writeNewFile(clip->ThumbPath(), data))
+    if (!writeClipFile(clip->ClipPath(), data) || !writeClipFile(clip->ThumbPath(), data))
         return nullptr;
     clip->SetFiles(paths);
     clip->Complete = paths.size() < 4;

@@ -184,6 +184,8 @@ public:
 
     // --- clip writers: a new clip not yet in the list, or null when writing failed
     std::unique_ptr<TClip> NewTextClip(const QByteArray& text);
+    // A new clip file; false (the reason kept for the capture) when it cannot be written.
+    bool writeClipFile(const QString& path, const QByteArray& data);
     std::unique_ptr<TClip> NewRTFClip(const QByteArray& rtf);
     std::unique_ptr<TClip> NewBitmapClip(const QImage& bitmap);
     // "[1].emf" for an enhanced metafile, else "[1].wmf" with the placeable header.
@@ -235,6 +237,10 @@ private:
     TClipLoader* m_loader = nullptr;
     bool m_indexDamaged = false;
     TIndexLines m_indexLines;
+    // Why the last clip file could not be written, for the capture to report;
+    // and whether that report was given since the last capture that worked.
+    QString m_lastWriteError;
+    bool m_captureFailureShown = false;
     int m_updateCount = 0;
     bool m_pendingChange = false;
 };

@@ -7,6 +7,7 @@
 #include "platform/fake/fakeclipboard.h"
 
 #include <QBuffer>
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
@@ -75,6 +76,7 @@ private Q_SLOTS:
     void putOnClipboardOffers_data();
     void putOnClipboardOffers();
     void busyClipboard();
+    void unwritableCopyIsReported();
     void secretNeverCaptured();
     void uriListPaths_data();
     void uriListPaths();
@@ -343,6 +345,38 @@ void TestCapture::putOnClipboardOffers() {
     QCOMPARE(fx.history->Count(), 1);
     if (formats.contains(mime::Rtf))
         QCOMPARE(fx.clipboard.content().value(1).second, QByteArray("bold text\nsecond"));
+}
+
+// A copy the disk refuses is not in the history, and the user is told so, once
+// until a capture works again, not with a box per copy while the disk is full.
+void TestCapture::unwritableCopyIsReported() {
+    Fixture f;
+    QStringList warnings;
+    f.services.ShowWarning = [&](int, const QString& text) { warnings << text; };
+    f.clipboard.setForeignContent({{QStringLiteral("text/plain;charset=utf-8"), "kept"}});
+    QCOMPARE(f.history->Count(), 1);
+    // Thumbnails cannot be written where a file stands in for their folder,
+    // whoever runs the test.
+    const QString thumbs = f.history->ThumbFolder();
+    QVERIFY(QDir(thumbs).removeRecursively());
+    QFile blocker(QDir::cleanPath(thumbs));
+    QVERIFY(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    for (const char* text : {"lost 1", "lost 2"})
+        f.clipboard.setForeignContent({{QStringLiteral("text/plain;charset=utf-8"), text}});
+    QCOMPARE(f.history->Count(), 1);
+    QCOMPARE(warnings.size(), 1);
+    QVERIFY2(warnings.at(0).contains(f.history->Name), qPrintable(warnings.at(0)));
+
+    QVERIFY(QFile::remove(QDir::cleanPath(thumbs)));
+    QVERIFY(QDir().mkpath(thumbs));
+    f.clipboard.setForeignContent({{QStringLiteral("text/plain;charset=utf-8"), "kept again"}});
+    QCOMPARE(f.history->Count(), 2);
+    QVERIFY(QDir(thumbs).removeRecursively());
+    QVERIFY(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    f.clipboard.setForeignContent({{QStringLiteral("text/plain;charset=utf-8"), "lost 3"}});
+    QCOMPARE(warnings.size(), 2);
 }
 
 void TestCapture::busyClipboard() {
