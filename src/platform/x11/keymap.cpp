@@ -345,6 +345,14 @@ quint16 XkbKeymap::currentModifiers() const {
     return mods;
 }
 
+int XkbKeymap::repeatDelayMs() const {
+    xcb_xkb_get_controls_reply_t* r = xcb_xkb_get_controls_reply(
+        m_c, xcb_xkb_get_controls(m_c, XCB_XKB_ID_USE_CORE_KBD), nullptr);
+    const int delay = r ? r->repeatDelay : 660; // the X server's own default
+    std::free(r);
+    return delay;
+}
+
 quint8 XkbKeymap::spareKeycode() const {
     if (!d->keymap)
         return 0;

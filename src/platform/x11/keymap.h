@@ -59,6 +59,8 @@ public:
     quint16 modifierForKeysym(quint32 keysym) const;
     // The modifiers now in effect.
     quint16 currentModifiers() const;
+    // How long the keyboard waits before it repeats a held key, in milliseconds.
+    int repeatDelayMs() const;
     // A keycode without any keysym, free to be mapped for a moment; 0 when none.
     quint8 spareKeycode() const;
     quint8 minKeycode() const { return m_minKeycode; }

@@ -36,6 +36,7 @@ struct X11HotKeys::Private {
     // press. Our grab ends at the press, so the release goes elsewhere and the
     // key state is polled instead.
     quint8 heldKeycode = 0;
+    xcb_timestamp_t heldSince = 0;
     QTimer releasePoll;
 
     ~Private() {
@@ -51,6 +52,20 @@ struct X11HotKeys::Private {
         const bool down = r->keys[keycode / 8] & (1 << (keycode % 8));
         std::free(r);
         return down;
+    }
+
+    // A press of the key that fired last, while that key has not been seen let
+    // go: either the keyboard repeating it or the user pressing it anew.
+    bool isRepeat(const xcb_key_press_event_t* kp) {
+        if (kp->detail != heldKeycode)
+            return false;
+        if (keyDown(kp->detail))
+            return true;
+        // Already let go when we look: a repeat comes no sooner than the repeat
+        // delay after the press (a slow release can follow one); a new press
+        // usually does.
+        return xcb_timestamp_t(kp->time - heldSince) + 20 >=
+               xcb_timestamp_t(keymap->repeatDelayMs());
     }
 
     bool ready() const {
@@ -194,11 +209,10 @@ void X11HotKeys::readEvents() {
                     // us instead of reaching the focused window, so the grab ends
                     // here; the rest of the combination goes where it would have gone.
                     xcb_ungrab_keyboard(d->c, kp->time);
-                    // A press of the held key while it is still down is the
-                    // repeat; one already let go again was a new, quick press.
-                    if (kp->detail != d->heldKeycode || !d->keyDown(kp->detail)) {
+                    if (!d->isRepeat(kp)) {
                         fired.append(it.key());
                         d->heldKeycode = kp->detail;
+                        d->heldSince = kp->time;
                         d->releasePoll.start();
                     }
                     break;
