@@ -54,18 +54,14 @@ struct X11HotKeys::Private {
         return down;
     }
 
-    // A press of the key that fired last, while that key has not been seen let
-    // go: either the keyboard repeating it or the user pressing it anew.
-    bool isRepeat(const xcb_key_press_event_t* kp) {
-        if (kp->detail != heldKeycode)
-            return false;
-        if (keyDown(kp->detail))
-            return true;
-        // Already let go when we look: a repeat comes no sooner than the repeat
-        // delay after the press (a slow release can follow one); a new press
-        // usually does.
-        return xcb_timestamp_t(kp->time - heldSince) + 20 >=
-               xcb_timestamp_t(keymap->repeatDelayMs());
+    // A press of the key that fired last, before that key was seen let go: the
+    // keyboard repeating it, or the user pressing it anew so quickly that the
+    // release poll has not run yet. The keyboard repeats no sooner than its
+    // repeat delay after the press (server timestamps, so a late look at the
+    // events does not matter).
+    bool isRepeat(const xcb_key_press_event_t* kp) const {
+        return kp->detail == heldKeycode && xcb_timestamp_t(kp->time - heldSince) + 20 >=
+                                                xcb_timestamp_t(keymap->repeatDelayMs());
     }
 
     bool ready() const {
