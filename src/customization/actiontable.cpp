@@ -2,6 +2,8 @@
 
 #include "customization/actionicons.h"
 #include "customization/cstactionlist.h"
+#include "customization/cstbars.h"
+#include "settings/config.h"
 
 #include <QGuiApplication>
 
@@ -136,6 +138,61 @@ void CreateActions(TCSTActionList& list) {
     }
     list.SetSeparatorAction(list.FindCSTAction(QStringLiteral("_acSep")));
     list.SetCustomizeAction(list.FindCSTAction(QStringLiteral("acGNCustomize")));
+}
+
+namespace {
+
+const char* const kContextMenus[][3] = {
+    {"cpmCLPGroups", "Groups context menu", "acGNProp"},
+    {"cpmCLPText", "Text clips context menu", "acEDPaste"},
+    {"cpmCLPBinary", "Binary clips context menu", "acEDPaste"},
+    {"cpmCLPFiles", "Files clips context menu", "acEDPaste"},
+    {"cpmCLPGr", "Graphics clips context menu", "acEDPaste"},
+    {"cpmCLPRTF", "RTF clips context menu", "acEDPaste"},
+    {"cpmPRRtf", "RTF viewer context menu", "acEDPaste"},
+    {"cpmPRASCII", "ASCII viewer context menu", "acEDPaste"},
+    {"cpmPRGr", "Graphics viewer context menu", "acEDPaste"},
+    {"cpmTray", "System tray menu", "acGNShowHide"},
+    {"cpmToolbars", "Toolbars context menu", "acGNCustomize"},
+};
+
+QString productKey(const char* sub) {
+    return TConfig::ProductKey + QLatin1Char('\\') + QLatin1String(sub);
+}
+
+} // namespace
+
+void CreateMainCustomization(TCSTActionList& list, QObject& owner) {
+    list.RegKeyShortcuts = productKey("Shortcuts");
+    list.RegKeyToolbars = productKey("Toolbars");
+    list.RegKeyContextMenus = productKey("CtxMenus");
+    list.RegKeyStatusLine = productKey("StatusLine");
+    list.ShortcutsFileExt = QStringLiteral("NVShortcuts");
+    list.ToolbarsFileExt = QStringLiteral("NVToolbars");
+    list.CtxMenusFileExt = QStringLiteral("NVCtxMenus");
+
+    for (const char* dock : {"CSTDock1", "CSTDock2", "CSTDock3", "CSTDock4"})
+        new TCSTDock(QString::fromLatin1(dock), &owner);
+    for (const auto& m : kContextMenus) {
+        auto* menu = new TCSTContextMenu(QString::fromLatin1(m[0]), &owner);
+        ContextMenusOf(list).Add(QString::fromLatin1(m[1]), menu);
+        menu->SetDefaultAction(list.FindCSTAction(QString::fromLatin1(m[2])));
+    }
+    list.SetToolbarCtxMenu(owner.findChild<TCSTContextMenu*>(QStringLiteral("cpmToolbars")));
+    const TCTBOptions permanent = ctoBit(ctoCustomizeable) | ctoBit(ctoStoreInReg) |
+                                  ctoBit(ctoPermanent) | ctoBit(ctoCanChangeProps);
+    auto* menuBar = new TCSTToolbar(QStringLiteral("ctbMenu"), &owner);
+    menuBar->SetCaption(QStringLiteral("Main menu"));
+    menuBar->SetOptions(permanent | ctoBit(ctoMainMenu));
+    menuBar->SetDefStyle(asText);
+    menuBar->SetHost(QStringLiteral("CSTDock2"));
+    auto* mainBar = new TCSTToolbar(QStringLiteral("ctbMain"), &owner);
+    mainBar->SetCaption(QStringLiteral("Main toolbar"));
+    mainBar->SetOptions(permanent);
+    mainBar->SetHost(QStringLiteral("CSTDock2"));
+    mainBar->DockRow = 1;
+    ToolbarsOf(list).Add(menuBar);
+    ToolbarsOf(list).Add(mainBar);
 }
 
 } // namespace tessaro

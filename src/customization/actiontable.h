@@ -38,4 +38,11 @@ const TActionDef* FindActionDef(const char* name);
 // QGuiApplication running the actions also get their icons (ActionIcon).
 void CreateActions(TCSTActionList& list);
 
+// The rest of the main window's customization, around the actions created
+// above: the registry keys and export-file extensions of the list, the four
+// docks, the eleven context menus with their default actions and the toolbars'
+// context menu, and the permanent menu bar and main toolbar, all owned by
+// `owner`. The export-file folders and the images are the caller's.
+void CreateMainCustomization(TCSTActionList& list, QObject& owner);
+
 } // namespace tessaro

@@ -34,34 +34,10 @@ struct RealWindow {
         FillActionImages(*images);
         list->SetImages(images);
         CreateActions(*list);
-        for (const char* dock : {"CSTDock1", "CSTDock2", "CSTDock3", "CSTDock4"})
-            new TCSTDock(QString::fromLatin1(dock), &form);
-        const QString root = QStringLiteral("Software\\Norvane\\Tessaro\\1.x\\");
-        list->RegKeyShortcuts = root + QStringLiteral("Shortcuts");
-        list->RegKeyToolbars = root + QStringLiteral("Toolbars");
-        list->RegKeyContextMenus = root + QStringLiteral("CtxMenus");
-        list->RegKeyStatusLine = root + QStringLiteral("StatusLine");
-        list->ShortcutsFileExt = QStringLiteral("NVShortcuts");
-        list->ToolbarsFileExt = QStringLiteral("NVToolbars");
-        list->CtxMenusFileExt = QStringLiteral("NVCtxMenus");
+        CreateMainCustomization(*list, form);
         list->ShortcutsFileDir = prefsDir() + QStringLiteral("Shortcuts/");
         list->ToolbarsFileDir = prefsDir() + QStringLiteral("Toolbars/");
         list->CtxMenusFileDir = prefsDir() + QStringLiteral("CtxMenus/");
-        const char* menus[][2] = {{"cpmCLPGroups", "Groups context menu"},
-                                  {"cpmCLPText", "Text clips context menu"},
-                                  {"cpmTray", "System tray menu"},
-                                  {"cpmToolbars", "Toolbars context menu"}};
-        for (const auto& m : menus)
-            ContextMenusOf(*list).Add(QString::fromLatin1(m[1]),
-                                      new TCSTContextMenu(QString::fromLatin1(m[0]), &form));
-        const TCTBOptions permanent = ctoBit(ctoCustomizeable) | ctoBit(ctoStoreInReg) |
-                                      ctoBit(ctoPermanent) | ctoBit(ctoCanChangeProps);
-        auto* menuBar = new TCSTToolbar(QStringLiteral("ctbMenu"), &form);
-        menuBar->SetOptions(permanent | ctoBit(ctoMainMenu));
-        auto* main = new TCSTToolbar(QStringLiteral("ctbMain"), &form);
-        main->SetOptions(permanent);
-        ToolbarsOf(*list).Add(menuBar);
-        ToolbarsOf(*list).Add(main);
     }
 };
 

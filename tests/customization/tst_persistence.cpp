@@ -29,40 +29,10 @@ struct RealWindow {
     TCSTPersistence store{*list, exreg};
     RealWindow() {
         CreateActions(*list);
-        for (const char* dock : {"CSTDock1", "CSTDock2", "CSTDock3", "CSTDock4"})
-            new TCSTDock(QString::fromLatin1(dock), &form);
-        list->RegKeyShortcuts = kRoot + QStringLiteral("Shortcuts");
-        list->RegKeyToolbars = kRoot + QStringLiteral("Toolbars");
-        list->RegKeyContextMenus = kRoot + QStringLiteral("CtxMenus");
-        list->RegKeyStatusLine = kRoot + QStringLiteral("StatusLine");
-        list->ShortcutsFileExt = QStringLiteral("NVShortcuts");
-        list->ToolbarsFileExt = QStringLiteral("NVToolbars");
-        list->CtxMenusFileExt = QStringLiteral("NVCtxMenus");
+        CreateMainCustomization(*list, form);
         list->ShortcutsFileDir = prefsDir() + QStringLiteral("Shortcuts/");
         list->ToolbarsFileDir = prefsDir() + QStringLiteral("Toolbars/");
         list->CtxMenusFileDir = prefsDir() + QStringLiteral("CtxMenus/");
-        const char* menus[][2] = {{"cpmCLPGroups", "Groups context menu"},
-                                  {"cpmCLPText", "Text clips context menu"},
-                                  {"cpmCLPBinary", "Binary clips context menu"},
-                                  {"cpmCLPFiles", "Files clips context menu"},
-                                  {"cpmCLPGr", "Graphics clips context menu"},
-                                  {"cpmCLPRTF", "RTF clips context menu"},
-                                  {"cpmPRRtf", "RTF viewer context menu"},
-                                  {"cpmPRASCII", "ASCII viewer context menu"},
-                                  {"cpmPRGr", "Graphics viewer context menu"},
-                                  {"cpmTray", "System tray menu"},
-                                  {"cpmToolbars", "Toolbars context menu"}};
-        for (const auto& m : menus)
-            ContextMenusOf(*list).Add(QString::fromLatin1(m[1]),
-                                      new TCSTContextMenu(QString::fromLatin1(m[0]), &form));
-        const TCTBOptions permanent = ctoBit(ctoCustomizeable) | ctoBit(ctoStoreInReg) |
-                                      ctoBit(ctoPermanent) | ctoBit(ctoCanChangeProps);
-        auto* menuBar = new TCSTToolbar(QStringLiteral("ctbMenu"), &form);
-        menuBar->SetOptions(permanent | ctoBit(ctoMainMenu));
-        auto* main = new TCSTToolbar(QStringLiteral("ctbMain"), &form);
-        main->SetOptions(permanent);
-        ToolbarsOf(*list).Add(menuBar);
-        ToolbarsOf(*list).Add(main);
     }
     TCSTContextMenu* menu(const char* name) const {
         return form.findChild<TCSTContextMenu*>(QString::fromLatin1(name));
