@@ -31,6 +31,7 @@ private Q_SLOTS:
     void kinds_data();
     void kinds();
     void missingData();
+    void printerCannotStart();
 };
 
 void TestClipPrint::kinds_data() {
@@ -76,6 +77,20 @@ void TestClipPrint::missingData() {
         QVERIFY(!PrintClip(*clip, f.group->RichText(), printer, &error));
         QVERIFY(!error.isEmpty());
         QVERIFY(!QFile::exists(pdf));
+    }
+}
+
+// A printer that cannot start (here: an output file in a folder that does not
+// exist) is reported, for documents and pictures alike.
+void TestClipPrint::printerCannotStart() {
+    ClipKindsFixture f;
+    for (TClip* clip : {f.add(ctText), f.add(ctBitmap)}) {
+        QPrinter printer(QPrinter::ScreenResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(f.dir.filePath(QStringLiteral("missing/out.pdf")));
+        QString error;
+        QVERIFY(!PrintClip(*clip, f.group->RichText(), printer, &error));
+        QVERIFY(!error.isEmpty());
     }
 }
 

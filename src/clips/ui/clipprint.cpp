@@ -12,17 +12,15 @@
 namespace tessaro {
 namespace {
 
+// A trial begin() would send an empty job to a real printer; the printer's
+// state after the job tells whether it could be started.
 bool printDocument(QTextDocument& document, QPrinter& printer, QString* error) {
-    QPainter probe;
-    if (!probe.begin(&printer)) {
-        *error = QStringLiteral("The printer could not be started.");
-        return false;
-    }
-    probe.end();
     document.print(&printer);
-    return true;
+    if (printer.printerState() != QPrinter::Error)
+        return true;
+    *error = QStringLiteral("The printer could not be started.");
+    return false;
 }
-
 // `size` shrunk to the page when it does not fit, centred at the top.
 QRectF fitted(QSizeF size, const QRectF& page) {
     if (size.isEmpty())
