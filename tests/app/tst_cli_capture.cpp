@@ -2,6 +2,7 @@
 // against foreign clipboard owners (xclip, clipowner), and the results are read
 // back through the files of the data folder and through `list` / `get` / `put`.
 
+#include "support/fixtures.h"
 #include "support/clipownerprocess.h"
 #include "support/x11testmain.h"
 
@@ -100,6 +101,9 @@ QByteArray xclipOut(const QString& target = QString()) {
 class TestCliCapture : public QObject {
     Q_OBJECT
 private Q_SLOTS:
+    void initTestCase() {
+        TESSARO_REQUIRE_FIXTURES("metafile");
+    }
     void init();
     void cleanup();
 

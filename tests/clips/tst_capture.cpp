@@ -1,6 +1,7 @@
 // The capture walk over the offered formats, the filter and size limits, the
 // duplicate test, and keeping the program's own clipboard writes out of the history.
 
+#include "support/fixtures.h"
 #include "clips/capturehook.h"
 #include "clips/clipformats.h"
 #include "clips/clipgroup.h"
@@ -62,6 +63,9 @@ struct Fixture {
 class TestCapture : public QObject {
     Q_OBJECT
 private Q_SLOTS:
+    void initTestCase() {
+        TESSARO_REQUIRE_FIXTURES("metafile");
+    }
     void walk_data();
     void walk();
     void sizeLimits_data();

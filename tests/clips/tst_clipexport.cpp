@@ -1,5 +1,6 @@
 // Saving clips as files: each kind in the formats it offers, refusals that
 // leave an existing file alone, and a clip whose data has gone.
+#include "support/fixtures.h"
 #include "clipkinds_fixture.h"
 #include "clips/clipexport.h"
 
@@ -24,6 +25,9 @@ QByteArray contents(const QString& file) {
 class TestClipExport : public QObject {
     Q_OBJECT
 private Q_SLOTS:
+    void initTestCase() {
+        TESSARO_REQUIRE_FIXTURES("metafile");
+    }
     void save_data();
     void save();
     void missingData();

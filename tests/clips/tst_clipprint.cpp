@@ -1,5 +1,6 @@
 // Printing each kind of clip into a PDF file: the pages a clip needs, a picture
 // kept on one page, and a clip whose data has gone refused without output.
+#include "support/fixtures.h"
 #include "clipkinds_fixture.h"
 #include "clips/ui/clipprint.h"
 
@@ -28,6 +29,9 @@ int pdfPages(const QString& file) {
 class TestClipPrint : public QObject {
     Q_OBJECT
 private Q_SLOTS:
+    void initTestCase() {
+        TESSARO_REQUIRE_FIXTURES("metafile");
+    }
     void kinds_data();
     void kinds();
     void missingData();

@@ -1,4 +1,5 @@
 // Snippets for the syntax corners, the editing operations and the writer.
+#include "support/fixtures.h"
 #include "richtext/richtextconverter.h"
 
 #include <QDir>
@@ -15,6 +16,9 @@ using tessaro::RichTextConverter;
 class TestRichTextConverter : public QObject {
     Q_OBJECT
 private Q_SLOTS:
+    void initTestCase() {
+        TESSARO_REQUIRE_FIXTURES("rtf");
+    }
     void snippets_data();
     void snippets();
     void replaceKeepsFormat();

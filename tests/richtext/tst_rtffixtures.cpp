@@ -1,6 +1,7 @@
 // Every RTF file of the fixture corpus: plain text against LibreOffice's export,
 // line count, and a write/read round trip that keeps text and character formats;
 // every broken file of the malformed corpus: no crash, no hang, a sensible result.
+#include "support/fixtures.h"
 #include "richtext/richtextconverter.h"
 
 #include <QDir>
@@ -83,6 +84,10 @@ QList<CharProps> charProps(const QTextDocument* doc) {
 class TestRtfFixtures : public QObject {
     Q_OBJECT
 private Q_SLOTS:
+    void initTestCase() {
+        TESSARO_REQUIRE_FIXTURES("rtf");
+        TESSARO_REQUIRE_FIXTURES("rtf-malformed");
+    }
     void corpus_data();
     void corpus();
     void malformed_data();

@@ -1,6 +1,7 @@
 // The format registry: extension matching, candidates, members and their flags,
 // refusals, loading real files through the picture libraries, hostile files.
 
+#include "support/fixtures.h"
 #include "viewer/formats/qrnformats.h"
 #include "viewer/formats/qrnformatsmembers.h"
 
@@ -183,6 +184,7 @@ private:
 };
 
 void TestFormats::initTestCase() {
+    TESSARO_REQUIRE_FIXTURES("metafile");
     QVERIFY(FDir.isValid());
     FillFormatsRegistry(FRegistry);
     Magick::InitializeMagick(nullptr);

@@ -1,6 +1,7 @@
 // The graphics view: zoom steps, centring and scrolling, rubber-band selection,
 // copying, lifting and moving a copy, arrow keys, drag out, direct drawing.
 
+#include "support/fixtures.h"
 #include "viewer/formats/qrnformatsmembers.h"
 #include "viewer/ui/gredit2.h"
 
@@ -43,6 +44,9 @@ protected:
 class TestGrEdit : public QObject {
     Q_OBJECT
 private Q_SLOTS:
+    void initTestCase() {
+        TESSARO_REQUIRE_FIXTURES("metafile");
+    }
     void zoomSteps_data();
     void zoomSteps();
     void zoomRules();

@@ -1,6 +1,7 @@
 // The metafile player against pictures written by real office and drawing
 // programs, with their own renderings as reference, and against broken input.
 
+#include "support/fixtures.h"
 #include "viewer/metafile/metafileplayer.h"
 
 #include <QDir>
@@ -99,6 +100,10 @@ qsizetype firstRecord(const QByteArray& emf, quint32 type) {
 class TestMetafilePlayer : public QObject {
     Q_OBJECT
 private Q_SLOTS:
+    void initTestCase() {
+        TESSARO_REQUIRE_FIXTURES("metafile");
+        TESSARO_REQUIRE_FIXTURES("metafile/derived");
+    }
     void rendersLikeTheProducer_data();
     void rendersLikeTheProducer();
     void headerFacts_data();
