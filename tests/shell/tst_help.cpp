@@ -186,10 +186,12 @@ void TestHelp::windowFollowsLinksInsideItsFolder() {
     THelpWindow w(stagedHelp(), opened.opener());
     QVERIFY(w.OpenPage(QStringLiteral("index.html")));
     QCOMPARE(w.CurrentPage(), QStringLiteral("index.html"));
-    QVERIFY(w.windowTitle().contains(QLatin1String("Tessaro Help")));
+    // The contents page carries the window's own name: shown once.
+    QCOMPARE(w.windowTitle(), QStringLiteral("Tessaro Help"));
 
     QVERIFY(w.FollowLink(QUrl(QStringLiteral("collections.html#trash"))));
     QCOMPARE(w.CurrentPage(), QStringLiteral("collections.html#trash"));
+    QCOMPARE(w.windowTitle(), QStringLiteral("Tessaro Help - Collections"));
     QVERIFY(w.BackAction()->isEnabled());
     w.BackAction()->trigger();
     QCOMPARE(w.CurrentPage(), QStringLiteral("index.html"));
