@@ -5,6 +5,9 @@
 // runs its event loop as the program's does. First, the memory the loaded
 // 32,000-clip collection adds to the process (resident set before and after).
 //
+// Last, the load of the text collection with its index removed: every clip file
+// taken back in from the folder and the index written again.
+//
 // The collections live in a temporary folder below TESSARO_BENCH_DIR (default:
 // the system's temporary folder). Every figure is the median of five loads,
 // after one load that warms the file cache.
@@ -154,5 +157,17 @@ int main(int argc, char** argv) {
     }
     report("text clips", texts);
     report("bitmap clips (JPEG)", bitmaps);
+    // A lost index: every clip file of the folder is taken back in and the index
+    // written again, so each run starts by removing it.
+    std::vector<double> recovery;
+    int recovered = 0;
+    for (int i = 0; i < kRuns; ++i) {
+        QFile::remove(texts + QLatin1String("fat.ini"));
+        const Timing t = loadOnce(texts);
+        recovery.push_back(t.endMs);
+        recovered = t.count;
+    }
+    std::printf("%-22s %6d clips  recovered without an index %8.1f ms\n", "text clips", recovered,
+                median(recovery));
     return 0;
 }

@@ -180,6 +180,9 @@ struct Store {
     explicit Store(const TConfig& config) : folders{config.DataFolder()} {
         services.Config = config.Capture();
         services.ShowWarning = [this](int, const QString& message) { error = message; };
+        services.IndexRecovered = [](TClipGroup*, const QString& message) {
+            std::fprintf(stderr, "tessaro-cli: %s\n", qPrintable(message));
+        };
         this->config = const_cast<TConfig*>(&config);
     }
 
@@ -240,7 +243,7 @@ struct Store {
     }
 
     bool makeDataFolder() { return platform::makePrivateDir(folders.Data, &error); }
-    QString lockPath() const { return folders.Data + QLatin1String(".lock"); }
+    QString lockPath() const { return folders.LockPath(); }
 };
 
 QString firstLine(const QByteArray& text) {
@@ -630,12 +633,20 @@ private:
 // ---- end of stall probe ----
 
 int cmdCapture(QGuiApplication& app, Settings& settings, int maxClips, const QStringList& hotKeys) {
-    // Two captures of one clipboard would store every copy twice.
-    if (cli::ProgramRuns())
-        return fail(kStoreError, QStringLiteral("tessaro runs and captures the clipboard itself"));
     Store store(*settings.config);
     if (!store.makeDataFolder())
         return fail(kStoreError, store.error);
+    // Two captures of one clipboard would store every copy twice. The lock is
+    // taken before looking for the program, which looks for the lock after it
+    // listens: of a capture and a program starting together one always sees
+    // the other.
+    platform::FileLock capturing(store.folders.CaptureLockPath());
+    if (!capturing.lock(0))
+        return fail(
+            kStoreError,
+            QStringLiteral("another tessaro-cli capture runs on %1").arg(store.folders.Data));
+    if (cli::ProgramRuns())
+        return fail(kStoreError, QStringLiteral("tessaro runs and captures the clipboard itself"));
     platform::X11Clipboard clipboard;
     if (!clipboard.isConnected())
         return fail(kStoreError, QStringLiteral("no X display: capture needs an X11 session"));

@@ -1,6 +1,7 @@
 // tessaro: the program with its main window.
 
 #include "settings/tracemark.h"
+#include "shell/startup/commandline.h"
 #include "shell/startup/guardedapplication.h"
 #include "shell/startup/startupfailure.h"
 #include "shell/ui/program.h"
@@ -51,6 +52,13 @@ void closeOnSignals(TProgram& program) {
 } // namespace
 
 int main(int argc, char** argv) {
+    QStringList parameters;
+    for (int i = 1; i < argc; ++i)
+        parameters << QString::fromLocal8Bit(argv[i]);
+    if (const QString info = TCommandLine::InformationText(parameters); !info.isEmpty()) {
+        std::fputs(info.toLocal8Bit().constData(), stdout);
+        return 0;
+    }
     catchCloseSignals();
     TraceMark("process-start");
     // Without X there are no global hot keys, no pasting and no clipboard

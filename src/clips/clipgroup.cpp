@@ -28,8 +28,6 @@ std::atomic<int> g_hotKeyCounter{0};
 
 // Older than any rewrite still in progress in another process.
 constexpr int kStaleTemporarySeconds = 600;
-// Widest metafile thumbnail; see NewMetafileClip.
-constexpr int kMaxMetafileThumbnailWidth = 4096;
 
 QString stemOf(const QString& fileName) {
     const qsizetype bracket = fileName.indexOf(QLatin1Char('['));
@@ -70,6 +68,9 @@ bool isSafeClipName(const QString& name) {
     // The collection's own files are never clips.
     static const QStringList reserved = {QStringLiteral("fat.ini"), QStringLiteral("fat.~ini"),
                                          QStringLiteral("_thumbnails")};
+    // Nor are the damaged indexes kept beside a rebuilt one.
+    if (name.contains(QLatin1String(TClipGroup::DamagedSuffix), Qt::CaseInsensitive))
+        return false;
     return !reserved.contains(name, Qt::CaseInsensitive);
 }
 
@@ -264,6 +265,7 @@ void TClipGroup::loaderFinished(TClipLoader* loader) {
 
 void TClipGroup::FinishLoad() {
     m_loaded = true;
+    finishRecovery();
     if (GroupType != gtClipboard)
         return;
     if (TClip* top = Clip(0); top && top->Kind == ctText) {
@@ -302,24 +304,36 @@ void TClipGroup::loaderClear() {
 }
 
 TIndexContents TClipGroup::loaderReadIndex() {
+    m_findings = {};
     bool okMain = false, okBackup = false;
     const QByteArray main = readWholeFile(IndexPath(), &okMain);
     TIndexContents contents = parseIndex(okMain ? main : QByteArray());
+    m_findings.Source = IndexPath();
     // A save interrupted by a crash can leave the tilde copy as the only whole index.
     if (!okMain || !contents.Complete) {
+        if (okMain)
+            m_findings.Damaged << IndexPath();
         const QByteArray backup = readWholeFile(BackupIndexPath(), &okBackup);
         if (okBackup) {
             TIndexContents b = parseIndex(backup);
-            if (b.Complete || b.Entries.size() > contents.Entries.size())
+            if (!b.Complete)
+                m_findings.Damaged << BackupIndexPath();
+            if (b.Complete || b.Entries.size() > contents.Entries.size()) {
                 contents = std::move(b);
+                m_findings.Source = BackupIndexPath();
+            }
         }
     }
-    m_indexDamaged = (okMain || okBackup) && !contents.Complete;
+    m_findings.Missing = !okMain && !okBackup;
+    m_indexDamaged = !m_findings.Damaged.isEmpty();
     return contents;
 }
 
 std::unique_ptr<TClip> TClipGroup::loaderMakeClip(const TIndexEntry& e) {
     if (!isSafeClipName(e.FileName) || !isSafeClipName(e.ThumbName)) {
+        // Someone else wrote this index: keep it aside like a damaged one.
+        if (!m_findings.Damaged.contains(m_findings.Source))
+            m_findings.Damaged << m_findings.Source;
         m_indexDamaged = true;
         return nullptr;
     }
@@ -334,7 +348,12 @@ std::unique_ptr<TClip> TClipGroup::loaderMakeClip(const TIndexEntry& e) {
     try {
         clip->LoadThumbnail(clip->ThumbPath());
     } catch (const std::exception&) {
-        return nullptr; // a picture clip without a readable thumbnail is dropped
+        // The thumbnail is only a copy of what the clip file holds: make it again
+        // rather than lose the clip. A clip file with no picture in it is dropped
+        // (and left on disk).
+        if (!remakePictureThumbnail(*clip))
+            return nullptr;
+        m_findings.ThumbnailsMade = true;
     }
     return clip;
 }
@@ -724,11 +743,12 @@ void TClipGroup::RemoveOrphans() {
         return;
     QSet<QString> clipFiles{QStringLiteral("FAT.INI")};
     QSet<QString> thumbFiles;
+    const QString damaged = QString::fromLatin1(DamagedSuffix).toUpper();
     for (const auto& clip : m_clips.items()) {
         clipFiles.insert(clip->FileName.toUpper());
         thumbFiles.insert(clip->ThumbName.toUpper());
     }
-    const auto sweep = [](const QString& folder, const QSet<QString>& keep) {
+    const auto sweep = [&damaged](const QString& folder, const QSet<QString>& keep) {
         const QDir dir(folder);
         const QStringList names = dir.entryList(QDir::Files | QDir::Hidden | QDir::System);
         for (const QString& name : names) {
@@ -736,7 +756,8 @@ void TClipGroup::RemoveOrphans() {
                 continue;
             if (name.size() > 2 && name.at(1) == QLatin1Char('.'))
                 continue;
-            if (!keep.contains(name.toUpper()))
+            // Damaged indexes kept aside stay for the user to look at.
+            if (!keep.contains(name.toUpper()) && !name.toUpper().contains(damaged))
                 QFile::remove(dir.filePath(name));
         }
     };

@@ -55,6 +55,10 @@ struct TClipServices {
     bool SyncClipboardOnLoad = false;
     // A warning box: caption language string number and message text.
     std::function<void(int caption, const QString& message)> ShowWarning;
+    // A load found the index damaged, missing or short of clip files in the
+    // folder and rebuilt it; `message` says what was done, naming the collection.
+    // Told once: the rebuilt index is whole at the next load.
+    std::function<void(TClipGroup* group, const QString& message)> IndexRecovered;
 
     TClipServices();
     ~TClipServices();
@@ -72,6 +76,12 @@ struct TDataFolders {
     QString ClipboardFolder() const { return Data + QLatin1String("Clipboard/"); }
     QString CollectionsFolder() const { return Data + QLatin1String("Collections/"); }
     QString TrashFolder() const { return Data + QLatin1String("Trash/"); }
+    // The store's lock: a program holds it while it writes the store (the window
+    // for its whole run, tessaro-cli for one change).
+    QString LockPath() const { return Data + QLatin1String(".lock"); }
+    // Held by `tessaro-cli capture` for its whole run: the window does not start
+    // beside it, as two captures of one clipboard would both write the history.
+    QString CaptureLockPath() const { return Data + QLatin1String(".capture.lock"); }
 };
 
 // The clip list of a collection. The loader appends from its own thread while
@@ -124,6 +134,8 @@ public:
     QString ThumbFolder() const { return m_thumbFolder; }
     QString IndexPath() const { return m_folder + QLatin1String("fat.ini"); }
     QString BackupIndexPath() const { return m_folder + QLatin1String("fat.~ini"); }
+    // A damaged index is kept beside the rebuilt one under its name + this + a time.
+    static constexpr const char* DamagedSuffix = ".damaged-";
 
     TGroupType GroupType;
     quint32 ShortCut = 0;
@@ -212,6 +224,17 @@ private:
     // The clip of an index entry, with its thumbnail; null to skip the entry.
     std::unique_ptr<TClip> loaderMakeClip(const TIndexEntry& entry);
     void loaderAppend(std::unique_ptr<TClip> clip);
+    // Clips of the folder's files that the index does not list, newest first,
+    // appended after the listed ones; on the loader's thread.
+    void loaderRecoverUnlisted();
+    // A clip of kind `kind` for the file `fileName` of the folder, its thumbnail
+    // read or made again; null when the file holds nothing readable.
+    std::unique_ptr<TClip> recoverClip(const QString& fileName, int kind);
+    // Makes a picture clip's thumbnail file again from its clip file.
+    bool remakePictureThumbnail(TClip& clip);
+    // Main thread, after a load: keeps damaged index files aside, rewrites the
+    // index from the list and tells the user.
+    void finishRecovery();
     // --- main thread: a loader nobody waited for has ended
     void loaderFinished(TClipLoader* loader);
     // Inserts a written clip: trim, insert, one index rewrite, report.
@@ -235,7 +258,19 @@ private:
     QSet<QString> m_stems; // lower-case stems of FileName, for unique names
     bool m_loaded = false;
     TClipLoader* m_loader = nullptr;
+    // Something in the folder could not be read as the index says (a damaged
+    // index, a file that could not be taken back in): the unlisted files may be
+    // all that is left of clips, so RemoveOrphans leaves them this session.
     bool m_indexDamaged = false;
+    // What the last load found, for finishRecovery.
+    struct TLoadFindings {
+        QString Source;              // the index file whose entries were used
+        QStringList Damaged;         // index files that could not be read whole
+        bool Missing = false;        // neither the index nor its tilde copy exists
+        int Recovered = 0;           // clip files taken back in
+        int Unreadable = 0;          // clip files that hold nothing readable
+        bool ThumbnailsMade = false; // listed clips got new thumbnail files
+    } m_findings;
     TIndexLines m_indexLines;
     // Why the last clip file could not be written, for the capture to report;
     // and whether that report was given since the last capture that worked.

@@ -126,7 +126,14 @@ void TClipLoader::run() {
                 synchronize(progress);
         }
     } catch (...) {
-        // Reading ends here; what was appended so far stays.
+        // Reading ends here; what was appended so far stays, and the files of
+        // the folder are taken in below.
+        m_group.m_indexDamaged = true;
+    }
+    try {
+        m_group.loaderRecoverUnlisted();
+    } catch (...) {
+        m_group.m_indexDamaged = true;
     }
 
     m_progress = 100;

@@ -22,5 +22,8 @@ QImage decodePicture(const QByteArray& bytes, qint64 maxPixels = qint64(16384) *
 QSize bitmapThumbnailSize(QSize picture);
 // Thumbnail size of a metafile clip: height always 100, width scaled.
 QSize metafileThumbnailSize(QSize picture);
+// A picture claiming a width thousands of times its height would make a
+// thumbnail of gigabytes; beyond this width it is squeezed instead.
+constexpr int kMaxMetafileThumbnailWidth = 4096;
 
 } // namespace tessaro

@@ -74,7 +74,7 @@ constexpr TActionDef kActions[] = {
     {"acINSDate", "Edit", "Insert date ...", "Paste current date", 26, "Ctrl+D", true},
     {"acINSTime", "Edit", "Insert time ...", "Paste current time", 25, "Ctrl+T", true},
     {"acEDSelectAll", "Edit", "Select All", "Select all", -1, "Ctrl+A", true},
-    {"acEDDeselect", "Edit", "Deselect", "Remove selection", -1, "Ctrl+D", true},
+    {"acEDDeselect", "Edit", "Deselect", "Remove selection", -1, "", true},
     {"acVWRefresh", "View", "Refresh", "Refresh contents of active frame", 12, "Ctrl+R;F5", true},
     // The zoom keys start empty; the first load of the customization restores them.
     {"acZoomIn", "View", "Zoom in", "Zoom in viewing image", 13, "Ctrl++", false},

@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QImage>
 #include <QProcess>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUrl>
@@ -124,6 +125,7 @@ private Q_SLOTS:
     void exitCodes();
     void addGoesToTheTop();
     void sigtermEndsCapture();
+    void damagedIndexLosesNothing();
 
 private:
     QString dataFolder() const { return m_dir->filePath("data/Norvane/Tessaro/"); }
@@ -545,6 +547,42 @@ void TestCliCapture::sigtermEndsCapture() {
     QCOMPARE(m_capture->exitStatus(), QProcess::NormalExit);
     QCOMPARE(m_capture->exitCode(), 0);
     QCOMPARE(readIndex().size(), 1);
+}
+
+// The issue as a user met it: a history whose index was cut in half. The tool
+// says so once on standard error, lists every clip, keeps the damaged index,
+// and the next capture lists them all beside the new one.
+void TestCliCapture::damagedIndexLosesNothing() {
+    for (int i = 0; i < 14; ++i)
+        QCOMPARE(cli({"add"}, "clip " + QByteArray::number(i)).code, 0);
+    const QByteArray whole = readFile(historyFolder() + "fat.ini");
+    QVERIFY(writeFile(historyFolder() + "fat.ini", whole.left(whole.size() / 2)));
+
+    CliResult listed = cli({"list"});
+    QCOMPARE(listed.code, 0);
+    QVERIFY2(listed.err.contains("The index of Clipboard was damaged.") &&
+                 listed.err.contains("taken back in") && listed.err.contains("kept as"),
+             listed.err.constData());
+    QCOMPARE(listed.out.count('\n'), 14);
+    const QStringList kept = QDir(historyFolder()).entryList({"fat.ini.damaged-*"}, QDir::Files);
+    QCOMPARE(kept.size(), 1);
+    QCOMPARE(readFile(historyFolder() + kept[0]), whole.left(whole.size() / 2));
+    // Told once.
+    listed = cli({"list"});
+    QVERIFY2(listed.err.isEmpty(), listed.err.constData());
+
+    QVERIFY(startCapture());
+    QVERIFY(xclipIn("after the damage"));
+    QVERIFY(waitForCount(15));
+    const QList<QStringList> rows = list();
+    QCOMPARE(rows.size(), 15);
+    QCOMPARE(rows[0].value(4), QStringLiteral("after the damage"));
+    QSet<QString> texts;
+    for (const QStringList& row : rows)
+        texts.insert(row.value(4));
+    for (int i = 0; i < 14; ++i)
+        QVERIFY(texts.contains(QStringLiteral("clip %1").arg(i)));
+    QCOMPARE(QDir(historyFolder()).entryList({"*.txt"}, QDir::Files).size(), 15);
 }
 
 TESSARO_X11_TEST_MAIN(TestCliCapture)

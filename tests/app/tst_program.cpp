@@ -25,6 +25,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include <csignal>
 #include <cstdio>
 
 using namespace tessaro;
@@ -120,6 +121,7 @@ private Q_SLOTS:
     void minimizedStart_data();
     void minimizedStart();
     void unhandledErrorGoesToTheLog();
+    void damagedHistoryIsRecoveredAndTold();
 };
 
 void TestProgram::startFailures_data() {
@@ -142,6 +144,10 @@ void TestProgram::startFailures_data() {
     QTest::newRow("language update without path:")
         << "" << QStringList{QStringLiteral("-ul"), QStringLiteral("-file:x")} << "Error"
         << "-path:<path_to_file> parameter is absent" << 1;
+    // Two programs never write one store: not beside a running capture.
+    QTest::newRow("tessaro-cli capture runs")
+        << "capture" << QStringList() << "Tessaro"
+        << "tessaro-cli capture is capturing the clipboard into" << 4;
     // The same from an installed layout: settings and languages are found
     // beside the program's folder, wherever the prefix is.
     QTest::newRow("installed prefix")
@@ -196,6 +202,16 @@ void TestProgram::startFailures() {
                                                            "user-defaults.reg"),
                             prefix + QStringLiteral("/share/tessaro/defaults/user-defaults.reg")));
     }
+    QProcess capture;
+    if (setup == QLatin1String("capture")) {
+        capture.setProcessEnvironment(env);
+        capture.start(QStringLiteral(TESSARO_BIN_DIR "/tessaro-cli"), {QStringLiteral("capture")});
+        QVERIFY(capture.waitForStarted(10000));
+        QByteArray said;
+        QTRY_VERIFY2_WITH_TIMEOUT(
+            (said += capture.readAllStandardError()).contains("capturing into"), said.constData(),
+            20000);
+    }
     QProcess p;
     p.setProcessEnvironment(env);
     p.start(binary, args);
@@ -206,6 +222,36 @@ void TestProgram::startFailures() {
     QCOMPARE(p.exitStatus(), QProcess::NormalExit);
     QCOMPARE(p.exitCode(), exitCode);
     QVERIFY2(QString::fromUtf8(p.readAllStandardError()).contains(text), qPrintable(text));
+    // --help and --version answer in any of these conditions, on standard output.
+    for (const QString& option : {QStringLiteral("--help"), QStringLiteral("--version")}) {
+        QProcess info;
+        info.setProcessEnvironment(env);
+        info.start(binary, {option});
+        QVERIFY(waitForExit(info, 10000));
+        QCOMPARE(info.exitCode(), 0);
+        QVERIFY(info.readAllStandardOutput().contains("tessaro"));
+    }
+    if (setup == QLatin1String("capture")) {
+        // The capture runs on, and once it has ended the program starts.
+        QCOMPARE(capture.state(), QProcess::Running);
+        capture.terminate();
+        QVERIFY(waitForExit(capture));
+        QCOMPARE(capture.exitCode(), 0);
+        QProcess after;
+        after.setProcessEnvironment(env);
+        after.start(binary, {});
+        QVERIFY(after.waitForStarted(10000));
+        QTRY_VERIFY_WITH_TIMEOUT(!visibleWindow(QStringLiteral("Tessaro")).isEmpty(), 30000);
+        // Now the capture refuses: the window captures itself.
+        QProcess second;
+        second.setProcessEnvironment(env);
+        second.start(QStringLiteral(TESSARO_BIN_DIR "/tessaro-cli"), {QStringLiteral("capture")});
+        QVERIFY(waitForExit(second));
+        QCOMPARE(second.exitCode(), 3);
+        after.terminate();
+        QVERIFY(waitForExit(after));
+        QCOMPARE(after.exitCode(), 0);
+    }
 }
 
 void TestProgram::secondStartBringsFirstForward() {
@@ -219,17 +265,45 @@ void TestProgram::secondStartBringsFirstForward() {
     runTool({QStringLiteral("windowminimize"), QStringLiteral("--sync"), window});
     QTRY_VERIFY_WITH_TIMEOUT(visibleWindow(QStringLiteral("Tessaro")).isEmpty(), 10000);
 
+    // No box waits for the user: the first window comes forward at once, the
+    // second start says why on standard error and ends.
     QProcess second;
     second.setProcessEnvironment(user.Environment());
     second.start(Binary, {});
     QVERIFY(second.waitForStarted(10000));
-    QVERIFY(answerBox(QStringLiteral("Information")));
-    QVERIFY(waitForExit(second));
+    QVERIFY(waitForExit(second, 10000));
     QCOMPARE(second.exitCode(), 0);
     QVERIFY(QString::fromUtf8(second.readAllStandardError())
                 .contains(QStringLiteral("Tessaro is already started.")));
+    QVERIFY(visibleWindow(QStringLiteral("Information")).isEmpty());
     // The first one is back on the screen and keeps running.
     QTRY_VERIFY_WITH_TIMEOUT(!visibleWindow(QStringLiteral("Tessaro")).isEmpty(), 10000);
+    QCOMPARE(first.state(), QProcess::Running);
+    // --help and --version answer beside it, on standard output.
+    for (const QString& option : {QStringLiteral("--help"), QStringLiteral("--version")}) {
+        QProcess info;
+        info.setProcessEnvironment(user.Environment());
+        info.start(Binary, {option});
+        QVERIFY(waitForExit(info, 10000));
+        QCOMPARE(info.exitCode(), 0);
+        const QByteArray out = info.readAllStandardOutput();
+        QVERIFY2(
+            out.startsWith(option == QLatin1String("--help") ? "Usage: tessaro" : "tessaro 1."),
+            out.constData());
+    }
+    // A first window that does not answer: the second start tells the user in a
+    // box, and the end of the session still ends it.
+    ::kill(pid_t(first.processId()), SIGSTOP);
+    QProcess third;
+    third.setProcessEnvironment(user.Environment());
+    third.start(Binary, {});
+    QVERIFY(third.waitForStarted(10000));
+    QString box;
+    QTRY_VERIFY_WITH_TIMEOUT(!(box = visibleWindow(QStringLiteral("Information"))).isEmpty(),
+                             30000);
+    third.terminate();
+    QVERIFY(waitForExit(third, 10000));
+    ::kill(pid_t(first.processId()), SIGCONT);
     QCOMPARE(first.state(), QProcess::Running);
     // The end of a session without a session manager: saved, closed, exit 0.
     first.terminate();
@@ -251,7 +325,8 @@ void TestProgram::quitAndRestartKeepState() {
         QTRY_VERIFY_WITH_TIMEOUT(main->isVisible(), 10000);
         QVERIFY(program.Instance()->Role() == TInstance::irPrimary);
         // The data folder is the program's alone while it runs.
-        platform::FileLock other(QDir::cleanPath(program.DataFolder()) + QStringLiteral(".lock"));
+        // tessaro-cli takes the same lock for each change it writes itself.
+        platform::FileLock other(program.DataFolder() + QStringLiteral(".lock"));
         QVERIFY(!other.lock(0));
         // A first start shows the collections frame.
         QVERIFY(program.ClipFrame());
@@ -391,6 +466,62 @@ void TestProgram::unhandledErrorGoesToTheLog() {
 }
 
 // The program needs the widgets application; the server is up before it connects.
+// The program meets a history whose index is garbage: it says so once in a box
+// and in the log, naming the collection, and every clip is back in the list.
+void TestProgram::damagedHistoryIsRecoveredAndTold() {
+    UserFolders user;
+    const QString cli = QStringLiteral(TESSARO_BIN_DIR "/tessaro-cli");
+    for (int i = 0; i < 5; ++i) {
+        QProcess add;
+        add.setProcessEnvironment(user.Environment());
+        add.start(cli, {QStringLiteral("add")});
+        QVERIFY(add.waitForStarted(10000));
+        add.write("clip " + QByteArray::number(i));
+        add.closeWriteChannel();
+        QVERIFY(waitForExit(add, 20000));
+        QCOMPARE(add.exitCode(), 0);
+    }
+    const QString history = user.Data() + QStringLiteral("/Norvane/Tessaro/Clipboard/");
+    {
+        QFile index(history + QStringLiteral("fat.ini"));
+        QVERIFY(index.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        index.write("\x01\x02 not an index at all \xff");
+    }
+    const QString logPath = user.State() + QStringLiteral("/tessaro/Log/Quorrin.log");
+    const auto logged = [&logPath] {
+        QFile log(logPath);
+        return log.open(QIODevice::ReadOnly) &&
+               log.readAll().contains("The index of Clipboard was damaged.");
+    };
+    QProcess p;
+    p.setProcessEnvironment(user.Environment());
+    p.start(Binary, {});
+    QVERIFY(p.waitForStarted(10000));
+    QVERIFY(answerBox(QStringLiteral("Error")));
+    QTRY_VERIFY_WITH_TIMEOUT(logged(), 10000);
+    QCOMPARE(QDir(history).entryList({QStringLiteral("fat.ini.damaged-*")}, QDir::Files).size(), 1);
+    QProcess list;
+    list.setProcessEnvironment(user.Environment());
+    list.start(cli, {QStringLiteral("list")});
+    QVERIFY(waitForExit(list, 20000));
+    const QByteArray rows = list.readAllStandardOutput();
+    for (int i = 0; i < 5; ++i)
+        QVERIFY2(rows.contains("clip " + QByteArray::number(i)), rows.constData());
+    p.terminate();
+    QVERIFY(waitForExit(p));
+    QCOMPARE(p.exitCode(), 0);
+    // Told once: the next start finds a whole index (the log holds one run).
+    QProcess again;
+    again.setProcessEnvironment(user.Environment());
+    again.start(Binary, {});
+    QTRY_VERIFY_WITH_TIMEOUT(!visibleWindow(QStringLiteral("Tessaro")).isEmpty(), 30000);
+    QVERIFY(!logged());
+    QVERIFY(visibleWindow(QStringLiteral("Error")).isEmpty());
+    again.terminate();
+    QVERIFY(waitForExit(again));
+    QCOMPARE(QDir(history).entryList({QStringLiteral("fat.ini.damaged-*")}, QDir::Files).size(), 1);
+}
+
 TESSARO_X11_WIDGETS_TEST_MAIN(TestProgram, TGuardedApplication<QApplication>)
 
 #include "tst_program.moc"

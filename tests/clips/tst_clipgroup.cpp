@@ -332,9 +332,11 @@ void TestClipGroup::failedIndexWriteKeepsPrevious() {
     const QStringList leftovers =
         QDir(g->Folder()).entryList({QStringLiteral(".fat.ini*")}, QDir::Files | QDir::Hidden);
     QVERIFY2(leftovers.isEmpty(), qPrintable(leftovers.join(' ')));
+    // The clip file of the copy was written before the index failed: the next
+    // load takes it back in, after the listed clip.
     auto again = fx.group(gtUser);
     again->EnsureLoaded();
-    QCOMPARE(texts(*again), QStringList{"kept"});
+    QCOMPARE(texts(*again), (QStringList{"kept", "lost"}));
 }
 
 void TestClipGroup::prefersCompleteIndex_data() {
@@ -344,7 +346,8 @@ void TestClipGroup::prefersCompleteIndex_data() {
     QTest::newRow("whole index") << 0 << true << 3;
     QTest::newRow("truncated, tilde copy") << 30 << true << 3;
     QTest::newRow("missing, tilde copy") << -1 << true << 3;
-    QTest::newRow("truncated alone") << 30 << false << 2;
+    // The clip the cut entry named is taken back in from the folder.
+    QTest::newRow("truncated alone") << 30 << false << 3;
 }
 
 void TestClipGroup::prefersCompleteIndex() {

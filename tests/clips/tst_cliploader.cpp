@@ -166,7 +166,8 @@ void TestClipLoader::missingEntriesDroppedAndRenumbered() {
 void TestClipLoader::missingThumbnail_data() {
     QTest::addColumn<bool>("bitmap");
     QTest::addColumn<int>("loaded");
-    QTest::newRow("bitmap dropped") << true << 1;
+    // A thumbnail is only a copy of the clip: a picture's is made again.
+    QTest::newRow("bitmap thumbnail made again") << true << 2;
     QTest::newRow("text kept, empty thumbnail") << false << 2;
 }
 
@@ -193,7 +194,12 @@ void TestClipLoader::missingThumbnail() {
         QVERIFY(static_cast<TTextClip*>(g->Clip(0))->ThumbText.isEmpty());
         QCOMPARE(static_cast<TTextClip*>(g->Clip(0))->GetText(), QByteArray("some text"));
     } else {
-        QCOMPARE(g->Clip(0)->Kind, quint8(ctText));
+        QCOMPARE(g->Clip(1)->Kind, quint8(ctBitmap));
+        const auto* picture = static_cast<TGrClip*>(g->Clip(1));
+        QCOMPARE(picture->Thumbnail.size(), QSize(40, 30));
+        QVERIFY(QFile::exists(picture->ThumbPath()));
+        QCOMPARE(parseIndex(readAll(folder + QLatin1String("fat.ini"))).Entries[1].ThumbName,
+                 picture->ThumbName);
     }
 }
 

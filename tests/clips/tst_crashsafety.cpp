@@ -23,6 +23,8 @@
 #include <QTest>
 #include <QThread>
 
+#include <algorithm>
+
 using namespace tessaro;
 using crashtest::clipNumber;
 using crashtest::clipText;
@@ -105,18 +107,23 @@ bool indexWhole(const TClipGroup& group, int* entries) {
 }
 
 // Loads the collection in FOLDER as a fresh program would and gives the clip
-// numbers, top first; `problem` names the first fault found.
+// numbers, top first; `problem` names the first fault found. The clips the index
+// lists come first; clip files it does not list (a writer killed between writing
+// a clip file and the index, or between the index and deleting a clip's files)
+// are taken back in after them, whole.
 QList<int> loadNumbers(TClipServices& services, TGroupType type, const QString& folder,
                        QString& problem) {
     auto group = TClipGroup::CreateNoFolder(type, services);
     group->SetFolder(folder);
     int entries = 0;
     const bool whole = indexWhole(*group, &entries);
+    const bool anyIndex =
+        QFile::exists(group->IndexPath()) || QFile::exists(group->BackupIndexPath());
     group->EnsureLoaded(true);
     QList<int> out;
-    if (!whole && (QFile::exists(group->IndexPath()) || QFile::exists(group->BackupIndexPath())))
+    if (!whole && anyIndex)
         problem = QStringLiteral("neither index nor tilde copy is whole in ") + folder;
-    else if (entries != group->Count())
+    else if (group->Count() < entries)
         problem = QStringLiteral("%1 clips loaded of %2 listed").arg(group->Count()).arg(entries);
     for (int i = 0; i < group->Count() && problem.isEmpty(); ++i) {
         const TClip* clip = group->Clip(i);
@@ -151,6 +158,19 @@ std::pair<QList<int>, QList<int>> parseLists(const QByteArray& text) {
             if (!n.isEmpty())
                 (h == 0 ? out.first : out.second) << n.toInt();
     return out;
+}
+
+// `loaded` is one of `lists` followed by clips taken back in from the folder,
+// each one a clip that was written at some time (numbered below `nextId`).
+bool listedThenRecovered(const QList<int>& loaded, const QList<QList<int>>& lists, int nextId) {
+    for (const QList<int>& list : lists) {
+        if (loaded.size() < list.size() || loaded.mid(0, list.size()) != list)
+            continue;
+        const QList<int> extra = loaded.mid(list.size());
+        if (std::all_of(extra.cbegin(), extra.cend(), [&](int n) { return n >= 0 && n < nextId; }))
+            return true;
+    }
+    return false;
 }
 
 QSet<int> toSet(const QList<int>& a, const QList<int>& b) {
@@ -212,7 +232,8 @@ void TestCrashSafety::killDuringAdds() {
         QList<int> expected;
         for (int n = newTop; n >= 0 && expected.size() < kHistoryMax; --n)
             expected << n;
-        QVERIFY2(loaded == expected, qPrintable(where + show(loaded) + " != " + show(expected)));
+        QVERIFY2(listedThenRecovered(loaded, {expected}, committed + 2),
+                 qPrintable(where + show(loaded) + " != " + show(expected)));
         top = newTop;
     }
     qInfo("%d kills, %d adds reported, top clip %d", rounds, reported, top);
@@ -273,9 +294,14 @@ void TestCrashSafety::killDuringMixedOperations() {
                              (inFlight ? QStringLiteral(", in flight ") + show(inFlight->first) +
                                              QLatin1Char('|') + show(inFlight->second)
                                        : QString());
-        QVERIFY2(la == committed.first || (inFlight && la == inFlight->first),
+        QList<QList<int>> candidatesA{committed.first}, candidatesB{committed.second};
+        if (inFlight) {
+            candidatesA << inFlight->first;
+            candidatesB << inFlight->second;
+        }
+        QVERIFY2(listedThenRecovered(la, candidatesA, nextId),
                  qPrintable(where + QStringLiteral("torn list A: ") + seen));
-        QVERIFY2(lb == committed.second || (inFlight && lb == inFlight->second),
+        QVERIFY2(listedThenRecovered(lb, candidatesB, nextId),
                  qPrintable(where + QStringLiteral("torn list B: ") + seen));
         if (inFlight) {
             // A move between collections rewrites two indexes; between them the

@@ -306,8 +306,11 @@ void TestFrClp::keysAndMouse() {
     QCOMPARE(f.main.Calls, calls);
     QCOMPARE(f.clipboardText(), clipboard);
     QCOMPARE(f.minimized, minimized);
-    if (!calls.isEmpty()) // the pasted clip became the newest history clip
+    if (!calls.isEmpty()) { // the pasted clip became the newest history clip
         QCOMPARE(f.texts(f.history()), (QStringList{"b", "a", "c"}));
+        // ... and the selection went with it.
+        QCOMPARE(f.frame->SelectedIndex(), 0);
+    }
 }
 
 void TestFrClp::pasteFromUserCollectionCopiesToHistory() {

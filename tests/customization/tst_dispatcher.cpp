@@ -82,8 +82,8 @@ void TestDispatcher::conflictRules() {
     QCOMPARE(f.list.IsShortCut(kCtrl | 'Q'), false);
 }
 
-// The program's own pair: "Insert date ..." comes first in the list; when its
-// update disables it, "Deselect" gets the key.
+// Ctrl+D is "Insert date ..."'s alone: "Deselect" has no default key, so a
+// disabled Insert date leaves the key to the focused control.
 void TestDispatcher::tableCtrlD() {
     TCSTActionList list;
     CreateActions(list);
@@ -97,8 +97,8 @@ void TestDispatcher::tableCtrlD() {
     deselect->OnExecute = [&](TCSTAction*) { log << "deselect"; };
     QVERIFY(list.IsShortCut(kCtrl | 'D'));
     dateAllowed = false;
-    QVERIFY(list.IsShortCut(kCtrl | 'D'));
-    QCOMPARE(log, (QStringList{"date", "deselect"}));
+    QVERIFY(!list.IsShortCut(kCtrl | 'D'));
+    QCOMPARE(log, QStringList{"date"});
 }
 
 void TestDispatcher::suppressed() {

@@ -412,8 +412,9 @@ void TestFrMain::macroCaption() {
 void TestFrMain::ctrlDConflict_data() {
     QTest::addColumn<bool>("dateEnabled");
     QTest::addColumn<QString>("fired");
-    QTest::newRow("first in list order") << true << "acINSDate";
-    QTest::newRow("first one disabled") << false << "acEDDeselect";
+    // Deselect has no default key: Ctrl+D is Insert date's alone.
+    QTest::newRow("date enabled") << true << "acINSDate";
+    QTest::newRow("date disabled") << false << "";
 }
 
 void TestFrMain::ctrlDConflict() {
@@ -422,7 +423,7 @@ void TestFrMain::ctrlDConflict() {
     Home home;
     Session s(home);
     QCOMPARE(s.action("acINSDate")->Shortcuts().AsText(), QStringLiteral("Ctrl+D"));
-    QCOMPARE(s.action("acEDDeselect")->Shortcuts().AsText(), QStringLiteral("Ctrl+D"));
+    QCOMPARE(s.action("acEDDeselect")->Shortcuts().AsText(), QString());
     QStringList ran;
     for (const char* name : {"acINSDate", "acEDDeselect"})
         s.action(name)->OnExecute = [&ran, name](TCSTAction*) { ran << QString::fromLatin1(name); };
@@ -432,7 +433,7 @@ void TestFrMain::ctrlDConflict() {
     QVERIFY(QTest::qWaitForWindowActive(s.main));
     QWidget* target = s.main->focusWidget() ? s.main->focusWidget() : s.main.data();
     QTest::keyClick(target, Qt::Key_D, Qt::ControlModifier);
-    QCOMPARE(ran, QStringList{fired});
+    QCOMPARE(ran, fired.isEmpty() ? QStringList() : QStringList{fired});
 }
 
 void TestFrMain::progress_data() {

@@ -19,6 +19,7 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTextBrowser>
+#include <QTimer>
 #include <QToolButton>
 #include <QtTest>
 
@@ -186,10 +187,12 @@ void TestHelp::windowFollowsLinksInsideItsFolder() {
     THelpWindow w(stagedHelp(), opened.opener());
     QVERIFY(w.OpenPage(QStringLiteral("index.html")));
     QCOMPARE(w.CurrentPage(), QStringLiteral("index.html"));
-    QVERIFY(w.windowTitle().contains(QLatin1String("Tessaro Help")));
+    // The contents page carries the window's own name: shown once.
+    QCOMPARE(w.windowTitle(), QStringLiteral("Tessaro Help"));
 
     QVERIFY(w.FollowLink(QUrl(QStringLiteral("collections.html#trash"))));
     QCOMPARE(w.CurrentPage(), QStringLiteral("collections.html#trash"));
+    QCOMPARE(w.windowTitle(), QStringLiteral("Tessaro Help - Collections"));
     QVERIFY(w.BackAction()->isEnabled());
     w.BackAction()->trigger();
     QCOMPARE(w.CurrentPage(), QStringLiteral("index.html"));
@@ -356,9 +359,26 @@ void TestHelp::helpActionsOpenTheAddresses() {
     QVERIFY(help.OpenSupport());
     QCOMPARE(opened.addresses, QStringList({a.WebSite, a.Feedback, a.Support}));
 
-    // The desktop may fail: the caller hears of it.
+    // No browser on the desktop: the caller hears of it, and so does the user.
+    QStringList boxes;
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, [&boxes] {
+        if (auto* box = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+            QString text;
+            for (const QLabel* label : box->findChildren<QLabel*>())
+                text += label->text();
+            boxes << box->windowTitle() + QStringLiteral(": ") + text;
+            box->reject();
+        }
+    });
+    closer.start(20);
     THelpSystem refused(stagedHelp(), a, [](const QString&) { return false; });
     QVERIFY(!refused.OpenWebSite());
+    closer.stop();
+    QCOMPARE(boxes.size(), 1);
+    QVERIFY2(boxes[0].startsWith(QLatin1String("Tessaro: No program could be started")) &&
+                 boxes[0].contains(a.WebSite),
+             qPrintable(boxes[0]));
     THelpSystem nowhere(stagedHelp(), TMakerAddresses{}, opened.opener());
     QVERIFY(!nowhere.OpenSupport());
     QCOMPARE(opened.addresses.size(), 3);

@@ -232,10 +232,8 @@ void TestInstance::secondStartTellsTheUser() {
             return int(IDOK);
         });
     QCOMPARE(code, 0);
-    QCOMPARE(shown, (QStringList{QStringLiteral("Information"),
-                                 QStringLiteral("Tessaro is already started.\rTo activate double "
-                                                "click over Tessaro icon in system tray"),
-                                 QStringLiteral("40")}));
+    // The running one came forward: no box waits for the user.
+    QVERIFY(shown.isEmpty());
     QVERIFY(waitForLine(first, "forward"));
     QCOMPARE(first.state(), QProcess::Running);
     first.kill();

@@ -315,16 +315,22 @@ void TfrClp::ShowCollection(TClipGroup* collection) {
 
 void TfrClp::rebuildList(bool keepSelection) {
     const int selected = keepSelection ? SelectedIndex() : -1;
-    // The row's old clip, not ClipAt(0): that already answers the collection's new top.
+    // The rows' old clips, not ClipAt(): that already answers the collection's new list.
     const void* top = m_model->RowIdentity(0);
+    const void* selectedClip = selected >= 0 ? m_model->RowIdentity(selected) : nullptr;
     m_model->Refresh();
     TClip* newTop = m_model->ClipAt(0);
     if (m_shown && m_shown->GroupType == gtClipboard && newTop && newTop != top)
         m_model->PendingCapture = newTop;
     if (selected >= 0) {
         const int count = m_model->rowCount();
+        // A copy or paste of the selected clip moves it to the top: the selection
+        // goes with it. Any other change keeps the position (a capture puts the
+        // new clip above it).
+        const int row =
+            selectedClip && m_model->RowIdentity(0) == selectedClip ? 0 : qMin(selected, count - 1);
         if (count > 0)
-            SetSelectedIndex(qMin(selected, count - 1));
+            SetSelectedIndex(row);
     }
 }
 

@@ -14,6 +14,29 @@ QString TCommandLine::StripSwitch(const QString& parameter) {
     return parameter.size() > 1 ? parameter.mid(1) : parameter;
 }
 
+QString TCommandLine::InformationText(const QStringList& parameters) {
+    const QString first = parameters.value(0);
+    if (first == QLatin1String("--version"))
+        return QStringLiteral("tessaro %1\n").arg(QStringLiteral(TESSARO_VERSION));
+    if (first != QLatin1String("--help") && first != QLatin1String("-h"))
+        return {};
+    return QStringLiteral(
+        "Usage: tessaro [-m]\n"
+        "       tessaro -ul -path:FILE [-mn] [-mo]\n"
+        "\n"
+        "The clipboard extender: keeps every copy in a history and in collections.\n"
+        "A second start brings the running window forward.\n"
+        "\n"
+        "  -m                   start minimized (to the tray)\n"
+        "  -ul -path:FILE       update the language file FILE with the texts of the\n"
+        "                       program's windows and end; -mn marks new texts,\n"
+        "                       -mo marks texts no longer used\n"
+        "  --help               this text\n"
+        "  --version            the program's version\n"
+        "\n"
+        "The clip store from the command line: tessaro-cli --help.\n");
+}
+
 TCommandLine TCommandLine::Parse(const QStringList& parameters) {
     TCommandLine result;
     if (parameters.isEmpty())

@@ -28,6 +28,10 @@ struct TCommandLine {
     static TCommandLine Parse(const QStringList& parameters);
     // The parameter without its switch character; one character stays as it is.
     static QString StripSwitch(const QString& parameter);
+    // The answer to "--help" or "--version" as the first parameter, for standard
+    // output; empty for any other command line. Answered before anything else
+    // starts, with or without a running program or a display.
+    static QString InformationText(const QStringList& parameters);
 };
 
 // Writes the language file; false with `error` set when it could not.

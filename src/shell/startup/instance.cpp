@@ -15,6 +15,8 @@
 #include <QTimer>
 #include <QtEndian>
 
+#include <cstdio>
+
 namespace tessaro {
 
 namespace {
@@ -246,9 +248,17 @@ TInstanceReply TInstance::answer(const QByteArray& request) {
 }
 
 int AnswerSecondStart(TInstance& instance, const TMessageBoxFunction& messageBox) {
-    const int exitCode = ReportStartupFailure(TStartupFailure::AlreadyStarted(), messageBox);
-    instance.BringRunningForward();
-    return exitCode;
+    const TStartupFailure failure = TStartupFailure::AlreadyStarted();
+    // The running window comes forward at once and says all the box would: the
+    // box waited for the user with a process that nothing else needs.
+    if (instance.BringRunningForward()) {
+        std::fprintf(
+            stderr, "tessaro: %s\n",
+            qPrintable(QString(failure.Text).replace(QLatin1Char('\r'), QLatin1Char('\n'))));
+        return failure.ExitCode;
+    }
+    // Nobody answered: the message is all the user gets.
+    return ReportStartupFailure(failure, messageBox);
 }
 
 } // namespace tessaro

@@ -29,6 +29,14 @@ TStartupFailure TStartupFailure::LanguagePathAbsent() {
             MB_OK | MB_ICONERROR, 1};
 }
 
+TStartupFailure TStartupFailure::CaptureRuns(const QString& folder) {
+    return {QStringLiteral("tessaro-cli capture is capturing the clipboard into %1.\n"
+                           "Tessaro does not start beside it: both would write the same "
+                           "history. End the capture first (Ctrl+C where it runs).")
+                .arg(folder),
+            QStringLiteral("Tessaro"), MB_OK | MB_ICONWARNING, 4};
+}
+
 TStartupFailure TStartupFailure::NoXDisplay() {
     return {QStringLiteral(
                 "Tessaro needs an X11 display, and none was found (DISPLAY is not set).\n"

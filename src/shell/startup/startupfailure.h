@@ -20,6 +20,8 @@ struct TStartupFailure {
     static TStartupFailure ConfigurationUnusable();
     static TStartupFailure LanguageFileMissing();
     static TStartupFailure LanguagePathAbsent();
+    // `tessaro-cli capture` captures into the data folder `folder`.
+    static TStartupFailure CaptureRuns(const QString& folder);
     // No X display: written to standard error, as no window can be shown.
     static TStartupFailure NoXDisplay();
     // DISPLAY names a display that nobody serves (a session that ended).

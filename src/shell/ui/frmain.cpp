@@ -20,6 +20,7 @@
 #include "settings/ui/frconf.h"
 #include "settings/ui/messagebox.h"
 #include "shell/paste.h"
+#include "shell/startup/log.h"
 #include "shell/sysshortcuts.h"
 #include "shell/ui/barpanel.h"
 #include "shell/ui/frmain_p.h"
@@ -167,6 +168,19 @@ TfrMain::TfrMain(const TfrMainDeps& deps, QWidget* parent)
     cs.ShowProgress = [this](int percent, const QString& text) { ShowProgress(percent, text); };
     cs.ShowWarning = [this](int caption, const QString& message) {
         ShowMessageBox(message, LangString(caption), MB_OK | MB_ICONWARNING, this);
+    };
+    cs.IndexRecovered = [this](TClipGroup*, const QString& message) {
+        if (TLog* log = Log())
+            log->Add(message);
+        // Told from the event loop, not inside the load: that may run in the
+        // middle of a capture.
+        QMetaObject::invokeMethod(
+            this,
+            [this, message] {
+                ShowMessageBox(message, LangString(kIndexErrorCaption), MB_OK | MB_ICONWARNING,
+                               this);
+            },
+            Qt::QueuedConnection);
     };
     rebuildPasteService();
 

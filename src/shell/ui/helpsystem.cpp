@@ -1,6 +1,7 @@
 #include "shell/ui/helpsystem.h"
 
 #include "customization/cstaction.h"
+#include "settings/ui/messagebox.h"
 #include "shell/ui/about.h"
 #include "shell/ui/helpwindow.h"
 
@@ -72,7 +73,16 @@ bool THelpSystem::ShowHelpFor(const QWidget* widget) {
 }
 
 bool THelpSystem::open(const QString& address) {
-    return !address.isEmpty() && m_opener && m_opener(address);
+    if (address.isEmpty() || !m_opener)
+        return false;
+    if (m_opener(address))
+        return true;
+    // Without a web browser (or mail program) nothing would show on the screen.
+    ShowMessageBox(QStringLiteral("No program could be started to open %1.\nInstall a web "
+                                  "browser, or choose one as the desktop's default.")
+                       .arg(address),
+                   QStringLiteral("Tessaro"), MB_OK | MB_ICONWARNING);
+    return false;
 }
 
 bool THelpSystem::OpenWebSite() {

@@ -149,8 +149,10 @@ bool THelpWindow::FollowLink(const QUrl& link) {
 }
 
 void THelpWindow::updateTitle() {
-    const QString title = m_browser->documentTitle();
-    setWindowTitle(title.isEmpty() ? kTitle : kTitle + QLatin1String(" - ") + title);
+    // The contents page is titled like the window itself: its name shows once.
+    const QString title = m_browser->documentTitle().trimmed();
+    const bool plain = title.isEmpty() || title.compare(kTitle, Qt::CaseInsensitive) == 0;
+    setWindowTitle(plain ? kTitle : kTitle + QLatin1String(" - ") + title);
 }
 
 } // namespace tessaro

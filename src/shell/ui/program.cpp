@@ -29,6 +29,7 @@
 #include <QTreeView>
 #include <QWindow>
 
+#include <csignal>
 #include <cstdio>
 
 namespace tessaro {
@@ -153,6 +154,17 @@ int TProgram::showMessage(const QString& text, const QString& caption, unsigned 
     return m_options.MessageBox(text, caption, flags);
 }
 
+namespace {
+
+// A start that ends before the window exists has nothing to save: a signal that
+// ends the session ends it at once, also while a message box waits.
+void endOnSignals() {
+    for (int signal : {SIGTERM, SIGHUP, SIGINT})
+        std::signal(signal, SIG_DFL);
+}
+
+} // namespace
+
 int TProgram::fail(const TStartupFailure& failure) {
     const int code = ReportStartupFailure(
         failure, [this](const QString& text, const QString& caption, unsigned flags) {
@@ -169,6 +181,7 @@ int TProgram::Start() {
     QString instanceError;
     switch (m_instance->Start(&instanceError)) {
     case TInstance::irSecondary: {
+        endOnSignals();
         const int code = AnswerSecondStart(
             *m_instance, [this](const QString& text, const QString& caption, unsigned flags) {
                 return showMessage(text, caption, flags);
@@ -229,6 +242,13 @@ int TProgram::Start() {
     if (commandCode >= 0) {
         Shutdown();
         return commandCode;
+    }
+    // tessaro-cli capture takes its lock before it looks for us, and we listen
+    // by now: of the two starting together, one sees the other.
+    if (const TDataFolders folders{m_config->DataFolder()};
+        !platform::FileLock(folders.CaptureLockPath()).lock(0)) {
+        endOnSignals();
+        return fail(TStartupFailure::CaptureRuns(folders.Data));
     }
     m_timer = std::make_unique<TLocalTimer>();
     if (!createMainWindow()) {
@@ -297,8 +317,8 @@ bool TProgram::createMainWindow() {
     const QString data = m_config->DataFolder();
     QString error;
     if (platform::makePrivateDir(data, &error)) {
-        m_dataLock =
-            std::make_unique<platform::FileLock>(QDir::cleanPath(data) + QStringLiteral(".lock"));
+        // The same lock tessaro-cli takes for each change it writes itself.
+        m_dataLock = std::make_unique<platform::FileLock>(TDataFolders{data}.LockPath());
         if (!m_dataLock->lock(DataLockTimeoutMs, &error)) {
             std::fprintf(stderr, "tessaro: %s\n", qPrintable(error));
             m_dataLock.reset();
