@@ -24,6 +24,9 @@ public:
     // top-level window of the desktop.
     virtual WindowId windowBelow(WindowId from) = 0;
 
+    // Whether `window` belongs to this process (one of our own windows).
+    virtual bool isOwnWindow(WindowId window) = 0;
+
     // Asks the desktop to bring `window` to the front and give it the focus.
     // False when the window does not exist. The change may take effect a moment
     // after the call returns.

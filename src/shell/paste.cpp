@@ -50,6 +50,14 @@ void TPasteService::TrackTargetWindow() {
         m_target = d.Windows->windowBelow(from);
 }
 
+void TPasteService::TargetFocusedWindow() {
+    if (!d.Windows)
+        return;
+    const platform::WindowId focused = d.Windows->foregroundWindow();
+    if (focused == 0 || !d.Windows->isOwnWindow(focused))
+        m_target = focused;
+}
+
 bool TPasteService::waitForTarget() {
     if (!d.Windows)
         return false;

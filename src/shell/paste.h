@@ -60,6 +60,11 @@ public:
     // The window of another program below ours (or below the foreground window
     // while we are minimized); 0 when there is none.
     void TrackTargetWindow();
+    // A system-wide shortcut pastes where the user is: the window that has the
+    // focus when the key is pressed becomes the target (none when no window has
+    // it). When that is one of ours, the window the user came to us from stays
+    // the target.
+    void TargetFocusedWindow();
     platform::WindowId TargetWindow() const { return m_target; }
     void SetTargetWindow(platform::WindowId window) { m_target = window; }
 

@@ -76,8 +76,10 @@ struct Fixture {
             if (keysBeforeHide < 0)
                 keysBeforeHide = int(keys.events().size());
             minimized = true;
-            // The window manager gives the focus to the window below ours.
-            windows.setForeground(windows.windowBelow(kOwn));
+            // The window manager gives the focus to the window below ours, when
+            // ours had it.
+            if (windows.foregroundWindow() == kOwn)
+                windows.setForeground(windows.windowBelow(kOwn));
         };
         d.IsMinimized = [this] { return minimized; };
         d.OwnWindow = [] { return kOwn; };
@@ -109,6 +111,7 @@ private Q_SLOTS:
     void pasteFromHistory();
     void pasteWithoutTarget();
     void targetNeverInFront();
+    void focusedWindowAtThePress();
     void exchange_data();
     void exchange();
     void copySelected();
@@ -187,6 +190,32 @@ void TestPaste::targetNeverInFront() {
     QVERIFY(!f.paste->SendPaste());
     QVERIFY(f.keys.events().isEmpty());
     QCOMPARE(f.hides, 1);
+}
+
+void TestPaste::focusedWindowAtThePress() {
+    Fixture f;
+    // We were last active above the target; the user has gone on to another window.
+    f.paste->TrackTargetWindow();
+    QCOMPARE(f.paste->TargetWindow(), kTarget);
+    f.windows.setForeground(kOther);
+    f.paste->TargetFocusedWindow();
+    QCOMPARE(f.paste->TargetWindow(), kOther);
+    // Pressed while one of our own windows has the focus: the window the user
+    // came from stays the target.
+    f.paste->SetTargetWindow(kTarget);
+    f.windows.setForeground(kOwn);
+    f.paste->TargetFocusedWindow();
+    QCOMPARE(f.paste->TargetWindow(), kTarget);
+    // No window has the focus: nothing to type into.
+    f.windows.setForeground(0);
+    f.paste->TargetFocusedWindow();
+    QCOMPARE(f.paste->TargetWindow(), platform::WindowId(0));
+    // The focused window is typed into without being activated again.
+    f.windows.setForeground(kOther);
+    f.paste->TargetFocusedWindow();
+    f.paste->SendPaste();
+    QTRY_COMPARE(f.keys.events(), kShiftInsert);
+    QVERIFY(f.windows.activations().isEmpty());
 }
 
 void TestPaste::exchange_data() {

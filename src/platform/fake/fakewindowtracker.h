@@ -21,6 +21,7 @@ public:
 
     WindowId foregroundWindow() override { return m_foreground; }
     WindowId windowBelow(WindowId from) override;
+    bool isOwnWindow(WindowId window) override;
     // Moves the window to the top of the stack and makes it the foreground.
     bool activate(WindowId window) override;
 

@@ -160,6 +160,12 @@ WindowId X11WindowTracker::windowBelow(WindowId from) {
     return 0;
 }
 
+bool X11WindowTracker::isOwnWindow(WindowId window) {
+    if (!d->ready() || window == 0 || window > 0xffffffffu)
+        return false;
+    return d->ours(xcb_window_t(window));
+}
+
 bool X11WindowTracker::activate(WindowId window) {
     if (!d->ready() || window == 0 || window > 0xffffffffu || !d->exists(xcb_window_t(window)))
         return false;

@@ -24,6 +24,7 @@ public:
     // Windows of this process are those whose _NET_WM_PID is ours; a window
     // without one belongs to another process.
     WindowId windowBelow(WindowId from) override;
+    bool isOwnWindow(WindowId window) override;
     // With a window manager: a _NET_ACTIVE_WINDOW request as a pager would send it,
     // which managers honour even against their focus-stealing rules. Without one:
     // raises the window and gives it the input focus.

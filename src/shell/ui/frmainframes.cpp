@@ -272,13 +272,22 @@ void TfrMain::bindSysShortcuts() {
     bind("Exchange", withHistory([this] { m_paste->Exchange(); }));
     for (int i = 0; i < 5; ++i) {
         const char* names[] = {"PasteLast", "Paste3", "Paste4", "Paste5", "Paste6"};
-        bind(names[i], withHistory([this, i] { m_paste->PasteFromHistory(i + 1); }));
+        bind(names[i], withHistory([this, i] {
+                 m_paste->TargetFocusedWindow();
+                 m_paste->PasteFromHistory(i + 1);
+             }));
     }
     bind("ActivateBr", [this] { activateFrameByKey(TFrameKind::Browser); });
     bind("ActivateClp", [this] { activateFrameByKey(TFrameKind::Clipboard); });
     bind("ActivateClpAlt", [this] { activateFrameByKey(TFrameKind::Clipboard); });
-    bind("InsDate", withHistory([this] { executeAction("acINSDate"); }));
-    bind("InsTime", withHistory([this] { executeAction("acINSTime"); }));
+    bind("InsDate", withHistory([this] {
+             m_paste->TargetFocusedWindow();
+             executeAction("acINSDate");
+         }));
+    bind("InsTime", withHistory([this] {
+             m_paste->TargetFocusedWindow();
+             executeAction("acINSTime");
+         }));
 }
 
 void TfrMain::activateFrameByKey(TFrameKind kind) {
