@@ -479,7 +479,9 @@ public:
     bool isOpen() const override { return m_inner.isOpen(); }
     QStringList formats() override { return m_inner.formats(); }
     std::optional<QByteArray> data(const QString& format, qsizetype maxBytes) override {
-        return m_inner.data(format, maxBytes);
+        std::optional<QByteArray> bytes = m_inner.data(format, maxBytes);
+        setLastReadTooLarge(m_inner.lastReadTooLarge());
+        return bytes;
     }
     bool clear() override { return m_cleared = m_inner.clear(); }
     bool setData(const QString& format, const QByteArray& bytes) override {
