@@ -526,7 +526,7 @@ void TestGui::pasteShortcutGoesToFocusedWindow() {
     // pressed: not to the one below us the last time we were active, and that
     // one is not raised either.
     QFETCH(bool, minimized);
-    if (!window())
+    if (!m_program->get() || !window())
         QVERIFY(startProgram());
     // The user gives PasteLast Ctrl+Alt+V, as in the preferences.
     namespace sc = platform::shortcut;
