@@ -22,9 +22,11 @@ bool FakeWindowTracker::isOwnWindow(WindowId window) {
 bool FakeWindowTracker::activate(WindowId window) {
     for (qsizetype i = 0; i < m_stack.size(); ++i) {
         if (m_stack[i].id == window) {
+            m_activations.append(window);
+            if (!m_honourActivation)
+                return true;
             m_stack.move(i, 0);
             m_foreground = window;
-            m_activations.append(window);
             return true;
         }
     }

@@ -32,11 +32,15 @@ public:
     void setForeground(WindowId window) { m_foreground = window; }
     qint64 ownPid() const { return m_ownPid; }
     QList<WindowId> activations() const { return m_activations; }
+    // Off: activation requests are noted but change nothing, as with a window
+    // manager that is slow to honour them or refuses.
+    void setActivationHonoured(bool on) { m_honourActivation = on; }
 
 private:
     QList<Window> m_stack;
     QList<WindowId> m_activations;
     WindowId m_foreground = 0;
+    bool m_honourActivation = true;
     qint64 m_ownPid;
 };
 

@@ -314,13 +314,18 @@ void TfrMain::hotKeyPressed(int id) {
 void TfrMain::rebuildPasteService() {
     if (LanguageUpdateMode())
         return;
-    const platform::WindowId target = m_paste ? m_paste->TargetWindow() : 0;
+    TfrClp* clp = m_closing ? nullptr : ClpFrame();
+    // The service stays: a paste that waits for its target goes on when the
+    // frame (and the history with it) comes or goes.
+    if (m_paste) {
+        m_paste->SetHistory(clp ? clp->HistoryGroup() : nullptr);
+        return;
+    }
     TPasteService::TDependencies pd;
     pd.Clipboard = d.Clipboard;
     pd.Primary = d.Primary;
     pd.Keys = d.Keys;
     pd.Windows = d.Windows;
-    TfrClp* clp = m_closing ? nullptr : ClpFrame();
     pd.History = clp ? clp->HistoryGroup() : nullptr;
     pd.Hide = [this] { MinimizeApplication(); };
     pd.IsMinimized = [this] { return m_minimized; };
@@ -345,7 +350,6 @@ void TfrMain::rebuildPasteService() {
             RestoreApplication();
     };
     m_paste = std::make_unique<TPasteService>(std::move(pd));
-    m_paste->SetTargetWindow(target);
 }
 
 // --- the bar panel
