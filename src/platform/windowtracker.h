@@ -31,6 +31,11 @@ public:
     // False when the window does not exist. The change may take effect a moment
     // after the call returns.
     virtual bool activate(WindowId window) = 0;
+
+Q_SIGNALS:
+    // The window in front or the stacking order changed, as far as the desktop
+    // reports it. On the main thread.
+    void stackingChanged();
 };
 
 } // namespace tessaro::platform

@@ -31,8 +31,14 @@ public:
     bool activate(WindowId window) override;
 
 private:
+    // Reads what the server sent: reports a changed stacking or focus, drops
+    // the errors of requests on windows that went away.
+    void readEvents();
+    void scheduleRead();
+
     struct Private;
     std::unique_ptr<Private> d;
+    bool m_readScheduled = false;
 };
 
 } // namespace tessaro::platform

@@ -190,19 +190,18 @@ TfrMain::TfrMain(const TfrMainDeps& deps, QWidget* parent)
     connect(qApp, &QApplication::focusChanged, this, &TfrMain::focusChanged);
     connect(qApp, &QGuiApplication::applicationStateChanged, this,
             [this](Qt::ApplicationState state) {
-                if (state == Qt::ApplicationActive) {
+                if (state == Qt::ApplicationActive)
                     ApplicationActivated();
-                    // The activation can be reported before the window manager
-                    // has raised us above the window the user came from; the
-                    // window below ours is looked up again once it has.
-                    for (int ms : {150, 600})
-                        QTimer::singleShot(ms, this, [this] {
-                            if (qApp->applicationState() == Qt::ApplicationActive && !m_minimized)
-                                ApplicationActivated();
-                        });
-                }
                 UpdateShowHideCaption();
             });
+    // The activation can be reported before the window manager has raised us
+    // above the window the user came from: the window below ours is looked up
+    // again whenever the desktop reports a new stacking while we are in front.
+    if (d.Windows)
+        connect(d.Windows, &platform::WindowTracker::stackingChanged, this, [this] {
+            if (qApp->applicationState() == Qt::ApplicationActive && !m_minimized && !m_closing)
+                ApplicationActivated();
+        });
     // The enabling queries also run while the program idles, so that buttons
     // follow selection changes that no event reports to the window.
     p->IdleTimer = new QTimer(this);
