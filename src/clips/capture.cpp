@@ -269,11 +269,20 @@ TCaptureHook::TCaptureHook(platform::Clipboard& clipboard, TClipGroup* history, 
 void TCaptureHook::onChanged() {
     if (IgnoreClipboardChange || !m_history || !m_enabled)
         return;
-    try {
-        m_history->CaptureClipboard(0);
-    } catch (const std::exception& e) {
-        Q_EMIT failed(QString::fromLocal8Bit(e.what()));
-    }
+    const auto capture = [this] {
+        // The guard may have let go of the history meanwhile.
+        if (!m_history)
+            return;
+        try {
+            m_history->CaptureClipboard(0);
+        } catch (const std::exception& e) {
+            Q_EMIT failed(QString::fromLocal8Bit(e.what()));
+        }
+    };
+    if (m_guard)
+        m_guard(capture);
+    else
+        capture();
 }
 
 } // namespace tessaro

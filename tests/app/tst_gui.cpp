@@ -12,6 +12,7 @@
 #include "clips/ui/frclp.h"
 #include "docking/ui/hdocktree.h"
 #include "docking/ui/hpanel.h"
+#include "platform/x11/x11desktop.h"
 #include "platform/x11/x11keyinjector.h"
 #include "settings/config.h"
 #include "shell/paste.h"
@@ -100,6 +101,7 @@ public:
     // -1 when the program runs (its window shown or minimized), else the exit code.
     int start(const QStringList& arguments = {}) {
         TProgramOptions o;
+        o.MakeDesktop = platform::makeX11Desktop;
         o.Arguments = arguments;
         o.ExecutablePath = QStringLiteral(TESSARO_BIN_DIR "/tessaro");
         o.DataHome = m_folders.path("data");

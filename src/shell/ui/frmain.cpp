@@ -19,6 +19,7 @@
 #include "settings/tracemark.h"
 #include "settings/ui/frconf.h"
 #include "settings/ui/messagebox.h"
+#include "shell/desktopcommands.h"
 #include "shell/paste.h"
 #include "shell/sysshortcuts.h"
 #include "shell/ui/barpanel.h"
@@ -148,11 +149,16 @@ TfrMain::TfrMain(const TfrMainDeps& deps, QWidget* parent)
     if (LanguageUpdateMode())
         return;
 
-    m_sysShortcuts =
-        std::make_unique<TShortcutsList>(d.HotKeys, [](int n) { return GetString(n); });
+    m_commands = d.Commands;
+    if (!m_commands) {
+        m_ownCommands = std::make_unique<TDesktopCommands>(
+            platform::DesktopRoles{d.Clipboard, d.Primary, d.Keys, d.Windows, d.HotKeys},
+            [](int n) { return GetString(n); });
+        m_commands = m_ownCommands.get();
+    }
+    m_sysShortcuts = &m_commands->Shortcuts();
+    m_paste = &m_commands->Paste();
     bindSysShortcuts();
-    if (d.HotKeys)
-        connect(d.HotKeys, &platform::GlobalHotKeys::pressed, this, &TfrMain::hotKeyPressed);
 
     p->ClipServices = std::make_unique<TClipServices>();
     TClipServices& cs = *p->ClipServices;
@@ -225,10 +231,14 @@ TfrMain::~TfrMain() {
     // The parts that hold the action list go before it.
     delete p->Tray;
     p->Tray = nullptr;
+    // The shared commands outlive us: they forget the window and the history.
+    if (m_commands) {
+        m_commands->SetWindowHooks({});
+        m_commands->SetHistory(nullptr);
+    }
     // Frames go before the services they were given.
     for (auto& f : m_frames)
         delete f.data();
-    m_paste.reset();
 }
 
 void TfrMain::setupActionList() {
