@@ -14,13 +14,11 @@
 #include "platform/fileio.h"
 #include "platform/keyinjector.h"
 #include "platform/registry.h"
-#include "platform/x11/x11clipboard.h"
-#include "platform/x11/x11hotkeys.h"
-#include "platform/x11/x11keyinjector.h"
-#include "platform/x11/x11windowtracker.h"
+#include "platform/x11/x11desktop.h"
 #include "settings/config.h"
 #include "settings/exregistry.h"
 #include "settings/reginistorage.h"
+#include "shell/desktopcommands.h"
 #include "shell/paste.h"
 #include "shell/startup/collectioncommands.h"
 #include "shell/sysshortcuts.h"
@@ -482,7 +480,9 @@ public:
     bool isOpen() const override { return m_inner.isOpen(); }
     QStringList formats() override { return m_inner.formats(); }
     std::optional<QByteArray> data(const QString& format, qsizetype maxBytes) override {
-        return m_inner.data(format, maxBytes);
+        std::optional<QByteArray> bytes = m_inner.data(format, maxBytes);
+        setLastReadTooLarge(m_inner.lastReadTooLarge());
+        return bytes;
     }
     bool clear() override { return m_cleared = m_inner.clear(); }
     bool setData(const QString& format, const QByteArray& bytes) override {
@@ -513,86 +513,30 @@ void quitOnSignals(QCoreApplication& app) {
 // Until the main window exists, capture hosts the system-wide shortcuts. Having
 // no window of its own, it pastes into the window that has the focus when the
 // key is pressed, and the commands that show or hide a window do nothing.
-class HotKeyHost {
-public:
-    using Guard = std::function<void(const std::function<void()>&)>;
-
-    HotKeyHost(platform::Clipboard& clipboard, TClipGroup& history, Guard guarded)
-        : m_guarded(std::move(guarded)) {
-        TPasteService::TDependencies d;
-        d.Clipboard = &clipboard;
-        d.Primary = &m_primary;
-        d.Keys = &m_keys;
-        d.Windows = &m_windows;
-        d.History = &history;
-        d.ShowMessage = [](const QString& caption, const QString& text) {
-            std::fprintf(stderr, "tessaro-cli: %s: %s\n", qPrintable(caption), qPrintable(text));
-        };
-        m_paste = std::make_unique<TPasteService>(std::move(d));
-        const auto fromHistory = [this](int n) {
-            return [this, n](TTSOShortCut&) {
-                m_guarded([this, n] {
-                    m_paste->SetTargetWindow(m_windows.foregroundWindow());
-                    m_paste->PasteFromHistory(n);
-                });
-            };
-        };
-        m_list.Find(QStringLiteral("PasteLast"))->Handler = fromHistory(1);
-        for (int n = 2; n <= 5; ++n)
-            m_list.Find(QStringLiteral("Paste%1").arg(n + 1))->Handler = fromHistory(n);
-        m_list.Find(QStringLiteral("Exchange"))->Handler = [this](TTSOShortCut&) {
-            m_guarded([this] { m_paste->Exchange(); });
-        };
-        // The clipboard write is captured like any copy, under the capture's own guard.
-        m_list.Find(QStringLiteral("InsDate"))->Handler = [this](TTSOShortCut&) {
-            m_paste->SetTargetWindow(m_windows.foregroundWindow());
-            m_paste->InsertDate();
-        };
-        m_list.Find(QStringLiteral("InsTime"))->Handler = [this](TTSOShortCut&) {
-            m_paste->SetTargetWindow(m_windows.foregroundWindow());
-            m_paste->InsertTime();
-        };
-        QObject::connect(&m_hotKeys, &platform::GlobalHotKeys::pressed, &m_hotKeys,
-                         [this](int id) { m_list.FindById(id); });
-    }
-
-    bool isConnected() const {
-        return m_hotKeys.isConnected() && m_keys.isConnected() && m_windows.isConnected();
-    }
-
-    // "NAME=SHORTCUT"; an exit code.
-    int add(const QString& binding) {
-        const qsizetype eq = binding.indexOf(QLatin1Char('='));
-        TTSOShortCut* command = eq > 0 ? m_list.Find(binding.left(eq)) : nullptr;
-        if (!command)
-            return fail(kUsage, QStringLiteral("--hotkey %1: expected NAME=SHORTCUT with one of "
-                                               "the command names (see --help)")
-                                    .arg(binding));
-        const QString keys = binding.mid(eq + 1).trimmed();
-        const QKeySequence sequence = QKeySequence::fromString(keys, QKeySequence::PortableText);
-        const std::optional<quint16> value =
-            sequence.count() == 1 ? platform::shortcutFromQt(sequence[0]) : std::nullopt;
-        if (!value)
-            return fail(kUsage, QStringLiteral("--hotkey %1: %2 is not a shortcut")
-                                    .arg(command->CommandName(), keys));
-        if (!command->SetShortCut(*value))
-            return fail(kHotKeyRefused,
-                        QStringLiteral("--hotkey %1: %2 is refused (another program holds it)")
-                            .arg(command->CommandName(), keys));
-        std::fprintf(stderr, "tessaro-cli: %s on %s\n", qPrintable(command->CommandName()),
-                     qPrintable(sequence.toString(QKeySequence::PortableText)));
-        return kOk;
-    }
-
-private:
-    Guard m_guarded;
-    platform::X11Clipboard m_primary{platform::X11Clipboard::Selection::Primary};
-    platform::X11KeyInjector m_keys;
-    platform::X11WindowTracker m_windows;
-    platform::X11HotKeys m_hotKeys;
-    std::unique_ptr<TPasteService> m_paste;
-    TShortcutsList m_list{&m_hotKeys};
-};
+// "NAME=SHORTCUT"; an exit code.
+int addHotKey(TShortcutsList& list, const QString& binding) {
+    const qsizetype eq = binding.indexOf(QLatin1Char('='));
+    TTSOShortCut* command = eq > 0 ? list.Find(binding.left(eq)) : nullptr;
+    if (!command)
+        return fail(kUsage, QStringLiteral("--hotkey %1: expected NAME=SHORTCUT with one of "
+                                           "the command names (see --help)")
+                                .arg(binding));
+    const QString keys = binding.mid(eq + 1).trimmed();
+    const QKeySequence sequence = QKeySequence::fromString(keys, QKeySequence::PortableText);
+    const std::optional<quint16> value =
+        sequence.count() == 1 ? platform::shortcutFromQt(sequence[0]) : std::nullopt;
+    if (!value)
+        return fail(
+            kUsage,
+            QStringLiteral("--hotkey %1: %2 is not a shortcut").arg(command->CommandName(), keys));
+    if (!command->SetShortCut(*value))
+        return fail(kHotKeyRefused,
+                    QStringLiteral("--hotkey %1: %2 is refused (another program holds it)")
+                        .arg(command->CommandName(), keys));
+    std::fprintf(stderr, "tessaro-cli: %s on %s\n", qPrintable(command->CommandName()),
+                 qPrintable(sequence.toString(QKeySequence::PortableText)));
+    return kOk;
+}
 
 // ---- Stall probe (TESSARO_STALL_LOG=FILE) ----
 // For the flood and hostile-owner tests: a 10 ms timer notes the longest gap
@@ -632,7 +576,8 @@ private:
 };
 // ---- end of stall probe ----
 
-int cmdCapture(QGuiApplication& app, Settings& settings, int maxClips, const QStringList& hotKeys) {
+int cmdCapture(QGuiApplication& app, platform::Desktop& desktop, Settings& settings, int maxClips,
+               const QStringList& hotKeys) {
     Store store(*settings.config);
     if (!store.makeDataFolder())
         return fail(kStoreError, store.error);
@@ -647,10 +592,9 @@ int cmdCapture(QGuiApplication& app, Settings& settings, int maxClips, const QSt
             QStringLiteral("another tessaro-cli capture runs on %1").arg(store.folders.Data));
     if (cli::ProgramRuns())
         return fail(kStoreError, QStringLiteral("tessaro runs and captures the clipboard itself"));
-    platform::X11Clipboard clipboard;
-    if (!clipboard.isConnected())
+    if (!desktop.clipboardConnected())
         return fail(kStoreError, QStringLiteral("no X display: capture needs an X11 session"));
-    store.services.Clipboard = &clipboard;
+    store.services.Clipboard = desktop.clipboard.get();
     TClipGroup* history = store.open(QStringLiteral("Clipboard"), true);
     if (!history)
         return fail(kStoreError, store.error);
@@ -674,32 +618,35 @@ int cmdCapture(QGuiApplication& app, Settings& settings, int maxClips, const QSt
         seenVersion = platform::fileVersion(history->IndexPath());
         lock.unlock();
     };
-    QObject::connect(&clipboard, &platform::Clipboard::changed, &app, [&] {
-        if (!IgnoreClipboardChange)
-            guarded([&] { history->CaptureClipboard(0); });
-    });
-    std::unique_ptr<HotKeyHost> host;
+    // The capture and the system-wide commands, wired as the program wires them.
+    TDesktopCommands commands(desktop.roles(), {}, guarded);
+    TDesktopCommands::TWindowHooks hooks;
+    hooks.ShowMessage = [](const QString& caption, const QString& text) {
+        std::fprintf(stderr, "tessaro-cli: %s: %s\n", qPrintable(caption), qPrintable(text));
+    };
+    commands.SetWindowHooks(std::move(hooks));
+    commands.SetHistory(history);
     if (!hotKeys.isEmpty()) {
-        host = std::make_unique<HotKeyHost>(clipboard, *history, guarded);
-        if (!host->isConnected())
+        if (!desktop.keyboardConnected())
             return fail(kStoreError, QStringLiteral("no XTEST or XKB on the display: hot keys "
                                                     "need both"));
         for (const QString& binding : hotKeys)
-            if (const int code = host->add(binding); code != kOk)
+            if (const int code = addHotKey(commands.Shortcuts(), binding); code != kOk)
                 return code;
     }
     quitOnSignals(app);
     std::fprintf(stderr, "tessaro-cli: capturing into %s\n", qPrintable(history->Folder()));
     StallProbe probe(qEnvironmentVariable("TESSARO_STALL_LOG")); // stall probe
     app.exec();
-    host.reset();
+    commands.SetHistory(nullptr);
     QString error;
     if (!settings.registry.flush(&error))
         return fail(kStoreError, error);
     return kOk;
 }
 
-int cmdPut(QGuiApplication& app, const TConfig& config, const QStringList& args, int timeoutSec) {
+int cmdPut(QGuiApplication& app, platform::Desktop& desktop, const TConfig& config,
+           const QStringList& args, int timeoutSec) {
     QString name;
     int index = 0;
     if (!collectionAndIndex(args, name, index))
@@ -714,8 +661,8 @@ int cmdPut(QGuiApplication& app, const TConfig& config, const QStringList& args,
         return *routed;
     }
     Store store(config);
-    platform::X11Clipboard clipboard;
-    if (!clipboard.isConnected())
+    platform::Clipboard& clipboard = *desktop.clipboard;
+    if (!desktop.clipboardConnected())
         return fail(kStoreError, QStringLiteral("no X display"));
     MarkedClipboard marked(clipboard);
     store.services.Clipboard = &marked;
@@ -792,7 +739,8 @@ int main(int argc, char** argv) {
         if (!ok || max < 1 || !args.isEmpty())
             return fail(kUsage, QStringLiteral("usage: capture [--max N] (N >= 1) "
                                                "[--hotkey NAME=SHORTCUT]..."));
-        return cmdCapture(app, settings, max, parser.values(hotKeyOpt));
+        return cmdCapture(app, *platform::makeX11Desktop(), settings, max,
+                          parser.values(hotKeyOpt));
     }
     if (command == QLatin1String("list"))
         return cmdList(config, args);
@@ -808,5 +756,5 @@ int main(int argc, char** argv) {
     const int timeout = parser.isSet(timeoutOpt) ? parser.value(timeoutOpt).toInt(&ok) : 60;
     if (!ok || timeout < 1)
         return fail(kUsage, QStringLiteral("--timeout needs a number of seconds"));
-    return cmdPut(app, config, args, timeout);
+    return cmdPut(app, *platform::makeX11Desktop(), config, args, timeout);
 }

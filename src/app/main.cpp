@@ -1,5 +1,6 @@
 // tessaro: the program with its main window.
 
+#include "platform/x11/x11desktop.h"
 #include "settings/tracemark.h"
 #include "shell/startup/commandline.h"
 #include "shell/startup/guardedapplication.h"
@@ -77,6 +78,7 @@ int main(int argc, char** argv) {
     TGuardedApplication<QApplication> app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("tessaro"));
     TProgramOptions options;
+    options.MakeDesktop = platform::makeX11Desktop;
     options.Arguments = app.arguments().mid(1);
     TProgram program(std::move(options));
     int code = 1;

@@ -47,7 +47,9 @@ bool TClipGroup::readClip(TCaptureCategory category, const QString& format,
         const QString best = bestTextFormat(offered);
         const auto raw = cb.data(best.isEmpty() ? format : best, textLimit(config));
         if (!raw) {
-            stop = false; // an unreadable text lets the walk go on
+            // An unreadable text lets the walk go on; a text too long for the
+            // limit is still the text of this copy, and ends it uncaptured.
+            stop = cb.lastReadTooLarge();
             return false;
         }
         if (!config.CaptureSizeAllowed(raw->size() + 1))
@@ -124,6 +126,8 @@ TClip* TClipGroup::CaptureClipboard(int index) {
     if (!platform::openClipboardRetry(cb))
         return nullptr;
     std::unique_ptr<TClip> clip;
+    // A file manager's cut: the files are to be moved where they are pasted.
+    bool cut = false;
     {
         platform::ClipboardCloser closer(cb);
         const QStringList offered = cb.formats();
@@ -146,6 +150,14 @@ TClip* TClipGroup::CaptureClipboard(int index) {
             if (clip || stop)
                 break;
         }
+        if (clip && clip->Kind == ctFiles && m_services.Config.FilesAsText) {
+            if (offered.contains(mime::GnomeFiles))
+                if (const auto gnome = cb.data(mime::GnomeFiles, kMaxTextBytes))
+                    cut = gnome->startsWith("cut\n") || *gnome == "cut";
+            if (offered.contains(mime::KdeCutSelection))
+                if (const auto kde = cb.data(mime::KdeCutSelection, 16))
+                    cut = cut || kde->trimmed() == "1";
+        }
     }
     if (!clip) {
         // The clipboard held something to keep and the disk refused it: the
@@ -162,13 +174,16 @@ TClip* TClipGroup::CaptureClipboard(int index) {
     m_captureFailureShown = false;
     TFilesClip* files = clip->Kind == ctFiles ? static_cast<TFilesClip*>(clip.get()) : nullptr;
     if (files && m_services.Config.FilesAsText) {
-        // The file list is offered again by us, with the paths added as text.
+        // The file list is offered again by us, with the paths added as text. A
+        // cut stays a cut: pasted in a file manager, the files are moved.
         TIgnoreClipboardScope ignore;
         if (platform::openClipboardRetry(cb)) {
             platform::ClipboardCloser closer(cb);
             cb.clear();
             cb.setData(mime::UriList, uriListFromPaths(files->Files));
-            cb.setData(mime::GnomeFiles, gnomeCopiedFiles(files->Files));
+            cb.setData(mime::GnomeFiles, gnomeCopiedFiles(files->Files, cut));
+            if (cut)
+                cb.setData(mime::KdeCutSelection, QByteArrayLiteral("1"));
             cb.setData(mime::Text, files->Files.join(QLatin1Char('\n')).toUtf8());
         }
     }
@@ -254,11 +269,20 @@ TCaptureHook::TCaptureHook(platform::Clipboard& clipboard, TClipGroup* history, 
 void TCaptureHook::onChanged() {
     if (IgnoreClipboardChange || !m_history || !m_enabled)
         return;
-    try {
-        m_history->CaptureClipboard(0);
-    } catch (const std::exception& e) {
-        Q_EMIT failed(QString::fromLocal8Bit(e.what()));
-    }
+    const auto capture = [this] {
+        // The guard may have let go of the history meanwhile.
+        if (!m_history)
+            return;
+        try {
+            m_history->CaptureClipboard(0);
+        } catch (const std::exception& e) {
+            Q_EMIT failed(QString::fromLocal8Bit(e.what()));
+        }
+    };
+    if (m_guard)
+        m_guard(capture);
+    else
+        capture();
 }
 
 } // namespace tessaro

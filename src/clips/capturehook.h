@@ -4,6 +4,8 @@
 
 #include <QObject>
 
+#include <functional>
+
 namespace tessaro {
 
 class TClipGroup;
@@ -17,6 +19,10 @@ public:
     TCaptureHook(platform::Clipboard& clipboard, TClipGroup* history, QObject* parent = nullptr);
     void setHistory(TClipGroup* history) { m_history = history; }
     void setEnabled(bool enabled) { m_enabled = enabled; }
+    // Runs each capture; empty: the capture runs as it is. A second writer of
+    // the same folder holds its lock there.
+    using TGuard = std::function<void(const std::function<void()>&)>;
+    void setGuard(TGuard guard) { m_guard = std::move(guard); }
 
 Q_SIGNALS:
     void failed(const QString& message);
@@ -25,6 +31,7 @@ private:
     void onChanged();
     TClipGroup* m_history;
     bool m_enabled = true;
+    TGuard m_guard;
 };
 
 } // namespace tessaro

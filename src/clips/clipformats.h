@@ -15,6 +15,8 @@ inline const QString Text = QStringLiteral("text/plain;charset=utf-8");
 inline const QString Rtf = QStringLiteral("text/rtf");
 inline const QString UriList = QStringLiteral("text/uri-list");
 inline const QString GnomeFiles = QStringLiteral("x-special/gnome-copied-files");
+// KDE's mark of a file list that was cut, not copied: "1".
+inline const QString KdeCutSelection = QStringLiteral("application/x-kde-cutselection");
 inline const QString Bmp = QStringLiteral("image/bmp");
 inline const QString Emf = QStringLiteral("image/x-emf");
 inline const QString Wmf = QStringLiteral("image/x-wmf");

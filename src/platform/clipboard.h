@@ -31,6 +31,9 @@ public:
     // The bytes of `format`; nullopt when it is not offered, the owner fails or does
     // not answer in bounded time, or the data is longer than `maxBytes` (-1: no limit).
     virtual std::optional<QByteArray> data(const QString& format, qsizetype maxBytes = -1) = 0;
+    // Whether the last data() gave nothing only because the owner's data is
+    // longer than its `maxBytes`.
+    bool lastReadTooLarge() const { return m_lastReadTooLarge; }
 
     // Starts a new, empty content owned by this program. Only while open.
     virtual bool clear() = 0;
@@ -40,6 +43,13 @@ public:
 Q_SIGNALS:
     // The content changed, by another program or by this one. Always on the main thread.
     void changed();
+
+protected:
+    // Implementations of data() set this on every call.
+    void setLastReadTooLarge(bool on) { m_lastReadTooLarge = on; }
+
+private:
+    bool m_lastReadTooLarge = false;
 };
 
 // The one way readers and writers open the clipboard: a refused open is retried

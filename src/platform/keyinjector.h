@@ -66,6 +66,15 @@ public:
     virtual bool numLockOn() = 0;
     virtual bool capsLockOn() = 0;
 
+    // Whether a modifier key that this object did not press is down now (Shift,
+    // Control, Alt and the like, not the locks): keys typed meanwhile would
+    // arrive with it, typically the modifiers of the hot key that asked for them.
+    // A caller that types for a hot key asks this on a timer until the hand has
+    // let go, so that the program never sits waiting for it.
+    virtual bool userModifiersHeld() { return false; }
+    // Lets go of every key the user still holds, for a hand that stays on the keys.
+    virtual void releaseUserKeys() {}
+
     // When on, the program's own pending input events are processed after every
     // injected event, so that keys meant for our own windows arrive before the
     // next one is sent (the "wait" flavour of keystroke strings).

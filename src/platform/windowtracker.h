@@ -24,10 +24,18 @@ public:
     // top-level window of the desktop.
     virtual WindowId windowBelow(WindowId from) = 0;
 
+    // Whether `window` belongs to this process (one of our own windows).
+    virtual bool isOwnWindow(WindowId window) = 0;
+
     // Asks the desktop to bring `window` to the front and give it the focus.
     // False when the window does not exist. The change may take effect a moment
     // after the call returns.
     virtual bool activate(WindowId window) = 0;
+
+Q_SIGNALS:
+    // The window in front or the stacking order changed, as far as the desktop
+    // reports it. On the main thread.
+    void stackingChanged();
 };
 
 } // namespace tessaro::platform

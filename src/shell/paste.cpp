@@ -6,10 +6,6 @@
 #include "platform/keyinjector.h"
 #include "shell/sendkeys.h"
 
-#include <QCoreApplication>
-#include <QDeadlineTimer>
-#include <QThread>
-
 namespace tessaro {
 
 namespace {
@@ -37,7 +33,11 @@ QStringList TimeChoices(const QDateTime& now, const QLocale& locale) {
             locale.toString(time, QLocale::LongFormat)};
 }
 
-TPasteService::TPasteService(TDependencies deps) : d(std::move(deps)) {}
+TPasteService::TPasteService(TDependencies deps) : d(std::move(deps)) {
+    m_stepTimer.setSingleShot(true);
+    m_stepTimer.setInterval(kStepMs);
+    QObject::connect(&m_stepTimer, &QTimer::timeout, &m_stepTimer, [this] { step(); });
+}
 
 void TPasteService::TrackTargetWindow() {
     m_target = 0;
@@ -50,24 +50,12 @@ void TPasteService::TrackTargetWindow() {
         m_target = d.Windows->windowBelow(from);
 }
 
-bool TPasteService::waitForTarget() {
+void TPasteService::TargetFocusedWindow() {
     if (!d.Windows)
-        return false;
-    if (d.Windows->foregroundWindow() == m_target)
-        return true;
-    // Normally the desktop brings the target forward by itself once we are gone;
-    // asking for it as well covers window managers that focus something else.
-    if (!d.Windows->activate(m_target))
-        return false;
-    QDeadlineTimer deadline(kForegroundWaitMs);
-    while (!deadline.hasExpired()) {
-        if (d.Windows->foregroundWindow() == m_target)
-            return true;
-        if (QCoreApplication::instance())
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        QThread::msleep(2);
-    }
-    return d.Windows->foregroundWindow() == m_target;
+        return;
+    const platform::WindowId focused = d.Windows->foregroundWindow();
+    if (focused == 0 || !d.Windows->isOwnWindow(focused))
+        m_target = focused;
 }
 
 void TPasteService::offerPrimary() {
@@ -91,15 +79,53 @@ void TPasteService::offerPrimary() {
 }
 
 bool TPasteService::SendPaste() {
+    m_pending.reset();
+    m_stepTimer.stop();
     if (m_target == 0)
         return false;
     if (d.Hide)
         d.Hide();
-    if (!d.Keys || !waitForTarget())
+    if (!d.Keys || !d.Windows)
         return false;
+    Pending pending;
+    pending.Target = m_target;
+    // Normally the desktop brings the target forward by itself once we are gone;
+    // asking for it as well covers window managers that focus something else. A
+    // target in front already is left as it is: nothing else is raised.
+    if (d.Windows->foregroundWindow() != m_target && !d.Windows->activate(m_target))
+        return false;
+    pending.TargetDeadline = QDeadlineTimer(kForegroundWaitMs);
+    m_pending = pending;
+    step();
+    return true;
+}
+
+void TPasteService::step() {
+    if (!m_pending)
+        return;
+    Pending& p = *m_pending;
+    if (!p.TargetInFront) {
+        if (d.Windows->foregroundWindow() != p.Target) {
+            if (p.TargetDeadline.hasExpired())
+                m_pending.reset(); // the keys would go elsewhere
+            else
+                m_stepTimer.start();
+            return;
+        }
+        p.TargetInFront = true;
+        p.KeysDeadline = QDeadlineTimer(kUserKeysWaitMs);
+    }
+    if (d.Keys->userModifiersHeld()) {
+        if (!p.KeysDeadline.hasExpired()) {
+            m_stepTimer.start();
+            return;
+        }
+        // A hand that stays on the keys is overruled.
+        d.Keys->releaseUserKeys();
+    }
+    m_pending.reset();
     offerPrimary();
     SendKeys(*d.Keys, kPasteKeys, false, d.ShowMessage);
-    return true;
 }
 
 bool TPasteService::PasteFromHistory(int n) {

@@ -10,9 +10,11 @@
 #include "platform/windowtracker.h"
 
 #include <QDateTime>
+#include <QDeadlineTimer>
 #include <QLocale>
 #include <QString>
 #include <QStringList>
+#include <QTimer>
 
 #include <functional>
 #include <optional>
@@ -56,18 +58,30 @@ public:
     };
 
     explicit TPasteService(TDependencies deps);
+    TPasteService(const TPasteService&) = delete;
+    TPasteService& operator=(const TPasteService&) = delete;
 
     // The window of another program below ours (or below the foreground window
     // while we are minimized); 0 when there is none.
     void TrackTargetWindow();
+    // A system-wide shortcut pastes where the user is: the window that has the
+    // focus when the key is pressed becomes the target (none when no window has
+    // it). When that is one of ours, the window the user came to us from stays
+    // the target.
+    void TargetFocusedWindow();
     platform::WindowId TargetWindow() const { return m_target; }
     void SetTargetWindow(platform::WindowId window) { m_target = window; }
 
-    // Hides us, waits for the target window to be in front and types Shift+Insert
-    // there. Nothing without a target; false when no keystroke was sent. Asked for
-    // by a hot key, the keys go out once the user has let go of its modifiers:
-    // the key injector holds them back, as it knows the user's keys from its own.
+    // Hides us and types Shift+Insert into the target window once it is in front
+    // and the user has let go of the modifiers of the hot key that asked for it
+    // (up to kUserKeysWaitMs; then they are released for the user). Returns at
+    // once: the waits run on a timer, never in a loop of their own, so the
+    // program goes on handling events and nothing it frees meanwhile is touched
+    // later. False when nothing will be typed: no target, or it is gone. A new
+    // paste replaces one still waiting.
     bool SendPaste();
+    // A paste is waiting for its target or for the user's keys.
+    bool PastePending() const { return m_pending.has_value(); }
 
     // The clip at `n` of the history becomes the top clip, goes on the clipboard
     // and is pasted; needs more than n clips. We are hidden in any case.
@@ -89,16 +103,32 @@ public:
     bool InsertTime(const QDateTime& now = QDateTime::currentDateTime(),
                     const QLocale& locale = QLocale::system());
 
-    // How long SendPaste waits for the target window to come to the front.
+    // The history the paste commands work on; null while no one shows it.
+    void SetHistory(TClipGroup* history) { d.History = history; }
+
+    // How long SendPaste waits for the target window to come to the front, for
+    // the user to let go of the modifiers, and how often it looks.
     static constexpr int kForegroundWaitMs = 1500;
+    static constexpr int kUserKeysWaitMs = 1000;
+    static constexpr int kStepMs = 2;
 
 private:
+    struct Pending {
+        platform::WindowId Target = 0;
+        bool TargetInFront = false;
+        QDeadlineTimer TargetDeadline;
+        QDeadlineTimer KeysDeadline;
+    };
+
     bool insertChoice(int prompt, const QStringList& items);
-    bool waitForTarget();
+    void step();
     void offerPrimary();
 
     TDependencies d;
     platform::WindowId m_target = 0;
+    std::optional<Pending> m_pending;
+    // Owned here: freeing the service stops a paste that still waits.
+    QTimer m_stepTimer;
 };
 
 } // namespace tessaro

@@ -6,6 +6,7 @@
 #include "clips/collectionstree.h"
 #include "clips/ui/frclp.h"
 #include "platform/fileio.h"
+#include "platform/x11/x11desktop.h"
 #include "shell/startup/guardedapplication.h"
 #include "shell/startup/instance.h"
 #include "shell/ui/frmain.h"
@@ -36,6 +37,7 @@ struct User {
     User() { platform::makePrivateDir(path("/run")); }
     TProgramOptions Options() {
         TProgramOptions o;
+        o.MakeDesktop = platform::makeX11Desktop;
         o.ExecutablePath = QStringLiteral(TESSARO_BIN_DIR "/tessaro");
         o.DataHome = path("/data");
         o.ConfigHome = path("/config");

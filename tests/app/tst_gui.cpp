@@ -12,9 +12,11 @@
 #include "clips/ui/frclp.h"
 #include "docking/ui/hdocktree.h"
 #include "docking/ui/hpanel.h"
+#include "platform/x11/x11desktop.h"
 #include "platform/x11/x11keyinjector.h"
 #include "settings/config.h"
 #include "shell/paste.h"
+#include "shell/sysshortcuts.h"
 #include "shell/ui/frmain.h"
 #include "shell/ui/program.h"
 #include "shell/ui/tray.h"
@@ -23,6 +25,7 @@
 #include <QImage>
 #include <QLineEdit>
 #include <QMenu>
+#include <QRegularExpression>
 #include <QSplitter>
 #include <QTreeView>
 #include <QUrl>
@@ -57,6 +60,31 @@ QList<QByteArray> texts(TClipGroup* group) {
     return out;
 }
 
+platform::WindowId activeWindow() {
+    QByteArray out;
+    test::xdotool({QStringLiteral("getactivewindow")}, &out);
+    return out.trimmed().toULongLong();
+}
+
+// Brings a foreign window forward as a click on it would.
+bool activate(platform::WindowId window) {
+    test::xdotool(
+        {QStringLiteral("windowactivate"), QStringLiteral("--sync"), QString::number(window)});
+    return QTest::qWaitFor([&] { return activeWindow() == window; }, kGuiWaitMs);
+}
+
+// The managed windows from the bottom up, as the window manager stacks them.
+QList<platform::WindowId> stacking() {
+    QByteArray out;
+    test::runTool(QStringLiteral("xprop"),
+                  {QStringLiteral("-root"), QStringLiteral("_NET_CLIENT_LIST_STACKING")}, &out);
+    QList<platform::WindowId> ids;
+    static const QRegularExpression hex(QStringLiteral("0x[0-9a-fA-F]+"));
+    for (auto it = hex.globalMatch(QString::fromLatin1(out)); it.hasNext();)
+        ids << it.next().captured().toULongLong(nullptr, 16);
+    return ids;
+}
+
 QList<int> kinds(TClipGroup* group) {
     QList<int> out;
     for (int i = 0; group && i < group->Count(); ++i)
@@ -73,6 +101,7 @@ public:
     // -1 when the program runs (its window shown or minimized), else the exit code.
     int start(const QStringList& arguments = {}) {
         TProgramOptions o;
+        o.MakeDesktop = platform::makeX11Desktop;
         o.Arguments = arguments;
         o.ExecutablePath = QStringLiteral(TESSARO_BIN_DIR "/tessaro");
         o.DataHome = m_folders.path("data");
@@ -124,6 +153,8 @@ private Q_SLOTS:
     void exitConfirmation();
     void commandLineStartsMinimized_data();
     void commandLineStartsMinimized();
+    void pasteShortcutGoesToFocusedWindow_data();
+    void pasteShortcutGoesToFocusedWindow();
 
 private:
     TfrMain* window() const { return m_program->get()->MainWindow(); }
@@ -484,6 +515,75 @@ void TestGui::commandLineStartsMinimized() {
     // Started minimized by the command line only: shown, the next start shows.
     if (minimized)
         QVERIFY(bringForward());
+}
+
+void TestGui::pasteShortcutGoesToFocusedWindow_data() {
+    QTest::addColumn<bool>("minimized");
+    QTest::newRow("Tessaro shown") << false;
+    QTest::newRow("Tessaro minimized") << true;
+}
+
+void TestGui::pasteShortcutGoesToFocusedWindow() {
+    // A system-wide paste goes to the window the user is in when the key is
+    // pressed: not to the one below us the last time we were active, and that
+    // one is not raised either.
+    QFETCH(bool, minimized);
+    if (!m_program->get() || !window())
+        QVERIFY(startProgram());
+    // The user gives PasteLast Ctrl+Alt+V, as in the preferences.
+    namespace sc = platform::shortcut;
+    constexpr quint16 ctrlAltV = sc::kCtrl | sc::kAlt | 'V';
+    TTSOShortCut* pasteLast = window()->SysShortcuts().Find(QStringLiteral("PasteLast"));
+    QVERIFY(pasteLast);
+    QVERIFY(pasteLast->ShortCut() == ctrlAltV || pasteLast->SetShortCut(ctrlAltV));
+    QTRY_VERIFY_WITH_TIMEOUT(history()->Loaded(), kGuiWaitMs);
+    const QByteArray second = minimized ? "second, minimized" : "second, shown";
+    for (const QByteArray& text : {second, QByteArray("on top")}) {
+        QVERIFY(foreignCopy(text));
+        QTRY_COMPARE_WITH_TIMEOUT(clipText(history()->Clip(0)), text, kGuiWaitMs);
+    }
+
+    test::Probe a;
+    test::Probe b;
+    QVERIFY(a.start(QStringLiteral("probe A")));
+    QVERIFY(b.start(QStringLiteral("probe B")));
+    // The user works in A, comes to us, and goes on to B.
+    QVERIFY(activate(a.window()));
+    QVERIFY(bringForward());
+    QTRY_COMPARE_WITH_TIMEOUT(window()->PasteService().TargetWindow(), a.window(), kGuiWaitMs);
+    if (minimized) {
+        window()->MinimizeApplication();
+        QTRY_VERIFY_WITH_TIMEOUT(!window()->isActiveWindow(), kGuiWaitMs);
+    }
+    QVERIFY(activate(b.window()));
+    const QList<platform::WindowId> stackBefore = stacking();
+    QVERIFY(stackBefore.indexOf(a.window()) < stackBefore.indexOf(b.window()));
+
+    // Ctrl+Alt+V, typed and let go.
+    for (int vk : {0x11, 0x12, int('V')})
+        QVERIFY(m_keys.sendVirtualKey(vk, true));
+    for (int vk : {int('V'), 0x12, 0x11})
+        QVERIFY(m_keys.sendVirtualKey(vk, false));
+
+    QTRY_COMPARE_WITH_TIMEOUT(clipText(history()->Clip(0)), second, kGuiWaitMs);
+    QString received;
+    QVERIFY2(QTest::qWaitFor(
+                 [&] {
+                     received = b.text(m_keys);
+                     return received == QString::fromUtf8(second);
+                 },
+                 kGuiWaitMs),
+             qPrintable(received));
+    QVERIFY(window()->Minimized());
+    // A stayed where it was, below B, and B kept the focus.
+    QCOMPARE(activeWindow(), b.window());
+    const QList<platform::WindowId> stackAfter = stacking();
+    QVERIFY(stackAfter.indexOf(a.window()) >= 0);
+    QVERIFY(stackAfter.indexOf(a.window()) < stackAfter.indexOf(b.window()));
+    // And A received nothing: what the user types there now is all it holds.
+    QVERIFY(activate(a.window()));
+    QVERIFY(m_keys.sendCharacter(U'x'));
+    QTRY_COMPARE_WITH_TIMEOUT(a.text(m_keys), QStringLiteral("x"), kGuiWaitMs);
 }
 
 TESSARO_GUI_TEST_MAIN(TestGui)

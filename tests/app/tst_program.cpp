@@ -6,6 +6,7 @@
 #include "clips/collectionstree.h"
 #include "clips/ui/frclp.h"
 #include "platform/fileio.h"
+#include "platform/x11/x11desktop.h"
 #include "settings/config.h"
 #include "shell/startup/guardedapplication.h"
 #include "shell/startup/instance.h"
@@ -54,6 +55,7 @@ struct UserFolders {
     }
     TProgramOptions Options(QStringList* messages, const QStringList& args = {}) const {
         TProgramOptions o;
+        o.MakeDesktop = platform::makeX11Desktop;
         o.Arguments = args;
         o.ExecutablePath = Binary;
         o.DataHome = Data();

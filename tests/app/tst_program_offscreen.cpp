@@ -3,6 +3,7 @@
 // (asked, written or not, exit 0), a second start, and a display that gives
 // no clipboard change notices (the offscreen platform has none).
 
+#include "platform/x11/x11desktop.h"
 #include "settings/ui/messagebox.h"
 #include "shell/startup/instance.h"
 #include "shell/ui/program.h"
@@ -23,6 +24,7 @@ struct Run {
 
     TProgramOptions Options(const QStringList& args) {
         TProgramOptions o;
+        o.MakeDesktop = platform::makeX11Desktop;
         o.Arguments = args;
         o.ExecutablePath = QStringLiteral(TESSARO_BIN_DIR "/tessaro");
         o.DataHome = home.path() + QStringLiteral("/data");

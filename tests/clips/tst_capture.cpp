@@ -75,6 +75,8 @@ private Q_SLOTS:
     void metafileClip_data();
     void metafileClip();
     void addMetafile();
+    void textOverLimitEndsWalk();
+    void filesAsText_data();
     void filesAsText();
     void ownWritesNeverCaptured();
     void putOnClipboardOffers_data();
@@ -278,12 +280,46 @@ void TestCapture::addMetafile() {
     QCOMPARE(fx.history->Count(), 3);
 }
 
+void TestCapture::textOverLimitEndsWalk() {
+    // The text of a copy too long for the limit is not kept, and neither is a
+    // picture the owner offers after it: that is not what the user copied.
+    Fixture fx;
+    fx.services.Config.MaxSizeOn = true;
+    fx.services.Config.MaxSize = 100;
+    fx.clipboard.setForeignContent(
+        {{"UTF8_STRING", QByteArray(500, 'x')}, {"image/png", png(8, 8)}});
+    QCOMPARE(fx.history->Count(), 0);
+    // A text that cannot be read at all lets the walk go on to the picture.
+    fx.clipboard.setFailingFormat(QStringLiteral("UTF8_STRING"));
+    fx.clipboard.setForeignContent({{"UTF8_STRING", "unreadable"}, {"image/png", png(8, 8)}});
+    QCOMPARE(fx.kinds(), QList<int>{ctBitmap});
+}
+
+void TestCapture::filesAsText_data() {
+    QTest::addColumn<Formats>("offered");
+    QTest::addColumn<QByteArray>("gnome");
+    QTest::addColumn<bool>("kdeCut");
+    const QByteArray uris = "file:///tmp/a\r\nfile:///tmp/b\r\n";
+    QTest::newRow("copy") << Formats{{"x-special/gnome-copied-files",
+                                      "copy\nfile:///tmp/a\nfile:///tmp/b"},
+                                     {"text/uri-list", uris}}
+                          << QByteArray("copy\nfile:///tmp/a\nfile:///tmp/b") << false;
+    QTest::newRow("cut in a GNOME file manager")
+        << Formats{{"x-special/gnome-copied-files", "cut\nfile:///tmp/a\nfile:///tmp/b"},
+                   {"text/uri-list", uris}}
+        << QByteArray("cut\nfile:///tmp/a\nfile:///tmp/b") << true;
+    QTest::newRow("cut in a KDE file manager")
+        << Formats{{"text/uri-list", uris}, {"application/x-kde-cutselection", "1"}}
+        << QByteArray("cut\nfile:///tmp/a\nfile:///tmp/b") << true;
+}
+
 void TestCapture::filesAsText() {
+    QFETCH(Formats, offered);
+    QFETCH(QByteArray, gnome);
+    QFETCH(bool, kdeCut);
     Fixture fx;
     fx.services.Config.FilesAsText = true;
-    fx.clipboard.setForeignContent(
-        {{"x-special/gnome-copied-files", "copy\nfile:///tmp/a\nfile:///tmp/b"},
-         {"text/uri-list", "file:///tmp/a\r\nfile:///tmp/b\r\n"}});
+    fx.clipboard.setForeignContent(offered);
     QCOMPARE(fx.kinds(), QList<int>{ctFiles});
     const Formats now = fx.clipboard.content();
     QStringList names;
@@ -291,9 +327,13 @@ void TestCapture::filesAsText() {
         names << f.first;
     QVERIFY(names.contains(mime::UriList));
     QVERIFY(names.contains(mime::Text));
-    for (const auto& f : now)
+    QCOMPARE(names.contains(mime::KdeCutSelection), kdeCut);
+    for (const auto& f : now) {
         if (f.first == mime::Text)
             QCOMPARE(f.second, QByteArray("/tmp/a\n/tmp/b"));
+        if (f.first == mime::GnomeFiles)
+            QCOMPARE(f.second, gnome);
+    }
     QCOMPARE(static_cast<TFilesClip*>(fx.history->Clip(0))->Files,
              (QStringList{"/tmp/a", "/tmp/b"}));
 }

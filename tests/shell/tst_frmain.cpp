@@ -1,6 +1,7 @@
 // The main window as the program builds it: real settings files in a
 // temporary folder, the shipped language and customization files, fakes for
 // the platform. Restarts are new windows over the same settings file.
+#include "clips/clip.h"
 #include "clips/ui/frclp.h"
 #include "customization/actiontable.h"
 #include "customization/cstactionlist.h"
@@ -16,6 +17,7 @@
 #include "settings/config.h"
 #include "settings/localtimer.h"
 #include "settings/ui/dialogservices.h"
+#include "shell/paste.h"
 #include "shell/sysshortcuts.h"
 #include "shell/ui/barpanel.h"
 #include "shell/ui/frmain.h"
@@ -154,6 +156,8 @@ private Q_SLOTS:
     void contextMenuAddressesItsFrame();
     void frameCommands();
     void sysShortcutsAcrossRestart();
+    void freedDuringPaste_data();
+    void freedDuringPaste();
     void macroCaption_data();
     void macroCaption();
     void ctrlDConflict_data();
@@ -384,6 +388,61 @@ void TestFrMain::sysShortcutsAcrossRestart() {
     Session s(home);
     QCOMPARE(s.main->SysShortcuts().Find("ActivateClp")->ShortCut(), ctrlAltK);
     QVERIFY(s.hotKeys.registered().values().contains(ctrlAltK));
+}
+
+void TestFrMain::freedDuringPaste_data() {
+    QTest::addColumn<bool>("wholeWindow");
+    QTest::newRow("the collections frame") << false;
+    QTest::newRow("the main window") << true;
+}
+
+void TestFrMain::freedDuringPaste() {
+    // A paste from a hot key waits for the user to let go of its modifiers. The
+    // frame with the history, or the whole window, goes meanwhile: the paste
+    // touches nothing that was freed (run under ASan), and the keys still go
+    // out as long as the program is there.
+    QFETCH(bool, wholeWindow);
+    Home home;
+    Session s(home);
+    TfrClp* clp = s.main->ClpFrame();
+    QVERIFY(clp);
+    TClipGroup* history = clp->HistoryGroup();
+    QVERIFY(history);
+    history->EnsureLoaded(true);
+    for (const char* text : {"older", "newer"})
+        history->AddText(0, text);
+    constexpr platform::WindowId kEditor = 77;
+    s.windows.setStack({{kEditor, true, 2}});
+    s.windows.setForeground(kEditor);
+    const quint16 ctrlAltV = 0x4000 | 0x8000 | 'V';
+    QVERIFY(s.main->SysShortcuts().Find("PasteLast")->SetShortCut(ctrlAltV));
+    s.keys.setUserModifiersHeld(true);
+    s.hotKeys.press(ctrlAltV);
+    QCOMPARE(s.main->PasteService().TargetWindow(), kEditor);
+    QVERIFY(s.main->PasteService().PastePending());
+    QVERIFY(s.keys.events().isEmpty());
+
+    if (wholeWindow)
+        s.quit();
+    else
+        s.main->ToggleFrame(TFrameKind::Clipboard);
+    QTRY_VERIFY(wholeWindow || !s.main->ClpFrame());
+    QTest::qWait(20); // the paste's timer turns meanwhile
+    s.keys.setUserModifiersHeld(false);
+    using Key = platform::FakeKeyInjector;
+    const QList<Key::Event> shiftInsert{Key::vkDown(16), Key::vkDown(45), Key::vkUp(45),
+                                        Key::vkUp(16)};
+    if (wholeWindow) {
+        QTest::qWait(50);
+        QVERIFY(s.keys.events().isEmpty());
+        return;
+    }
+    QTRY_COMPARE(s.keys.events(), shiftInsert);
+    // Without the frame the paste keys do nothing.
+    s.keys.clear();
+    s.hotKeys.press(ctrlAltV);
+    QTest::qWait(20);
+    QVERIFY(s.keys.events().isEmpty());
 }
 
 void TestFrMain::macroCaption_data() {

@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 using namespace tessaro;
 using platform::FakeClipboard;
@@ -76,8 +77,10 @@ struct Fixture {
             if (keysBeforeHide < 0)
                 keysBeforeHide = int(keys.events().size());
             minimized = true;
-            // The window manager gives the focus to the window below ours.
-            windows.setForeground(windows.windowBelow(kOwn));
+            // The window manager gives the focus to the window below ours, when
+            // ours had it.
+            if (windows.foregroundWindow() == kOwn)
+                windows.setForeground(windows.windowBelow(kOwn));
         };
         d.IsMinimized = [this] { return minimized; };
         d.OwnWindow = [] { return kOwn; };
@@ -109,6 +112,9 @@ private Q_SLOTS:
     void pasteFromHistory();
     void pasteWithoutTarget();
     void targetNeverInFront();
+    void focusedWindowAtThePress();
+    void pasteWaitsWithoutBlocking_data();
+    void pasteWaitsWithoutBlocking();
     void exchange_data();
     void exchange();
     void copySelected();
@@ -187,6 +193,87 @@ void TestPaste::targetNeverInFront() {
     QVERIFY(!f.paste->SendPaste());
     QVERIFY(f.keys.events().isEmpty());
     QCOMPARE(f.hides, 1);
+}
+
+void TestPaste::focusedWindowAtThePress() {
+    Fixture f;
+    // We were last active above the target; the user has gone on to another window.
+    f.paste->TrackTargetWindow();
+    QCOMPARE(f.paste->TargetWindow(), kTarget);
+    f.windows.setForeground(kOther);
+    f.paste->TargetFocusedWindow();
+    QCOMPARE(f.paste->TargetWindow(), kOther);
+    // Pressed while one of our own windows has the focus: the window the user
+    // came from stays the target.
+    f.paste->SetTargetWindow(kTarget);
+    f.windows.setForeground(kOwn);
+    f.paste->TargetFocusedWindow();
+    QCOMPARE(f.paste->TargetWindow(), kTarget);
+    // No window has the focus: nothing to type into.
+    f.windows.setForeground(0);
+    f.paste->TargetFocusedWindow();
+    QCOMPARE(f.paste->TargetWindow(), platform::WindowId(0));
+    // The focused window is typed into without being activated again.
+    f.windows.setForeground(kOther);
+    f.paste->TargetFocusedWindow();
+    f.paste->SendPaste();
+    QTRY_COMPARE(f.keys.events(), kShiftInsert);
+    QVERIFY(f.windows.activations().isEmpty());
+}
+
+void TestPaste::pasteWaitsWithoutBlocking_data() {
+    QTest::addColumn<bool>("targetComes");
+    QTest::addColumn<bool>("handLetsGo");
+    QTest::addColumn<bool>("typed");
+    QTest::newRow("target late, hand lets go") << true << true << true;
+    QTest::newRow("hand stays on the keys") << true << false << true;
+    QTest::newRow("target never comes") << false << true << false;
+}
+
+void TestPaste::pasteWaitsWithoutBlocking() {
+    // SendPaste returns at once; the event loop turns while it waits for the
+    // target and for the user's hand, and the keys go out after both.
+    QFETCH(bool, targetComes);
+    QFETCH(bool, handLetsGo);
+    QFETCH(bool, typed);
+    Fixture f;
+    f.paste->SetTargetWindow(kTarget);
+    f.keys.setUserModifiersHeld(true);
+    // The window manager leaves the focus where it was when we step aside.
+    TPasteService::TDependencies d;
+    d.Clipboard = &f.clipboard;
+    d.Primary = &f.primary;
+    d.Keys = &f.keys;
+    d.Windows = &f.windows;
+    d.History = f.history.get();
+    d.Hide = [&f] { ++f.hides; };
+    TPasteService paste(std::move(d));
+    paste.SetTargetWindow(kTarget);
+    f.windows.setForeground(kOther);
+    // The activation request is honoured only later, or never.
+    f.windows.setActivationHonoured(false);
+    QVERIFY(paste.PasteFromHistory(1));
+    QCOMPARE(f.windows.activations(), QList<platform::WindowId>{kTarget});
+    QVERIFY(paste.PastePending());
+    QVERIFY(f.keys.events().isEmpty());
+
+    int turns = 0;
+    QTimer ticker;
+    QObject::connect(&ticker, &QTimer::timeout, [&] { ++turns; });
+    ticker.start(1);
+    QTRY_VERIFY(turns >= 20);
+    QVERIFY(f.keys.events().isEmpty());
+    if (targetComes)
+        f.windows.setForeground(kTarget);
+    QTest::qWait(20);
+    QVERIFY(f.keys.events().isEmpty()); // the hand is still on the modifiers
+    if (handLetsGo)
+        f.keys.setUserModifiersHeld(false);
+    QTRY_VERIFY_WITH_TIMEOUT(!paste.PastePending(), 5000);
+    QCOMPARE(f.keys.events(), typed ? kShiftInsert : QList<FakeKeyInjector::Event>{});
+    QCOMPARE(f.keys.userReleases(), typed && !handLetsGo ? 1 : 0);
+    QCOMPARE(textOf(f.clipboard), QByteArray("B"));
+    QCOMPARE(textOf(f.primary), typed ? QByteArray("B") : QByteArray());
 }
 
 void TestPaste::exchange_data() {

@@ -39,12 +39,15 @@ QStringList FakeClipboard::formats() {
 }
 
 std::optional<QByteArray> FakeClipboard::data(const QString& format, qsizetype maxBytes) {
+    setLastReadTooLarge(false);
     if (!m_open || format == m_failing)
         return std::nullopt;
     for (const Format& f : std::as_const(m_content)) {
         if (f.first == format) {
-            if (maxBytes >= 0 && f.second.size() > maxBytes)
+            if (maxBytes >= 0 && f.second.size() > maxBytes) {
+                setLastReadTooLarge(true);
                 return std::nullopt;
+            }
             return f.second;
         }
     }

@@ -27,6 +27,11 @@ public:
     bool numLockOn() override { return m_numLock; }
     bool capsLockOn() override { return m_capsLock; }
     void setCapsLock(bool on) { m_capsLock = on; }
+    bool userModifiersHeld() override { return m_userHeld; }
+    void releaseUserKeys() override {
+        m_userHeld = false;
+        ++m_userReleases;
+    }
 
     // test controls
     QList<Event> events() const { return m_events; }
@@ -34,6 +39,9 @@ public:
     // Characters (and virtual keys) the pretended layout has no key for.
     void setUntypable(const QSet<char32_t>& characters) { m_untypable = characters; }
     void setMissingVirtualKeys(const QSet<int>& vks) { m_missingVks = vks; }
+    // The user's hand on a modifier key, and how often we let go for them.
+    void setUserModifiersHeld(bool held) { m_userHeld = held; }
+    int userReleases() const { return m_userReleases; }
 
     static Event vkDown(int vk) { return {Event::VirtualKey, char32_t(vk), true}; }
     static Event vkUp(int vk) { return {Event::VirtualKey, char32_t(vk), false}; }
@@ -46,6 +54,8 @@ private:
     QSet<int> m_missingVks;
     bool m_numLock = false;
     bool m_capsLock = false;
+    bool m_userHeld = false;
+    int m_userReleases = 0;
 };
 
 } // namespace tessaro::platform

@@ -12,12 +12,21 @@ WindowId FakeWindowTracker::windowBelow(WindowId from) {
     return 0;
 }
 
+bool FakeWindowTracker::isOwnWindow(WindowId window) {
+    for (const Window& w : std::as_const(m_stack))
+        if (w.id == window)
+            return w.pid == m_ownPid;
+    return false;
+}
+
 bool FakeWindowTracker::activate(WindowId window) {
     for (qsizetype i = 0; i < m_stack.size(); ++i) {
         if (m_stack[i].id == window) {
+            m_activations.append(window);
+            if (!m_honourActivation)
+                return true;
             m_stack.move(i, 0);
             m_foreground = window;
-            m_activations.append(window);
             return true;
         }
     }

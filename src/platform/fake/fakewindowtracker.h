@@ -21,6 +21,7 @@ public:
 
     WindowId foregroundWindow() override { return m_foreground; }
     WindowId windowBelow(WindowId from) override;
+    bool isOwnWindow(WindowId window) override;
     // Moves the window to the top of the stack and makes it the foreground.
     bool activate(WindowId window) override;
 
@@ -31,11 +32,15 @@ public:
     void setForeground(WindowId window) { m_foreground = window; }
     qint64 ownPid() const { return m_ownPid; }
     QList<WindowId> activations() const { return m_activations; }
+    // Off: activation requests are noted but change nothing, as with a window
+    // manager that is slow to honour them or refuses.
+    void setActivationHonoured(bool on) { m_honourActivation = on; }
 
 private:
     QList<Window> m_stack;
     QList<WindowId> m_activations;
     WindowId m_foreground = 0;
+    bool m_honourActivation = true;
     qint64 m_ownPid;
 };
 

@@ -167,6 +167,9 @@ struct X11Clipboard::Private {
 
     // Asks the owner for `target` and reads the answer of `wantFormat` (8 or 32 bits)
     // and at most `limit` bytes. `noAnswer` tells that the owner never replied.
+    // Set by a read that stopped at its byte limit.
+    bool tooLarge = false;
+
     std::optional<Reply> convert(xcb_atom_t target, qsizetype limit, uint8_t wantFormat,
                                  bool* noAnswer) {
         if (requestor == XCB_NONE)
@@ -201,6 +204,7 @@ struct X11Clipboard::Private {
             return readIncremental(prop, limit, wantFormat, overall);
         const xcb_atom_t type = info->type;
         if (info->format != wantFormat || qsizetype(info->bytes_after) > limit) {
+            tooLarge = info->format == wantFormat;
             xcb_delete_property(c, win, prop);
             xcb_flush(c);
             return std::nullopt;
@@ -240,6 +244,7 @@ struct X11Clipboard::Private {
                 return std::nullopt;
             }
             if (qsizetype(info->bytes_after) > limit - out.bytes.size()) {
+                tooLarge = true;
                 dropRequestor(); // the owner learns of the end by failing to write
                 return std::nullopt;
             }
@@ -413,6 +418,7 @@ QStringList X11Clipboard::formats() {
 }
 
 std::optional<QByteArray> X11Clipboard::data(const QString& format, qsizetype maxBytes) {
+    setLastReadTooLarge(false);
     if (!m_open || format.isEmpty())
         return std::nullopt;
     const qsizetype limit = maxBytes < 0 ? kHardByteLimit : maxBytes;
@@ -420,8 +426,10 @@ std::optional<QByteArray> X11Clipboard::data(const QString& format, qsizetype ma
         // Asking the X server would make it ask our own Qt window, which cannot
         // answer while we wait here.
         for (const Format& f : std::as_const(m_written)) {
-            if (f.first == format)
-                return f.second.size() > limit ? std::nullopt : std::optional(f.second);
+            if (f.first != format)
+                continue;
+            setLastReadTooLarge(f.second.size() > limit);
+            return f.second.size() > limit ? std::nullopt : std::optional(f.second);
         }
         return std::nullopt;
     }
@@ -434,7 +442,9 @@ std::optional<QByteArray> X11Clipboard::data(const QString& format, qsizetype ma
     if (target == XCB_NONE)
         return std::nullopt;
     bool noAnswer = false;
+    d->tooLarge = false;
     auto reply = d->convert(target, limit, 8, &noAnswer);
+    setLastReadTooLarge(d->tooLarge);
     d->ownerStalled = noAnswer;
     scheduleDrain();
     if (!reply)

@@ -108,9 +108,13 @@ struct X11KeyInjector::Private {
         }
         if (held.modifiers.none())
             return;
-        // Every key of theirs goes up, not only the modifiers: a held hot key
-        // that repeated meanwhile has taken the keyboard again, and only the
-        // release of its key ends that grab.
+        releaseAll(held);
+    }
+
+    // Every key of theirs goes up, not only the modifiers: a held hot key that
+    // repeated meanwhile has taken the keyboard again, and only the release of
+    // its key ends that grab.
+    void releaseAll(const HeldKeys& held) {
         for (int kc = 0; kc < 256; ++kc)
             if (held.all.test(kc))
                 xcb_test_fake_input(c, XCB_KEY_RELEASE, quint8(kc), XCB_CURRENT_TIME, XCB_NONE, 0,
@@ -255,6 +259,22 @@ void X11KeyInjector::restoreKeyboardMap() {
     d->borrowed.clear();
     d->sync();
     d->keymap->invalidate();
+}
+
+bool X11KeyInjector::userModifiersHeld() {
+    if (!d->ready())
+        return false;
+    d->refresh();
+    return d->heldKeys().modifiers.any();
+}
+
+void X11KeyInjector::releaseUserKeys() {
+    if (!d->ready())
+        return;
+    d->refresh();
+    const Private::HeldKeys held = d->heldKeys();
+    if (held.all.any())
+        d->releaseAll(held);
 }
 
 void X11KeyInjector::toggleNumLock() {

@@ -42,6 +42,8 @@ public:
     void toggleNumLock() override;
     bool numLockOn() override;
     bool capsLockOn() override;
+    bool userModifiersHeld() override;
+    void releaseUserKeys() override;
 
     // Clears the spare keys borrowed for characters without a key now.
     void restoreKeyboardMap();

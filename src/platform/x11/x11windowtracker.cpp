@@ -3,7 +3,9 @@
 
 #include <xcb/xcb.h>
 
+#include <QCoreApplication>
 #include <QList>
+#include <QSocketNotifier>
 
 #include <cstdlib>
 #include <cstring>
@@ -33,7 +35,10 @@ struct X11WindowTracker::Private {
     xcb_atom_t activeWindow = XCB_NONE, clientListStacking = XCB_NONE, wmPid = XCB_NONE,
                wmState = XCB_NONE, wmStateHidden = XCB_NONE, supportingWmCheck = XCB_NONE;
 
+    QSocketNotifier* notifier = nullptr;
+
     ~Private() {
+        delete notifier; // before its socket closes
         if (c)
             xcb_disconnect(c);
     }
@@ -113,6 +118,46 @@ X11WindowTracker::X11WindowTracker(QObject* parent)
     d->wmState = d->atom("_NET_WM_STATE");
     d->wmStateHidden = d->atom("_NET_WM_STATE_HIDDEN");
     d->supportingWmCheck = d->atom("_NET_SUPPORTING_WM_CHECK");
+    // The window manager announces a new window in front and a new stacking
+    // order on the root's properties; without one, the focus is watched.
+    const quint32 mask = XCB_EVENT_MASK_PROPERTY_CHANGE | XCB_EVENT_MASK_FOCUS_CHANGE;
+    xcb_change_window_attributes(d->c, d->root, XCB_CW_EVENT_MASK, &mask);
+    xcb_flush(d->c);
+    if (QCoreApplication::instance()) {
+        d->notifier = new QSocketNotifier(xcb_get_file_descriptor(d->c), QSocketNotifier::Read);
+        connect(d->notifier, &QSocketNotifier::activated, this, &X11WindowTracker::readEvents);
+    }
+}
+
+void X11WindowTracker::scheduleRead() {
+    // Round trips may have pulled events off the socket into xcb's queue, where
+    // the socket notifier does not see them.
+    if (m_readScheduled || !d->notifier)
+        return;
+    m_readScheduled = true;
+    QMetaObject::invokeMethod(this, &X11WindowTracker::readEvents, Qt::QueuedConnection);
+}
+
+void X11WindowTracker::readEvents() {
+    m_readScheduled = false;
+    if (!d->c)
+        return;
+    bool changed = false;
+    while (xcb_generic_event_t* e = xcb_poll_for_event(d->c)) {
+        const quint8 type = e->response_type & 0x7f;
+        if (type == XCB_PROPERTY_NOTIFY) {
+            const auto* n = reinterpret_cast<const xcb_property_notify_event_t*>(e);
+            changed = changed || (n->window == d->root &&
+                                  (n->atom == d->activeWindow || n->atom == d->clientListStacking));
+        } else if (type == XCB_FOCUS_IN || type == XCB_FOCUS_OUT) {
+            changed = true;
+        }
+        std::free(e);
+    }
+    if (xcb_connection_has_error(d->c) && d->notifier)
+        d->notifier->setEnabled(false);
+    if (changed)
+        Q_EMIT stackingChanged();
 }
 
 X11WindowTracker::~X11WindowTracker() = default;
@@ -124,6 +169,7 @@ bool X11WindowTracker::isConnected() const {
 WindowId X11WindowTracker::foregroundWindow() {
     if (!d->ready())
         return 0;
+    scheduleRead();
     if (d->windowManagerRunning()) {
         const auto active = d->words(d->root, d->activeWindow, XCB_ATOM_WINDOW);
         return active && !active->isEmpty() ? active->front() : 0;
@@ -148,6 +194,7 @@ WindowId X11WindowTracker::foregroundWindow() {
 WindowId X11WindowTracker::windowBelow(WindowId from) {
     if (!d->ready() || from == 0)
         return 0;
+    scheduleRead();
     const QList<quint32> bottomUp = d->stacking();
     qsizetype i = bottomUp.indexOf(quint32(from));
     if (i < 0 || quint64(bottomUp[i]) != from)
@@ -158,6 +205,12 @@ WindowId X11WindowTracker::windowBelow(WindowId from) {
             return w;
     }
     return 0;
+}
+
+bool X11WindowTracker::isOwnWindow(WindowId window) {
+    if (!d->ready() || window == 0 || window > 0xffffffffu)
+        return false;
+    return d->ours(xcb_window_t(window));
 }
 
 bool X11WindowTracker::activate(WindowId window) {
@@ -184,10 +237,9 @@ bool X11WindowTracker::activate(WindowId window) {
     }
     // The round trip makes sure the request has reached the server.
     Freed sync(xcb_get_input_focus_reply(d->c, xcb_get_input_focus(d->c), nullptr));
-    // No events are selected here: what arrives are errors of requests on windows
-    // that went away meanwhile. Reading them keeps the queue from growing.
-    while (xcb_generic_event_t* e = xcb_poll_for_event(d->c))
-        std::free(e);
+    // What arrives besides the changes are errors of requests on windows that
+    // went away meanwhile; reading them keeps the queue from growing.
+    scheduleRead();
     return true;
 }
 

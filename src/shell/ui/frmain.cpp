@@ -19,6 +19,7 @@
 #include "settings/tracemark.h"
 #include "settings/ui/frconf.h"
 #include "settings/ui/messagebox.h"
+#include "shell/desktopcommands.h"
 #include "shell/paste.h"
 #include "shell/startup/log.h"
 #include "shell/sysshortcuts.h"
@@ -149,11 +150,16 @@ TfrMain::TfrMain(const TfrMainDeps& deps, QWidget* parent)
     if (LanguageUpdateMode())
         return;
 
-    m_sysShortcuts =
-        std::make_unique<TShortcutsList>(d.HotKeys, [](int n) { return GetString(n); });
+    m_commands = d.Commands;
+    if (!m_commands) {
+        m_ownCommands = std::make_unique<TDesktopCommands>(
+            platform::DesktopRoles{d.Clipboard, d.Primary, d.Keys, d.Windows, d.HotKeys},
+            [](int n) { return GetString(n); });
+        m_commands = m_ownCommands.get();
+    }
+    m_sysShortcuts = &m_commands->Shortcuts();
+    m_paste = &m_commands->Paste();
     bindSysShortcuts();
-    if (d.HotKeys)
-        connect(d.HotKeys, &platform::GlobalHotKeys::pressed, this, &TfrMain::hotKeyPressed);
 
     p->ClipServices = std::make_unique<TClipServices>();
     TClipServices& cs = *p->ClipServices;
@@ -204,19 +210,18 @@ TfrMain::TfrMain(const TfrMainDeps& deps, QWidget* parent)
     connect(qApp, &QApplication::focusChanged, this, &TfrMain::focusChanged);
     connect(qApp, &QGuiApplication::applicationStateChanged, this,
             [this](Qt::ApplicationState state) {
-                if (state == Qt::ApplicationActive) {
+                if (state == Qt::ApplicationActive)
                     ApplicationActivated();
-                    // The activation can be reported before the window manager
-                    // has raised us above the window the user came from; the
-                    // window below ours is looked up again once it has.
-                    for (int ms : {150, 600})
-                        QTimer::singleShot(ms, this, [this] {
-                            if (qApp->applicationState() == Qt::ApplicationActive && !m_minimized)
-                                ApplicationActivated();
-                        });
-                }
                 UpdateShowHideCaption();
             });
+    // The activation can be reported before the window manager has raised us
+    // above the window the user came from: the window below ours is looked up
+    // again whenever the desktop reports a new stacking while we are in front.
+    if (d.Windows)
+        connect(d.Windows, &platform::WindowTracker::stackingChanged, this, [this] {
+            if (qApp->applicationState() == Qt::ApplicationActive && !m_minimized && !m_closing)
+                ApplicationActivated();
+        });
     // The enabling queries also run while the program idles, so that buttons
     // follow selection changes that no event reports to the window.
     p->IdleTimer = new QTimer(this);
@@ -240,10 +245,14 @@ TfrMain::~TfrMain() {
     // The parts that hold the action list go before it.
     delete p->Tray;
     p->Tray = nullptr;
+    // The shared commands outlive us: they forget the window and the history.
+    if (m_commands) {
+        m_commands->SetWindowHooks({});
+        m_commands->SetHistory(nullptr);
+    }
     // Frames go before the services they were given.
     for (auto& f : m_frames)
         delete f.data();
-    m_paste.reset();
 }
 
 void TfrMain::setupActionList() {

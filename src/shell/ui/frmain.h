@@ -39,6 +39,7 @@ class GlobalHotKeys;
 } // namespace platform
 
 class TConfig;
+class TDesktopCommands;
 class TLocalizator;
 class TLocalTimer;
 class TPasteService;
@@ -76,6 +77,10 @@ struct TfrMainDeps {
     platform::KeyInjector* Keys = nullptr;
     platform::WindowTracker* Windows = nullptr;
     platform::GlobalHotKeys* HotKeys = nullptr;
+    // The capture, the system-wide commands and the paste service over the
+    // roles above, shared with the rest of the program; the window adds its
+    // show and hide hooks. Null: the window makes its own.
+    TDesktopCommands* Commands = nullptr;
     // The lock keys' state for the status line; nullopt (or unassigned) leaves
     // the panel empty. Num Lock falls back to the key injector.
     std::function<std::optional<bool>()> CapsLockOn;
@@ -233,8 +238,10 @@ private:
     TfrMainDeps d;
     TCSTActionList* m_actions = nullptr;
     TShortcutDispatcher* m_dispatcher = nullptr;
-    std::unique_ptr<TShortcutsList> m_sysShortcuts;
-    std::unique_ptr<TPasteService> m_paste;
+    std::unique_ptr<TDesktopCommands> m_ownCommands;
+    TDesktopCommands* m_commands = nullptr;
+    TShortcutsList* m_sysShortcuts = nullptr;
+    TPasteService* m_paste = nullptr;
     THPanel* m_hpMain = nullptr;
     TStatusLine* m_statusLine = nullptr;
     TBarPanel* m_barPanel = nullptr;

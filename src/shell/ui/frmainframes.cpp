@@ -9,6 +9,7 @@
 #include "settings/config.h"
 #include "settings/exregistry.h"
 #include "settings/ui/messagebox.h"
+#include "shell/desktopcommands.h"
 #include "shell/paste.h"
 #include "shell/sysshortcuts.h"
 #include "shell/ui/barpanel.h"
@@ -52,7 +53,7 @@ THForm* TfrMain::createFrame(TFrameKind kind) {
         cd.Clips = p->ClipServices.get();
         cd.Folders = d.Config ? TDataFolders{d.Config->DataFolder()} : TDataFolders::standard();
         cd.Registry = reg;
-        cd.Clipboard = d.Clipboard;
+        // The capture runs in the desktop commands, on the history set below.
         cd.Config = d.Config;
         cd.Timer = d.Timer;
         cd.Minimize = [this] { MinimizeApplication(); };
@@ -79,6 +80,9 @@ THForm* TfrMain::createFrame(TFrameKind kind) {
     m_frames[int(kind)] = frame;
     connect(frame, &QObject::destroyed, this, [this, kind] {
         m_frames[int(kind)] = nullptr;
+        // Nothing is captured into, or pasted from, a history that is gone.
+        if (kind == TFrameKind::Clipboard && m_commands)
+            m_commands->SetHistory(nullptr);
         if (!m_closing) {
             rebuildPasteService();
             Q_EMIT framesChanged();
@@ -258,27 +262,43 @@ void TfrMain::maxStateChanged() {
 // --- system hot keys
 
 void TfrMain::bindSysShortcuts() {
-    auto bind = [this](const char* name, std::function<void()> f) {
-        if (TTSOShortCut* s = m_sysShortcuts->Find(QString::fromLatin1(name)))
-            s->Handler = [f](TTSOShortCut&) { f(); };
+    // The commands are the program's; the window adds what only it can do.
+    TDesktopCommands::TWindowHooks h;
+    h.Hide = [this] { MinimizeApplication(); };
+    h.IsMinimized = [this] { return m_minimized; };
+    h.OwnWindow = [this]() -> platform::WindowId {
+        if (d.OwnWindow)
+            return d.OwnWindow();
+        return windowHandle() ? platform::WindowId(windowHandle()->winId()) : 0;
     };
-    auto withHistory = [this](std::function<void()> f) {
-        return [this, f] {
-            if (ClpFrame() && m_paste)
+    h.ShowMessage = [this](const QString& caption, const QString& text) {
+        ShowMessageBox(text, caption, MB_OK, this);
+    };
+    h.Choose = [this](int prompt, const QStringList& items) -> std::optional<QString> {
+        bool ok = false;
+        const QString chosen =
+            QInputDialog::getItem(this, windowTitle(), LangString(prompt), items, 0, false, &ok);
+        if (!ok)
+            return std::nullopt;
+        return chosen;
+    };
+    h.Restore = [this] {
+        if (m_minimized || !isVisible())
+            RestoreApplication();
+    };
+    const auto unlessClosing = [this](std::function<void()> f) {
+        return [this, f = std::move(f)] {
+            if (!m_closing)
                 f();
         };
     };
-    bind("ShowRest", [this] { executeAction("acGNShowHide"); });
-    bind("Exchange", withHistory([this] { m_paste->Exchange(); }));
-    for (int i = 0; i < 5; ++i) {
-        const char* names[] = {"PasteLast", "Paste3", "Paste4", "Paste5", "Paste6"};
-        bind(names[i], withHistory([this, i] { m_paste->PasteFromHistory(i + 1); }));
-    }
-    bind("ActivateBr", [this] { activateFrameByKey(TFrameKind::Browser); });
-    bind("ActivateClp", [this] { activateFrameByKey(TFrameKind::Clipboard); });
-    bind("ActivateClpAlt", [this] { activateFrameByKey(TFrameKind::Clipboard); });
-    bind("InsDate", withHistory([this] { executeAction("acINSDate"); }));
-    bind("InsTime", withHistory([this] { executeAction("acINSTime"); }));
+    h.ShowHide = unlessClosing([this] { executeAction("acGNShowHide"); });
+    h.ActivateBrowser = unlessClosing([this] { activateFrameByKey(TFrameKind::Browser); });
+    h.ActivateClips = unlessClosing([this] { activateFrameByKey(TFrameKind::Clipboard); });
+    h.InsertDate = unlessClosing([this] { executeAction("acINSDate"); });
+    h.InsertTime = unlessClosing([this] { executeAction("acINSTime"); });
+    h.OtherHotKey = [this](int id) { hotKeyPressed(id); };
+    m_commands->SetWindowHooks(std::move(h));
 }
 
 void TfrMain::activateFrameByKey(TFrameKind kind) {
@@ -294,49 +314,20 @@ void TfrMain::activateFrameByKey(TFrameKind kind) {
 }
 
 void TfrMain::hotKeyPressed(int id) {
-    if (m_closing || !m_sysShortcuts)
-        return;
-    if (m_sysShortcuts->FindById(id))
+    // A collection's hot key: no system-wide command owns it.
+    if (m_closing)
         return;
     if (TfrClp* clp = ClpFrame())
         clp->ActivateCollectionByHotKey(id);
 }
 
 void TfrMain::rebuildPasteService() {
-    if (LanguageUpdateMode())
+    if (LanguageUpdateMode() || !m_commands)
         return;
-    const platform::WindowId target = m_paste ? m_paste->TargetWindow() : 0;
-    TPasteService::TDependencies pd;
-    pd.Clipboard = d.Clipboard;
-    pd.Primary = d.Primary;
-    pd.Keys = d.Keys;
-    pd.Windows = d.Windows;
+    // The commands stay: a paste that waits for its target goes on when the
+    // frame (and the history with it) comes or goes.
     TfrClp* clp = m_closing ? nullptr : ClpFrame();
-    pd.History = clp ? clp->HistoryGroup() : nullptr;
-    pd.Hide = [this] { MinimizeApplication(); };
-    pd.IsMinimized = [this] { return m_minimized; };
-    pd.OwnWindow = [this]() -> platform::WindowId {
-        if (d.OwnWindow)
-            return d.OwnWindow();
-        return windowHandle() ? platform::WindowId(windowHandle()->winId()) : 0;
-    };
-    pd.ShowMessage = [this](const QString& caption, const QString& text) {
-        ShowMessageBox(text, caption, MB_OK, this);
-    };
-    pd.Choose = [this](int prompt, const QStringList& items) -> std::optional<QString> {
-        bool ok = false;
-        const QString chosen =
-            QInputDialog::getItem(this, windowTitle(), LangString(prompt), items, 0, false, &ok);
-        if (!ok)
-            return std::nullopt;
-        return chosen;
-    };
-    pd.Restore = [this] {
-        if (m_minimized || !isVisible())
-            RestoreApplication();
-    };
-    m_paste = std::make_unique<TPasteService>(std::move(pd));
-    m_paste->SetTargetWindow(target);
+    m_commands->SetHistory(clp ? clp->HistoryGroup() : nullptr);
 }
 
 // --- the bar panel

@@ -5,18 +5,16 @@
 #include "clips/ui/frclp.h"
 #include "localization/localizator.h"
 #include "localization/ui/formtranslation.h"
+#include "platform/desktop.h"
 #include "platform/fileio.h"
 #include "platform/hotkeys.h"
 #include "platform/registry.h"
-#include "platform/x11/x11clipboard.h"
-#include "platform/x11/x11hotkeys.h"
-#include "platform/x11/x11keyinjector.h"
-#include "platform/x11/x11windowtracker.h"
 #include "settings/config.h"
 #include "settings/localtimer.h"
 #include "settings/reginistorage.h"
 #include "settings/ui/dialogservices.h"
 #include "settings/ui/messagebox.h"
+#include "shell/desktopcommands.h"
 #include "shell/startup/collectioncommands.h"
 #include "shell/startup/instance.h"
 #include "shell/startup/log.h"
@@ -303,12 +301,8 @@ bool TProgram::openSettings() {
 
 void TProgram::createShellServices() {
     IgnoreClipboardChange = false;
-    m_clipboard = std::make_unique<platform::X11Clipboard>();
-    m_primary =
-        std::make_unique<platform::X11Clipboard>(platform::X11Clipboard::Selection::Primary);
-    m_keys = std::make_unique<platform::X11KeyInjector>();
-    m_windows = std::make_unique<platform::X11WindowTracker>();
-    m_hotKeys = std::make_unique<platform::X11HotKeys>();
+    if (m_options.MakeDesktop)
+        m_desktop = m_options.MakeDesktop();
 }
 
 bool TProgram::createMainWindow() {
@@ -330,16 +324,22 @@ bool TProgram::createMainWindow() {
     SetDialogConfig(m_config.get());
     SetFormTranslator([](QWidget* form) { TranslateForm(form); });
 
+    // The program's one wiring of the desktop; the window adds its hooks.
+    const platform::DesktopRoles roles = m_desktop ? m_desktop->roles() : platform::DesktopRoles{};
+    m_desktopCommands =
+        std::make_unique<TDesktopCommands>(roles, [](int n) { return GetString(n); });
+
     TfrMainDeps deps;
     deps.Registry = m_registry.get();
     deps.Config = m_config.get();
     deps.Lang = m_lang.get();
     deps.Timer = m_timer.get();
-    deps.Clipboard = m_clipboard.get();
-    deps.Primary = m_primary.get();
-    deps.Keys = m_keys.get();
-    deps.Windows = m_windows.get();
-    deps.HotKeys = m_hotKeys.get();
+    deps.Clipboard = roles.clipboard;
+    deps.Primary = roles.primary;
+    deps.Keys = roles.keys;
+    deps.Windows = roles.windows;
+    deps.HotKeys = roles.hotKeys;
+    deps.Commands = m_desktopCommands.get();
     m_mainWindow = new TfrMain(deps);
     SetApplicationWindow(m_mainWindow);
     m_mainWindow->OnCloseAccepted = [this] {
@@ -356,7 +356,8 @@ bool TProgram::createMainWindow() {
             return frame && !m_closed ? frame->Tree() : nullptr;
         },
         [this]() -> std::unique_ptr<TCollectionsTree> {
-            return std::make_unique<StoredTree>(*m_registry, *m_config, m_clipboard.get());
+            return std::make_unique<StoredTree>(*m_registry, *m_config,
+                                                m_desktop ? m_desktop->clipboard.get() : nullptr);
         });
     // The frame never keeps showing a collection that goes away under it.
     m_commands->OnBeforeDelete = [this](TCollectionsTree& tree, const QModelIndex& target) {
@@ -399,7 +400,7 @@ QString TProgram::joinClipboard() {
     // Joining never captures what the clipboard holds now: the history does
     // that itself once it has been read.
     TIgnoreClipboardScope ignore;
-    if (!m_clipboard->isConnected())
+    if (!m_desktop || !m_desktop->clipboardConnected())
         return QStringLiteral("the X display gives no clipboard change notices");
     return QString();
 }
@@ -509,11 +510,9 @@ void TProgram::Shutdown() {
     delete m_mainWindow.data();
     SetLocalizator(nullptr);
     m_lang.reset();
-    m_hotKeys.reset();
-    m_windows.reset();
-    m_keys.reset();
-    m_primary.reset();
-    m_clipboard.reset();
+    // The commands release their hot keys before the desktop goes.
+    m_desktopCommands.reset();
+    m_desktop.reset();
     m_timer.reset();
     SetDialogConfig(nullptr);
     SetFormTranslator({});

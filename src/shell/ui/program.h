@@ -20,19 +20,18 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 
 namespace tessaro {
 
 namespace platform {
+class Desktop;
 class Registry;
 class FileLock;
-class X11Clipboard;
-class X11HotKeys;
-class X11KeyInjector;
-class X11WindowTracker;
 } // namespace platform
 
+class TDesktopCommands;
 class TCollectionCommands;
 class TConfig;
 class TInstance;
@@ -60,6 +59,10 @@ struct TProgramOptions {
     // also written to standard error.
     TMessageBoxFunction MessageBox;
     bool ShowSplash = true;
+    // Makes the desktop the program works on (platform::makeX11Desktop for an
+    // X session); called once, early in the start. Empty: no desktop, and the
+    // start ends as it does when the clipboard cannot be joined.
+    std::function<std::unique_ptr<platform::Desktop>()> MakeDesktop;
 };
 
 class TProgram : public QObject {
@@ -96,6 +99,7 @@ public:
     TfrClp* ClipFrame() const;
     TConfig* Config() const { return m_config.get(); }
     TInstance* Instance() const { return m_instance.get(); }
+    TDesktopCommands* DesktopCommands() const { return m_desktopCommands.get(); }
     TLog* Log() const { return m_log.get(); }
     platform::Registry* Registry() const { return m_registry.get(); }
     QWidget* Splash() const;
@@ -139,11 +143,8 @@ private:
     std::unique_ptr<TSplash> m_splash;
     std::unique_ptr<platform::Registry> m_registry;
     std::unique_ptr<TConfig> m_config;
-    std::unique_ptr<platform::X11Clipboard> m_clipboard;
-    std::unique_ptr<platform::X11Clipboard> m_primary;
-    std::unique_ptr<platform::X11KeyInjector> m_keys;
-    std::unique_ptr<platform::X11WindowTracker> m_windows;
-    std::unique_ptr<platform::X11HotKeys> m_hotKeys;
+    std::unique_ptr<platform::Desktop> m_desktop;
+    std::unique_ptr<TDesktopCommands> m_desktopCommands;
     std::unique_ptr<TLocalizator> m_lang;
     std::unique_ptr<TLocalTimer> m_timer;
     std::unique_ptr<platform::FileLock> m_dataLock;
