@@ -9,6 +9,7 @@
 #include "browser/dirmon.h"
 #include "browser/filelisting.h"
 #include "browser/ui/browsermodel.h"
+#include "browser/ui/fileopdialogs.h"
 #include "browser/ui/frbrowser.h"
 #include "shell/ui/barpanel.h"
 #include "shell/ui/frmain.h"
@@ -20,6 +21,8 @@
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPushButton>
+#include <QSignalSpy>
 #include <QTreeView>
 #include <QUrl>
 
@@ -46,6 +49,8 @@ private Q_SLOTS:
     void renameInPlace();
     void copyByDragOntoFolder();
     void cutAndPasteThroughTheFileClipboard();
+    void pasteOverAnExistingFileAsks_data();
+    void pasteOverAnExistingFileAsks();
     void archiveMembersListed();
     void trashAndRestore();
     void listFollowsAnotherProcess();
@@ -296,6 +301,47 @@ void TestGuiBrowser::cutAndPasteThroughTheFileClipboard() {
     QTest::keyClick(report, Qt::Key_Backspace);
     QVERIFY(waitListed(m_work));
     QTRY_COMPARE_WITH_TIMEOUT(browser()->SelectedNames(), QStringList{"dst"}, kGuiWaitMs);
+}
+
+void TestGuiBrowser::pasteOverAnExistingFileAsks_data() {
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<qint64>("size"); // of dst/beta.doc afterwards
+    QTest::newRow("replace") << int(TConflictAnswer::Replace) << qint64(20);
+    QTest::newRow("skip") << int(TConflictAnswer::Skip) << qint64(5);
+}
+
+void TestGuiBrowser::pasteOverAnExistingFileAsks() {
+    QFETCH(int, answer);
+    QFETCH(qint64, size);
+    writeFile(m_dst + "/beta.doc", 5);
+    QTreeView* report = browser()->ReportView();
+    report->setFocus();
+    browser()->SelectRow(row("beta.doc"));
+    QTest::keyClick(report, Qt::Key_C, Qt::ControlModifier);
+    browser()->SelectRow(row("dst"));
+    QTest::keyClick(report, Qt::Key_Return);
+    QVERIFY(waitListed(m_dst));
+    report->setFocus();
+    QSignalSpy done(browser(), &TfrBrowser::FileOperationDone);
+    // The name conflict is asked, never decided silently. The question runs its
+    // own event loop, so it is answered from a timer, as a user would.
+    bool asked = false;
+    QTimer answerer;
+    answerer.setInterval(50);
+    connect(&answerer, &QTimer::timeout, this, [&] {
+        if (auto* dialog = qobject_cast<TConflictDialog*>(QApplication::activeModalWidget())) {
+            asked = true;
+            dialog->Button(TConflictAnswer(answer))->click();
+        }
+    });
+    answerer.start();
+    QTest::keyClick(report, Qt::Key_V, Qt::ControlModifier);
+    QTRY_COMPARE_WITH_TIMEOUT(done.count(), 1, kGuiWaitMs);
+    QVERIFY(asked);
+    QCOMPARE(QFileInfo(m_dst + "/beta.doc").size(), size);
+    QCOMPARE(QDir(m_dst).entryList({"beta*"}, QDir::Files).size(), 1);
+    QTest::keyClick(report, Qt::Key_Backspace);
+    QVERIFY(waitListed(m_work));
 }
 
 void TestGuiBrowser::archiveMembersListed() {
