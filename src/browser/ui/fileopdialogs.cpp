@@ -148,4 +148,27 @@ void TFileOpDialogs::Attach(TShFileOperator* op) {
     m_delay.start();
 }
 
+void RunFileOperation(TShFileOperator* op, quint8 operation, QWidget* owner) {
+    auto* dialogs = new TFileOpDialogs(owner);
+    dialogs->Attach(op);
+    QObject::connect(dialogs, &TFileOpDialogs::Finished, dialogs, &QObject::deleteLater);
+    switch (operation) {
+    case TShFileOperator::opMove:
+        op->StartMove();
+        break;
+    case TShFileOperator::opLinks:
+        op->StartLinks();
+        break;
+    case TShFileOperator::opDelete:
+        op->StartDelete();
+        break;
+    case TShFileOperator::opDirectDelete:
+        op->StartDirectDelete();
+        break;
+    default:
+        op->StartCopy();
+        break;
+    }
+}
+
 } // namespace tessaro

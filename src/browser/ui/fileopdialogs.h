@@ -83,4 +83,8 @@ private:
     bool m_running = false;
 };
 
+// Starts `op` (a TShFileOperator::op... code) with dialogs of its own, so that
+// several operations can run at once; the dialogs go when the operation ends.
+void RunFileOperation(TShFileOperator* op, quint8 operation, QWidget* owner);
+
 } // namespace tessaro

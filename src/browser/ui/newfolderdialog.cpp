@@ -1,5 +1,6 @@
 #include "browser/ui/newfolderdialog.h"
 
+#include "localization/localizator.h"
 #include "settings/mru.h"
 
 #include "browser/newfolder.h"
@@ -77,7 +78,8 @@ TNewFolderInputForm::TNewFolderInputForm(const QString& caption, const QString& 
     m_ok = new QPushButton(QStringLiteral("Ok"), this);
     m_ok->setObjectName(QStringLiteral("btOk"));
     m_ok->setDefault(true);
-    m_cancel = new QPushButton(QStringLiteral("Cancel"), this);
+    const QString cancel = GetString(21);
+    m_cancel = new QPushButton(cancel.isEmpty() ? QStringLiteral("Cancel") : cancel, this);
     m_cancel->setObjectName(QStringLiteral("btCancel"));
     buttons->addWidget(m_ok);
     buttons->addWidget(m_cancel);
@@ -95,12 +97,15 @@ QString TNewFolderInputForm::Text() const {
 }
 
 QString NewFolderCaption(const QString& parentFolder) {
-    return QStringLiteral("New folder in %1").arg(parentFolder);
+    const QString s = FormatString(42, parentFolder);
+    return s.isEmpty() ? QStringLiteral("New folder in %1").arg(parentFolder) : s;
 }
 
 QString NewFolderPrompt() {
-    return QStringLiteral("Folder name (several names divided by semicolons, subfolders "
-                          "with \"/\"):");
+    const QString s = GetString(43);
+    return s.isEmpty() ? QStringLiteral("Folder name (several names divided by semicolons, "
+                                        "subfolders with \"/\"):")
+                       : s;
 }
 
 bool NewFolderDialog(const QString& parentFolder, QString* created, TRecentEntries* recent,

@@ -2,6 +2,7 @@
 // commands of the main window, keys and mouse of the two views.
 
 #include "browser/shfileoperator.h"
+#include "browser/ui/fileopdialogs.h"
 #include "clips/clipexport.h"
 #include "clips/ui/cliplistdelegate.h"
 #include "clips/ui/clipprint.h"
@@ -340,10 +341,9 @@ void TfrClp::CopyClipFiles(bool move) {
     auto* op = new TShFileOperator; // frees itself when done
     op->Sources = files;
     op->TargetFolder = folder;
-    if (move)
-        op->StartMove();
-    else
-        op->StartCopy();
+    // Name conflicts are asked, progress shown and failures reported by file.
+    RunFileOperation(op, move ? TShFileOperator::opMove : TShFileOperator::opCopy,
+                     d.Main ? d.Main->DialogParent() : this);
 }
 
 void TfrClp::fillMenuLevel(QMenu* menu, const QModelIndex& parent) {

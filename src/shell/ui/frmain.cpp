@@ -1,4 +1,5 @@
 #include "shell/ui/frmain.h"
+#include "browser/ui/frbrowser.h"
 
 #include "clips/ui/frclp.h"
 #include "customization/actiontable.h"
@@ -326,12 +327,17 @@ void TfrMain::GroupPropsChanged(TClipGroup* collection) {
         clp->GroupPropsChanged(collection);
 }
 
-// Without a preview frame and a files browser these have nowhere to go.
+// Without a preview frame these have nowhere to go.
 void TfrMain::PreviewClipLater(TClip*) {}
 void TfrMain::PreviewFileLater(const QString&) {}
 void TfrMain::ShowClip(TClip*, bool) {}
 void TfrMain::ShowFile(const QString&, bool) {}
-void TfrMain::BrowseFolder(const QString&) {}
+void TfrMain::BrowseFolder(const QString& folder) {
+    if (auto* browser = qobject_cast<TfrBrowser*>(ShowFrame(TFrameKind::Browser))) {
+        SetActiveFrame(browser);
+        browser->GoToPathSelecting(folder);
+    }
+}
 
 void TfrMain::SendPaste() {
     if (m_paste)

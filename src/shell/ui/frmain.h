@@ -48,6 +48,7 @@ class TShortcutDispatcher;
 class TCSTAction;
 class THPanel;
 class TfrClp;
+class TfrBrowser;
 class TStatusLine;
 class TBarPanel;
 class TTrayIcon;
@@ -166,6 +167,7 @@ public:
     THForm* ActiveFrame() const { return m_activeFrame; }
     THForm* Frame(TFrameKind kind) const;
     TfrClp* ClpFrame() const;
+    TfrBrowser* BrowserFrame() const;
     // Toggling from the View menu: destroys an existing frame without saving it.
     void ToggleFrame(TFrameKind kind);
     // The header's close box: restores a maximized layout, saves and closes.
@@ -222,6 +224,7 @@ private:
     bool executeAction(const char* name);
     void focusChanged(QWidget* old, QWidget* now);
     THForm* createFrame(TFrameKind kind);
+    THForm* createBrowser(platform::Registry* reg);
     void forgetFrame(THForm* frame);
     void closeFrameNow(THForm* frame);
     bool undock(THForm* frame);
@@ -230,6 +233,7 @@ private:
     TPlacement currentPlacement() const;
     void applyPlacement(const TPlacement& placement);
     void showNotAvailable(const QString& what);
+    void browseFolderAsked();
 
     struct Private;
     friend struct Private;

@@ -1,11 +1,13 @@
 // Every command of the main window bound to its handler and its enabling
 // query, in one table. Commands that concern "the frame" go to ActionTarget().
+#include "browser/ui/frbrowser.h"
 #include "clips/ui/frclp.h"
 #include "customization/cstactionlist.h"
 #include "customization/cstbars.h"
 #include "docking/ui/hpanel.h"
 #include "localization/localizator.h"
 #include "settings/config.h"
+#include "settings/ui/inputdialog.h"
 #include "settings/ui/messagebox.h"
 #include "shell/paste.h"
 #include "shell/ui/barpanel.h"
@@ -14,6 +16,7 @@
 #include "shell/ui/helpsystem.h"
 #include "shell/ui/tips.h"
 
+#include <QDir>
 #include <QMenu>
 #include <QMenuBar>
 #include <QToolBar>
@@ -49,6 +52,20 @@ bool TfrMain::executeAction(const char* name) {
 void TfrMain::showNotAvailable(const QString& what) {
     ShowMessageBox(QStringLiteral("%1 is not available in this version of Tessaro yet.").arg(what),
                    QStringLiteral("Tessaro"), MB_OK | MB_ICONINFORMATION, this);
+}
+
+void TfrMain::browseFolderAsked() {
+    TInputDialog dialog(this);
+    dialog.SetCaption(LangString(82));
+    dialog.SetPrompt(LangString(83));
+    dialog.SetMode(0);
+    dialog.OpenRecent(QStringLiteral("MRUs\\GoTo"), true);
+    if (!dialog.Execute() || dialog.Text().trimmed().isEmpty())
+        return;
+    QString path = dialog.Text().trimmed();
+    if (path.startsWith(QLatin1String("~/")) || path == QLatin1String("~"))
+        path = QDir::homePath() + path.mid(1);
+    BrowseFolder(path);
 }
 
 void TfrMain::bindActions() {
@@ -94,7 +111,13 @@ void TfrMain::bindActions() {
     // The files browser and the preview frame are not part of the program yet:
     // their commands stay disabled instead of doing nothing.
     const bool others = bool(d.CreateOtherFrame);
-    const auto browserToggle = frameToggle(TFrameKind::Browser, others);
+    const auto browserToggle = frameToggle(TFrameKind::Browser, true);
+    auto browser = [this] { return BrowserFrame(); };
+    auto browserActive = [this] {
+        return BrowserFrame() && m_activeFrame == static_cast<THForm*>(BrowserFrame())
+                   ? BrowserFrame()
+                   : nullptr;
+    };
     const auto previewToggle = frameToggle(TFrameKind::Viewer, others);
 
     const Binding table[] = {
@@ -133,7 +156,11 @@ void TfrMain::bindActions() {
          },
          {}},
         {"acVWBrowser", browserToggle.first, browserToggle.second},
-        {"acVWBrShowTree", [](TCSTAction*) {}, disabled},
+        {"acVWBrShowTree", [browser](TCSTAction*) { browser()->ShowTree(!browser()->TreeShown()); },
+         [browser](TCSTAction* a) {
+             a->SetEnabled(browser());
+             a->SetChecked(browser() && browser()->TreeShown());
+         }},
         {"acVWClp", clpToggle.first, clpToggle.second},
         {"acVWClpShowTree", [clp](TCSTAction*) { clp()->ShowTreePanel(!clp()->TreeShown()); },
          [clp](TCSTAction* a) {
@@ -142,9 +169,15 @@ void TfrMain::bindActions() {
          }},
         {"acVWPreview", previewToggle.first, previewToggle.second},
         {"acVWFixViewer", [](TCSTAction*) {}, disabled},
-        {"acBRGoUp", [](TCSTAction*) {}, disabled},
-        {"acBRGoRoot", [](TCSTAction*) {}, disabled},
-        {"acBRGoTo", [](TCSTAction*) {}, disabled},
+        {"acBRGoUp", [browserActive](TCSTAction*) { browserActive()->GoUp(); },
+         [browserActive](TCSTAction* a) {
+             a->SetEnabled(browserActive() && browserActive()->CanGoUp());
+         }},
+        {"acBRGoRoot", [browserActive](TCSTAction*) { browserActive()->GoToRoot(); },
+         [browserActive](TCSTAction* a) {
+             a->SetEnabled(browserActive() && browserActive()->CanGoToRoot());
+         }},
+        {"acBRGoTo", [this](TCSTAction*) { browseFolderAsked(); }, {}},
         {"acVWHSplit", split, splitQuery},
         {"acVWVSplit", split, splitQuery},
         {"acINSDate", [this](TCSTAction*) { m_paste->InsertDate(); },

@@ -1,5 +1,6 @@
 // The main window's frames: creating, docking, bringing forward, closing, the
 // active frame, the layout store's hooks, system hot keys and the bar panel.
+#include "browser/ui/frbrowser.h"
 #include "clips/ui/frclp.h"
 #include "customization/cstactionlist.h"
 #include "docking/ui/docklayoutstore.h"
@@ -69,6 +70,8 @@ THForm* TfrMain::createFrame(TFrameKind kind) {
             clp->LoadDefaults();
         connect(clp, &TfrClp::treeRebuilt, this, &TfrMain::rebuildPasteService);
         frame = clp;
+    } else if (kind == TFrameKind::Browser) {
+        frame = createBrowser(reg);
     } else if (d.CreateOtherFrame) {
         frame = d.CreateOtherFrame(kind, this);
         if (!frame)
@@ -90,6 +93,22 @@ THForm* TfrMain::createFrame(TFrameKind kind) {
     });
     rebuildPasteService();
     return frame;
+}
+
+THForm* TfrMain::createBrowser(platform::Registry* reg) {
+    TfrBrowserDeps bd;
+    bd.Main = this;
+    bd.Config = d.Config;
+    bd.Minimize = [this] { MinimizeApplication(); };
+    auto* browser = new TfrBrowser(bd, this);
+    LoadFrameParams(*browser, *reg, FrameKindKey(TFrameKind::Browser));
+    browser->ApplyConfig(ccAll);
+    browser->PostCreate();
+    return browser;
+}
+
+TfrBrowser* TfrMain::BrowserFrame() const {
+    return qobject_cast<TfrBrowser*>(Frame(TFrameKind::Browser));
 }
 
 THForm* TfrMain::OpenFrame(TFrameKind kind) {
