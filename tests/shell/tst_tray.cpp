@@ -9,6 +9,7 @@
 #include "settings/config.h"
 #include "settings/exregistry.h"
 #include "shell/startup/log.h"
+#include "shell/ui/programicon.h"
 #include "shell/ui/tray.h"
 
 #include <QMenu>
@@ -69,7 +70,9 @@ private Q_SLOTS:
     void noTrayKeepsTheTaskbarAndSaysSo();
     void trayFoundLater();
     void menuFromTheItemList();
-    void doubleClickAsksForShowHide();
+    void clicksThatShowAndHide_data();
+    void clicksThatShowAndHide();
+    void programIconFromThemeOrInstallation();
 };
 
 void TestTray::activityFollowsSetting_data() {
@@ -179,15 +182,70 @@ void TestTray::menuFromTheItemList() {
     QCOMPARE(ran.count(), 1);
 }
 
-void TestTray::doubleClickAsksForShowHide() {
+void TestTray::clicksThatShowAndHide_data() {
+    QTest::addColumn<bool>("statusNotifier");
+    QTest::addColumn<int>("afterClick"); // requests after one click
+    QTest::newRow("XEmbed tray: the double-click") << false << 0;
+    QTest::newRow("StatusNotifier host: its click") << true << 1;
+}
+
+void TestTray::clicksThatShowAndHide() {
+    QFETCH(bool, statusNotifier);
+    QFETCH(int, afterClick);
     Window w;
     TTrayIcon tray(*w.list, &w.store);
+    tray.SetClickShowsHides(statusNotifier);
     QSignalSpy asked(&tray, &TTrayIcon::showHideRequested);
     Q_EMIT tray.Icon()->activated(QSystemTrayIcon::Trigger);
+    QCOMPARE(asked.count(), afterClick);
     Q_EMIT tray.Icon()->activated(QSystemTrayIcon::Context);
-    QCOMPARE(asked.count(), 0);
+    QCOMPARE(asked.count(), afterClick);
     Q_EMIT tray.Icon()->activated(QSystemTrayIcon::DoubleClick);
-    QCOMPARE(asked.count(), 1);
+    QCOMPARE(asked.count(), afterClick + 1);
+}
+
+void TestTray::programIconFromThemeOrInstallation() {
+    const QStringList searchPaths = QIcon::themeSearchPaths();
+    const QString themeName = QIcon::themeName();
+    auto restore = qScopeGuard([&] {
+        QIcon::setThemeSearchPaths(searchPaths);
+        QIcon::setThemeName(themeName);
+    });
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QIcon::setThemeName(QStringLiteral("hicolor"));
+    QIcon::setThemeSearchPaths({dir.filePath(QStringLiteral("no-theme"))});
+
+    // The build tree holds the installed layout.
+    const QIcon built = ProgramIcon(QStringLiteral(TESSARO_BIN_DIR "/tessaro"));
+    QCOMPARE(built.availableSizes().size(), 8);
+    QVERIFY(built.name().isEmpty());
+    QVERIFY(ProgramIcon(dir.filePath(QStringLiteral("elsewhere/bin/tessaro"))).isNull());
+
+    // An installation outside the theme's folders: its own pictures.
+    const QString hicolor = dir.filePath(QStringLiteral("prefix/share/icons/hicolor/"));
+    for (int size : {16, 48}) {
+        const QString folder = hicolor + QStringLiteral("%1x%1/apps").arg(size);
+        QVERIFY(QDir().mkpath(folder));
+        QImage picture(size, size, QImage::Format_ARGB32);
+        picture.fill(Qt::blue);
+        QVERIFY(picture.save(folder + QStringLiteral("/tessaro.png")));
+    }
+    const QString program = dir.filePath(QStringLiteral("prefix/bin/tessaro"));
+    const QIcon own = ProgramIcon(program);
+    QCOMPARE(own.availableSizes(), QList<QSize>({QSize(16, 16), QSize(48, 48)}));
+    QVERIFY(own.name().isEmpty());
+
+    // Found in the theme it keeps its name, which a StatusNotifier host looks up.
+    QFile index(hicolor + QStringLiteral("index.theme"));
+    QVERIFY(index.open(QIODevice::WriteOnly));
+    index.write("[Icon Theme]\nName=Hicolor\nDirectories=16x16/apps,48x48/apps\n\n"
+                "[16x16/apps]\nSize=16\nType=Fixed\n\n[48x48/apps]\nSize=48\nType=Fixed\n");
+    index.close();
+    QIcon::setThemeSearchPaths({dir.filePath(QStringLiteral("prefix/share/icons"))});
+    const QIcon themed = ProgramIcon(dir.filePath(QStringLiteral("elsewhere/bin/tessaro")));
+    QCOMPARE(themed.name(), QStringLiteral("tessaro"));
+    QVERIFY(!themed.pixmap(48, 48).isNull());
 }
 
 QTEST_MAIN(TestTray)

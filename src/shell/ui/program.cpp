@@ -19,6 +19,7 @@
 #include "shell/startup/instance.h"
 #include "shell/startup/log.h"
 #include "shell/ui/frmain.h"
+#include "shell/ui/programicon.h"
 #include "shell/ui/splash.h"
 
 #include <QApplication>
@@ -204,6 +205,8 @@ int TProgram::Start() {
     // title goes on the windows themselves: a display name would be appended
     // to every message box's caption.
     QGuiApplication::setQuitOnLastWindowClosed(false);
+    // The windows and the tray icon show the program's own picture.
+    QApplication::setWindowIcon(ProgramIcon(m_options.ExecutablePath));
     if (m_options.ShowSplash) {
         m_splash = std::make_unique<TSplash>();
         m_splash->ShowNow();

@@ -8,6 +8,9 @@
 
 #include <QApplication>
 #include <QCursor>
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusInterface>
 #include <QMenu>
 #include <QTimer>
 
@@ -17,6 +20,22 @@ namespace {
 
 const QString kTrayMenu = QStringLiteral("cpmTray");
 const QString kShowHide = QStringLiteral("acGNShowHide");
+
+// Qt shows tray icons through the StatusNotifier host of the session bus when
+// one is registered as the first icon is made, and in the XEmbed tray
+// otherwise; this asks the same question, once, as Qt does.
+bool statusNotifierHostRegistered() {
+    static const bool registered = [] {
+        const QString watcher = QStringLiteral("org.kde.StatusNotifierWatcher");
+        QDBusConnection bus = QDBusConnection::sessionBus();
+        if (!bus.isConnected() || !bus.interface() ||
+            !bus.interface()->isServiceRegistered(watcher))
+            return false;
+        QDBusInterface host(watcher, QStringLiteral("/StatusNotifierWatcher"), watcher, bus);
+        return host.property("IsStatusNotifierHostRegistered").toBool();
+    }();
+    return registered;
+}
 
 } // namespace
 
@@ -34,6 +53,7 @@ TTrayIcon::TTrayIcon(TCSTActionList& actions, TCSTPersistence* store, QObject* p
         picture = ActionIcon(0);
     m_icon->setIcon(picture);
     m_icon->setContextMenu(m_menu.get());
+    m_clickShowsHides = statusNotifierHostRegistered();
     connect(m_icon.get(), &QSystemTrayIcon::activated, this, &TTrayIcon::onActivated);
 
     m_retry = new QTimer(this);
@@ -107,7 +127,8 @@ void TTrayIcon::update() {
 }
 
 void TTrayIcon::onActivated(QSystemTrayIcon::ActivationReason reason) {
-    if (reason == QSystemTrayIcon::DoubleClick)
+    if (reason == QSystemTrayIcon::DoubleClick ||
+        (reason == QSystemTrayIcon::Trigger && m_clickShowsHides))
         Q_EMIT showHideRequested();
     // The right button opens the menu by itself; the middle one should too.
     else if (reason == QSystemTrayIcon::MiddleClick)

@@ -43,6 +43,12 @@ public:
 
     // Whether the desktop offers a tray; tests put their own answer in.
     void SetAvailabilityProbe(std::function<bool()> probe);
+    // A StatusNotifier host (the session bus's tray) reports no double-click:
+    // its click on the icon, a Trigger, is what shows and hides the window.
+    // An XEmbed tray reports every press as a Trigger, so there only the
+    // double-click does. Set from the desktop at construction.
+    void SetClickShowsHides(bool on) { m_clickShowsHides = on; }
+    bool ClickShowsHides() const { return m_clickShowsHides; }
     bool TrayAvailable() const;
 
     // Fills the menu from the tray's item list again (after customization).
@@ -73,6 +79,7 @@ private:
     std::function<bool()> m_probe;
     bool m_wanted = false;
     bool m_reported = false;
+    bool m_clickShowsHides = false;
 };
 
 } // namespace tessaro
