@@ -47,6 +47,7 @@ class TShortcutDispatcher;
 class TCSTAction;
 class THPanel;
 class TfrClp;
+class TfrViewer;
 class TStatusLine;
 class TBarPanel;
 class TTrayIcon;
@@ -161,6 +162,7 @@ public:
     THForm* ActiveFrame() const { return m_activeFrame; }
     THForm* Frame(TFrameKind kind) const;
     TfrClp* ClpFrame() const;
+    TfrViewer* ViewerFrame() const;
     // Toggling from the View menu: destroys an existing frame without saving it.
     void ToggleFrame(TFrameKind kind);
     // The header's close box: restores a maximized layout, saves and closes.
@@ -213,10 +215,13 @@ private:
     void hotKeyPressed(int id);
     void activateFrameByKey(TFrameKind kind);
     void maxStateChanged();
+    void setupPageControls();
     void barButtonClicked(int button);
     bool executeAction(const char* name);
     void focusChanged(QWidget* old, QWidget* now);
     THForm* createFrame(TFrameKind kind);
+    THForm* createViewer();
+    TfrViewer* viewerForExplicitView(bool forgetLoaded);
     void forgetFrame(THForm* frame);
     void closeFrameNow(THForm* frame);
     bool undock(THForm* frame);

@@ -13,6 +13,7 @@
 #include "shell/ui/frmain_p.h"
 #include "shell/ui/helpsystem.h"
 #include "shell/ui/tips.h"
+#include "viewer/ui/frviewer.h"
 
 #include <QMenu>
 #include <QMenuBar>
@@ -95,7 +96,19 @@ void TfrMain::bindActions() {
     // their commands stay disabled instead of doing nothing.
     const bool others = bool(d.CreateOtherFrame);
     const auto browserToggle = frameToggle(TFrameKind::Browser, others);
-    const auto previewToggle = frameToggle(TFrameKind::Viewer, others);
+    const auto previewToggle = frameToggle(TFrameKind::Viewer, true);
+    auto viewer = [this] { return ViewerFrame(); };
+    auto zoom = [viewer](bool in) -> std::pair<Exec, Query> {
+        return {[viewer, in](TCSTAction*) {
+                    if (viewer())
+                        viewer()->ZoomStep(in);
+                },
+                [viewer](TCSTAction* a) {
+                    a->SetEnabled(viewer() && viewer()->ContentKind() == ckGraphics);
+                }};
+    };
+    const auto zoomIn = zoom(true);
+    const auto zoomOut = zoom(false);
 
     const Binding table[] = {
         {"acEDPaste",
@@ -141,7 +154,11 @@ void TfrMain::bindActions() {
              a->SetChecked(clp() && clp()->TreeShown());
          }},
         {"acVWPreview", previewToggle.first, previewToggle.second},
-        {"acVWFixViewer", [](TCSTAction*) {}, disabled},
+        {"acVWFixViewer", [viewer](TCSTAction*) { viewer()->SetFixed(!viewer()->Fixed()); },
+         [viewer](TCSTAction* a) {
+             a->SetEnabled(viewer());
+             a->SetChecked(viewer() && !viewer()->Fixed());
+         }},
         {"acBRGoUp", [](TCSTAction*) {}, disabled},
         {"acBRGoRoot", [](TCSTAction*) {}, disabled},
         {"acBRGoTo", [](TCSTAction*) {}, disabled},
@@ -154,8 +171,8 @@ void TfrMain::bindActions() {
         {"acEDSelectAll", op(&TApplicationForm::SelectAll), hasTarget},
         {"acEDDeselect", op(&TApplicationForm::Deselect), hasTarget},
         {"acVWRefresh", op(&TApplicationForm::RefreshContents), can(&TApplicationForm::CanRefresh)},
-        {"acZoomIn", [](TCSTAction*) {}, disabled},
-        {"acZoomOut", [](TCSTAction*) {}, disabled},
+        {"acZoomIn", zoomIn.first, zoomIn.second},
+        {"acZoomOut", zoomOut.first, zoomOut.second},
         {"acVWBar",
          [this](TCSTAction*) {
              m_barPanel->setVisible(!m_barPanel->isVisible());
