@@ -11,6 +11,8 @@
 #include "clips/clipgroup.h"
 #include "clips/ui/frclp.h"
 #include "customization/cstaction.h"
+#include "docking/ui/hpagecontrol.h"
+#include "docking/ui/hpanel.h"
 #include "settings/ui/inputdialog.h"
 #include "shell/ui/frmain.h"
 #include "viewer/formats/qrnformats.h"
@@ -25,6 +27,7 @@
 #include <QMessageBox>
 #include <QPainter>
 #include <QPushButton>
+#include <QTabWidget>
 #include <QTcpServer>
 #include <QTreeView>
 
@@ -134,6 +137,7 @@ private Q_SLOTS:
     void saveAsRoundTrips_data();
     void saveAsRoundTrips();
     void zoomInAndOut();
+    void previewAsTabOfCollectionsSurvivesRestart();
 
 private:
     TfrMain* window() const { return m_program->get()->MainWindow(); }
@@ -425,6 +429,39 @@ void TestGuiViewer::zoomInAndOut() {
     QVERIFY(waitShown(m_clips.value("text")->ClipPath()));
     in->Update();
     QVERIFY(!in->isEnabled());
+}
+
+void TestGuiViewer::previewAsTabOfCollectionsSurvivesRestart() {
+    QVERIFY(viewer() && frame());
+    THPanel* panel = window()->DockPanel();
+    // The preview frame dropped onto the middle of the collections frame.
+    QVERIFY(viewer()->DockTo(panel, frame(), TDockAlign::Client));
+    auto* pc = qobject_cast<THPageControl*>(viewer()->PageControl());
+    QVERIFY(pc);
+    QCOMPARE(pc->count(), 2);
+    QCOMPARE(pc->tabPosition(), QTabWidget::South);
+    QCOMPARE(panel->DockTree()->DockedControls(), (QList<QWidget*>{pc}));
+    QTest::qWait(50);
+    saveScreenshot(window(), QStringLiteral("preview-as-tab.png"));
+    const QStringList pages{pc->widget(0)->objectName(), pc->widget(1)->objectName()};
+
+    m_program->stop();
+    m_clips.clear();
+    QCOMPARE(m_program->start(), -1);
+    QVERIFY(QTest::qWaitForWindowExposed(window(), kGuiWaitMs));
+    THPageControl* restored = window()->findChild<THPageControl*>();
+    QVERIFY(restored);
+    QCOMPARE(restored->count(), 2);
+    QCOMPARE((QStringList{restored->widget(0)->objectName(), restored->widget(1)->objectName()}),
+             pages);
+    QCOMPARE(viewer()->PageControl(), restored);
+    QCOMPARE(frame()->PageControl(), restored);
+    QCOMPARE(restored->tabPosition(), QTabWidget::South);
+
+    // Dragged out again through the frame protocol: the site dissolves.
+    QVERIFY(viewer()->DockTo(window()->DockPanel(), restored, TDockAlign::Right));
+    QTRY_VERIFY_WITH_TIMEOUT(!window()->findChild<THPageControl*>(), kGuiWaitMs);
+    QCOMPARE(window()->DockPanel()->DockTree()->DockedControls().size(), 2);
 }
 
 TESSARO_GUI_TEST_MAIN(TestGuiViewer)
