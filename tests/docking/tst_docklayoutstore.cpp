@@ -4,6 +4,7 @@
 
 #include "docking/docklayout.h"
 #include "docking/ui/docklayoutstore.h"
+#include "docking/ui/hpagecontrol.h"
 #include "docking/ui/hpanel.h"
 #include "platform/registry.h"
 #include "settings/reginistorage.h"
@@ -79,6 +80,7 @@ class TestDockLayoutStore : public QObject {
     Q_OBJECT
 private Q_SLOTS:
     void saveAndRestore();
+    void pageControlRoundTrip();
     void frameParams();
     void splitPercent_data();
     void splitPercent();
@@ -126,6 +128,50 @@ void TestDockLayoutStore::saveAndRestore() {
     QVERIFY(r.TreeLoaded);
     QCOMPARE(w.tree()->MaximizedControl(), w.named("frBrowser"));
     w.tree()->Maximize(nullptr);
+    QCOMPARE(w.tree()->SaveToStream(), split);
+}
+
+void TestDockLayoutStore::pageControlRoundTrip() {
+    platform::Registry registry;
+    TRegIniStorage storage(registry, TRegIniStorage::skRegistry);
+    QByteArray split;
+    {
+        Window w;
+        THForm* a = w.frame("Clipboard", "frClp");
+        THForm* b = w.frame("Browser", "frBrowser");
+        THForm* c = w.frame("Viewer", "frViewer");
+        QVERIFY(a->DockTo(w.panel));
+        QVERIFY(b->DockTo(w.panel, a, TDockAlign::Right));
+        // The preview onto the middle of the collections: two tabs.
+        QVERIFY(c->DockTo(w.panel, a, TDockAlign::Client));
+        auto* pc = w.top.findChild<THPageControl*>("HostPC_0");
+        QVERIFY(pc);
+        pc->SetTabState(3);
+        split = w.tree()->SaveToStream();
+        SaveDockLayout(storage, kKey, w.panel, true, w.host);
+    }
+    QVERIFY(storage.OpenKey(kKey + "\\W0", false));
+    QCOMPARE(storage.ReadString("Type"), "Host");
+    QCOMPARE(storage.ReadString("ID"), "HostPC_0");
+    QCOMPARE(storage.ReadInteger("ClientCount"), 2);
+    quint8 state = 0;
+    storage.ReadBinaryData("State", &state, 1);
+    QCOMPARE(state, quint8(3));
+    storage.CloseKey();
+    // W0 of the page control is its last page.
+    QVERIFY(storage.OpenKey(kKey + "\\W0\\W0", false));
+    QCOMPARE(storage.ReadString("Type"), "Viewer");
+    storage.CloseKey();
+
+    Window w;
+    const TDockRestoreResult r = RestoreDockLayout(storage, kKey, w.panel, w.host);
+    QCOMPARE(r.Failures, 0);
+    QCOMPARE(w.created, (QStringList{"Clipboard", "Viewer", "Browser"}));
+    auto* pc = w.top.findChild<THPageControl*>("HostPC_0");
+    QVERIFY(pc);
+    QCOMPARE(pc->Pages(), (QList<QWidget*>{w.named("frClp"), w.named("frViewer")}));
+    QCOMPARE(pc->TabState(), quint8(3));
+    QVERIFY(r.TreeLoaded);
     QCOMPARE(w.tree()->SaveToStream(), split);
 }
 

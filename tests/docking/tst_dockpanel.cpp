@@ -3,7 +3,13 @@
 // docking and the layout stream taken from and given back to real widgets.
 
 #include "docking/docklayout.h"
+#include "docking/ui/hpagecontrol.h"
 #include "docking/ui/hpanel.h"
+
+#include <QApplication>
+#include <QMimeData>
+#include <QTabBar>
+#include <QUrl>
 
 #include <QMenu>
 #include <QMouseEvent>
@@ -84,7 +90,9 @@ private Q_SLOTS:
     void splitting();
     void replaceInZone();
     void hiddenFrames();
-    void centreDropRefused();
+    void centreDropMakesPages();
+    void pageControlNamesAndLock();
+    void tabMenuAndFilesOverTabs();
     void maximizeAndRestore();
     void headerButtons();
     void singleFrameCannotMaximize();
@@ -198,14 +206,113 @@ void TestDockPanel::hiddenFrames() {
     QVERIFY(w.rect(w.c).right() < w.rect(w.b).left());
 }
 
-void TestDockPanel::centreDropRefused() {
+void TestDockPanel::centreDropMakesPages() {
     Window w;
     w.split();
-    const QByteArray before = w.tree()->SaveToStream();
-    QVERIFY(!w.tree()->InsertControl(new QWidget(&w.top), w.a, TDockAlign::Client));
-    QVERIFY(!w.c->DockTo(w.panel, w.a, TDockAlign::Client));
-    QVERIFY(w.c->isVisible());
-    QCOMPARE(w.tree()->SaveToStream(), before);
+    const QRect rb = w.rect(w.b);
+    QStringList beddings;
+    w.panel->OnHCreatePagesBedding = [&](THPanel*, QWidget* bedding) {
+        beddings << bedding->objectName();
+    };
+    // C onto the middle of B: both become pages of a page control in B's zone.
+    QVERIFY(w.c->DockTo(w.panel, w.b, TDockAlign::Client));
+    QCOMPARE(beddings, QStringList{"HostPC_0"});
+    auto* pc = w.top.findChild<THPageControl*>("HostPC_0");
+    QVERIFY(pc);
+    QCOMPARE(pc->Pages(), (QList<QWidget*>{w.b, w.c}));
+    QCOMPARE(w.tree()->DockedControls(), (QList<QWidget*>{w.a, pc}));
+    QCOMPARE(w.b->PageControl(), pc);
+    QCOMPARE(pc->currentWidget(), w.c);
+    QCOMPARE(pc->tabText(1), QStringLiteral("frC"));
+    // The header is the active page's; a new caption reaches tab and header.
+    QCOMPARE(pc->windowTitle(), QStringLiteral("frC"));
+    w.c->SetFrameCaption("Preview");
+    QCOMPARE(pc->tabText(1), QStringLiteral("Preview"));
+    QCOMPARE(pc->windowTitle(), QStringLiteral("Preview"));
+    // A onto the page control joins it.
+    QVERIFY(w.a->DockTo(w.panel, w.b, TDockAlign::Client));
+    QCOMPARE(pc->count(), 3);
+    QCOMPARE(w.tree()->DockedControls(), (QList<QWidget*>{pc}));
+
+    // Out again: beside the page control, and the last page dissolves it.
+    QVERIFY(w.a->DockTo(w.panel, pc, TDockAlign::Left));
+    QCOMPARE(pc->count(), 2);
+    QVERIFY(w.c->DockTo(w.panel, w.a, TDockAlign::Bottom));
+    QTRY_VERIFY(!w.top.findChild<THPageControl*>("HostPC_0"));
+    QVERIFY(w.tree()->IsDocked(w.b) && w.tree()->IsDocked(w.c));
+    QVERIFY(!w.b->PageControl());
+    QVERIFY(w.b->isVisible());
+    // B is back in the zone the page control had.
+    QCOMPARE(w.rect(w.b).right(), rb.right());
+}
+
+void TestDockPanel::pageControlNamesAndLock() {
+    Window w;
+    w.split();
+    QVERIFY(w.c->DockTo(w.panel, w.b, TDockAlign::Client));
+    auto* first = w.top.findChild<THPageControl*>("HostPC_0");
+    QVERIFY(first);
+    // Another one while HostPC_0 lives is HostPC_1; once it is gone, 0 again.
+    auto* d = new DummyFrame("frD", &w.top);
+    QVERIFY(d->DockTo(w.panel, w.a, TDockAlign::Bottom));
+    QVERIFY(w.a->DockTo(w.panel, d, TDockAlign::Client));
+    QVERIFY(w.top.findChild<THPageControl*>("HostPC_1"));
+    QVERIFY(w.c->DockTo(w.panel, first, TDockAlign::Right));
+    QTRY_VERIFY(!w.top.findChild<THPageControl*>("HostPC_0"));
+    QVERIFY(w.c->DockTo(w.panel, w.b, TDockAlign::Client));
+    auto* again = w.top.findChild<THPageControl*>("HostPC_0");
+    QVERIFY(again);
+    // Locked (the panel maximized): nothing joins, nothing leaves.
+    again->SetDockingLocked(true);
+    QVERIFY(!d->DockTo(w.panel, again, TDockAlign::Client));
+    QCOMPARE(again->count(), 2);
+    // A drop onto itself or onto a frame that is not docked does nothing.
+    QVERIFY(!w.b->DockTo(w.panel, w.b, TDockAlign::Client));
+    auto* loose = new DummyFrame("frLoose", &w.top);
+    QVERIFY(!loose->DockTo(w.panel, new QWidget(&w.top), TDockAlign::Client));
+}
+
+void TestDockPanel::tabMenuAndFilesOverTabs() {
+    Window w;
+    w.split();
+    QMenu menu;
+    w.panel->OnHCreatePagesBedding = [&](THPanel*, QWidget* bedding) {
+        static_cast<THPageControl*>(bedding)->SetTabCtxMenu(&menu);
+    };
+    QVERIFY(w.c->DockTo(w.panel, w.b, TDockAlign::Client));
+    auto* pc = w.top.findChild<THPageControl*>("HostPC_0");
+    QTabBar* bar = pc->tabBar();
+    QTRY_VERIFY(bar->isVisible());
+    // A right click on the first tab makes it current and opens the menu for it.
+    QTest::mouseClick(bar, Qt::RightButton, {}, bar->tabRect(0).center());
+    QTRY_VERIFY(menu.isVisible());
+    QCOMPARE(pc->currentWidget(), w.b);
+    QCOMPARE(pc->PopupPage(), w.b);
+    menu.hide();
+    // Between and beside the tabs: no menu.
+    QTest::mouseClick(bar, Qt::RightButton, {}, QPoint(bar->width() - 2, bar->height() / 2));
+    QTest::qWait(50);
+    QVERIFY(!menu.isVisible());
+
+    // Files dragged over the inactive tab bring it forward; the drop effect
+    // follows the modifiers.
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile("/tmp/file.txt")});
+    const QPoint over = bar->mapTo(pc, bar->tabRect(1).center());
+    QDragEnterEvent enter(over, Qt::CopyAction | Qt::MoveAction | Qt::LinkAction, &data,
+                          Qt::LeftButton, {});
+    QApplication::sendEvent(pc, &enter);
+    QVERIFY(enter.isAccepted());
+    QDragMoveEvent move(over, Qt::CopyAction | Qt::MoveAction | Qt::LinkAction, &data,
+                        Qt::LeftButton, Qt::ShiftModifier);
+    QApplication::sendEvent(pc, &move);
+    QCOMPARE(pc->currentWidget(), w.c);
+    QCOMPARE(move.dropAction(), Qt::MoveAction);
+    // No tab under the pointer: no drop.
+    QDragMoveEvent beside(QPoint(pc->width() / 2, pc->height() / 2),
+                          Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton, {});
+    QApplication::sendEvent(pc, &beside);
+    QVERIFY(!beside.isAccepted());
 }
 
 void TestDockPanel::maximizeAndRestore() {

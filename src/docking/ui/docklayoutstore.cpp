@@ -1,5 +1,6 @@
 #include "docking/ui/docklayoutstore.h"
 
+#include "docking/ui/hpagecontrol.h"
 #include "docking/ui/hpanel.h"
 #include "settings/reginistorage.h"
 
@@ -24,6 +25,76 @@ template <typename F> auto readOr(F read, decltype(read()) fallback) -> decltype
     }
 }
 
+// A "Host" entry: the page control, docked into the panel, then its frames from
+// the highest subkey down to W0 (the first page first).
+THPageControl* restorePageControl(TRegIniStorage& storage, const QString& key, const QString& id,
+                                  THPanel* panel, const TDockLayoutHost& host,
+                                  TDockRestoreResult& result) {
+    if (!storage.OpenKey(key, false)) {
+        ++result.Failures;
+        return nullptr;
+    }
+    quint8 state = 0;
+    try {
+        if (storage.ValueExists(QStringLiteral("State")))
+            storage.ReadBinaryData(QStringLiteral("State"), &state, 1);
+    } catch (const std::exception&) {
+        state = 0;
+    }
+    const int count = readOr([&] { return storage.ReadInteger(QStringLiteral("ClientCount")); }, 0);
+    storage.CloseKey();
+    QWidget* owner = panel->window();
+    auto* pc = new THPageControl(owner);
+    const bool taken = !id.isEmpty() && owner->findChild<QObject*>(id);
+    pc->setObjectName(id.isEmpty() || taken ? THPageControl::NewName(owner) : id);
+    if (panel->OnHCreatePagesBedding)
+        panel->OnHCreatePagesBedding(panel, pc);
+    pc->SetTabState(state);
+    if (!panel->DockTree()->InsertControl(pc, nullptr, TDockAlign::None)) {
+        delete pc;
+        ++result.Failures;
+        return nullptr;
+    }
+    pc->show();
+    // A page control holds a handful of frames; a larger count is damage.
+    for (int j = qMin(count, 16) - 1; j >= 0; --j) {
+        if (!storage.OpenKey(sub(key, j), false)) {
+            ++result.Failures;
+            continue;
+        }
+        const QString type = readOr([&] { return storage.ReadString(QStringLiteral("Type")); }, {});
+        const QString pageId = readOr([&] { return storage.ReadString(QStringLiteral("ID")); }, {});
+        storage.CloseKey();
+        THForm* frame = host.CreateFrame ? host.CreateFrame(type) : nullptr;
+        if (!frame)
+            continue;
+        if (!pageId.isEmpty() && frame->objectName() != pageId)
+            frame->setObjectName(pageId);
+        if (!pc->DockFrame(frame)) {
+            delete frame;
+            ++result.Failures;
+            continue;
+        }
+        result.Frames.append(frame);
+    }
+    if (pc->count() == 0) {
+        ++result.Failures;
+        panel->DockTree()->RemoveControl(pc);
+        delete pc;
+        return nullptr;
+    }
+    if (pc->count() == 1) {
+        // One frame left of a page control: it stands on its own.
+        QWidget* last = pc->widget(0);
+        pc->removeTab(0);
+        panel->DockTree()->ReplaceWithClient(pc, last);
+        delete pc;
+        return nullptr;
+    }
+    pc->setCurrentIndex(0);
+    return pc;
+}
+
 } // namespace
 
 void SaveDockLayout(TRegIniStorage& storage, const QString& key, THPanel* panel, bool shown,
@@ -45,7 +116,7 @@ void SaveDockLayout(TRegIniStorage& storage, const QString& key, THPanel* panel,
 
     QList<QWidget*> saved;
     for (QWidget* c : tree->DockedControls())
-        if (host.FrameKey && !host.FrameKey(c).isEmpty())
+        if (qobject_cast<THPageControl*>(c) || (host.FrameKey && !host.FrameKey(c).isEmpty()))
             saved.append(c);
     const bool writeTree = tree->DockedControls().size() > 1 && shown;
     const QByteArray stream = writeTree ? tree->SaveToStream() : QByteArray();
@@ -56,10 +127,32 @@ void SaveDockLayout(TRegIniStorage& storage, const QString& key, THPanel* panel,
     for (int i = 0; i < saved.size(); ++i) {
         if (!storage.OpenKey(sub(key, i), true))
             continue;
-        storage.WriteString(QStringLiteral("Type"), host.FrameKey(saved[i]));
+        auto* pc = qobject_cast<THPageControl*>(saved[i]);
+        storage.WriteString(QStringLiteral("Type"),
+                            pc ? QStringLiteral("Host") : host.FrameKey(saved[i]));
         storage.WriteBool(QStringLiteral("Max"), saved[i] == maximized);
         storage.WriteString(QStringLiteral("ID"), saved[i]->objectName());
+        if (!pc) {
+            storage.CloseKey();
+            continue;
+        }
+        const quint8 state = pc->TabState();
+        storage.WriteBinaryData(QStringLiteral("State"), &state, 1);
+        // Pages from the last to the first: W0 is the last page.
+        QList<QWidget*> pages;
+        for (QWidget* page : pc->Pages())
+            if (host.FrameKey && !host.FrameKey(page).isEmpty())
+                pages.prepend(page);
+        storage.WriteInteger(QStringLiteral("ClientCount"), int(pages.size()));
         storage.CloseKey();
+        for (int j = 0; j < pages.size(); ++j) {
+            if (!storage.OpenKey(sub(sub(key, i), j), true))
+                continue;
+            storage.WriteString(QStringLiteral("Type"), host.FrameKey(pages[j]));
+            storage.WriteBool(QStringLiteral("Max"), false);
+            storage.WriteString(QStringLiteral("ID"), pages[j]->objectName());
+            storage.CloseKey();
+        }
     }
     if (maximized)
         tree->Maximize(maximized);
@@ -105,9 +198,9 @@ TDockRestoreResult RestoreDockLayout(TRegIniStorage& storage, const QString& key
         const QString id = readOr([&] { return storage.ReadString(QStringLiteral("ID")); }, {});
         storage.CloseKey();
         if (type == QLatin1String("Host")) {
-            // Frames sharing a page control are not offered yet; such an entry
-            // keeps nothing of the tree.
-            ++result.Failures;
+            THPageControl* pc = restorePageControl(storage, sub(key, i), id, panel, host, result);
+            if (pc && max)
+                result.Maximized = pc;
             continue;
         }
         THForm* frame = host.CreateFrame ? host.CreateFrame(type) : nullptr;

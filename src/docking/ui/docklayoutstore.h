@@ -2,7 +2,9 @@
 // The dock panel's layout between runs, under one settings key:
 //   "ClientCount"  number of subkeys W0, W1, ... (one per docked frame, in the
 //                  panel's order of docked controls)
-//   W%d            "Type" (the frame key), "Max" (it was maximized), "ID" (its name)
+//   W%d            "Type" (the frame key), "Max" (it was maximized), "ID" (its name);
+//                  a page control: "Type" "Host", "Max", "ID", "State" (tab position,
+//                  1 byte), "ClientCount" and its own W%d, one per page, W0 the last
 //   "DockTree"     the tree's layout stream; only with more than one frame and
 //                  once the window has been shown
 // Restoring creates the frames first and then arranges them; a layout that is
@@ -34,7 +36,7 @@ struct TDockRestoreResult {
     QList<THForm*> Frames; // in the order of the W subkeys
     int Failures = 0;      // subkeys that could not be opened or used
     bool TreeLoaded = false;
-    THForm* Maximized = nullptr;
+    QWidget* Maximized = nullptr; // a frame or a page control
 };
 
 // `key` is absolute ("\Software\...\Layout"). Leaves the tree restored from a

@@ -1,6 +1,7 @@
 #include "docking/ui/hdocktree.h"
 
 #include "docking/ui/hdockleaf.h"
+#include "docking/ui/hpagecontrol.h"
 #include "docking/ui/hpanel.h"
 
 #include <QApplication>
@@ -106,6 +107,9 @@ void THDockTree::PaintHeader(QPainter& p, QWidget* control, const QRect& zone) {
     const QRect r(zone.left(), zone.top(), zone.width(), m_headerHeight);
     const bool active = IsActiveHeader(control);
     auto* frame = qobject_cast<THForm*>(control);
+    // A page control's header belongs to the frame on its active page.
+    if (auto* pc = qobject_cast<THPageControl*>(control))
+        frame = qobject_cast<THForm*>(pc->currentWidget());
     THPanel* pnl = panel();
     const QPalette pal = m_site->palette();
     bool drawCaption = true;
@@ -283,9 +287,14 @@ void THDockTree::updateDragTarget(const QPoint& globalPos) {
     }
     if (!m_dragBand)
         m_dragBand = new QRubberBand(QRubberBand::Rectangle, m_site);
-    // The middle of a control would make a page control of the two; that is
-    // not offered here, so no band shows there.
-    if (m_dragTarget && m_dragAlign != TDockAlign::Client) {
+    // The middle of a control makes a page control of the two (not of two
+    // page controls, and not while the target's page control is locked).
+    if (m_dragAlign == TDockAlign::Client) {
+        auto* pc = qobject_cast<THPageControl*>(m_dragTarget.data());
+        if (!qobject_cast<THForm*>(m_dragControl.data()) || (pc && pc->DockingLocked()))
+            m_dragTarget = nullptr;
+    }
+    if (m_dragTarget) {
         m_dragBand->setGeometry(band);
         m_dragBand->show();
         m_dragBand->raise();
@@ -339,7 +348,11 @@ void THDockTree::headerRelease(THDockLeaf* leaf, QMouseEvent* e) {
     QPointer<QWidget> target = m_dragTarget;
     const TDockAlign align = m_dragAlign;
     m_dragTarget = nullptr;
-    if (dragged && target && align != TDockAlign::Client && align != TDockAlign::None) {
+    if (auto* form = qobject_cast<THForm*>(dragged.data());
+        form && target && align == TDockAlign::Client) {
+        form->DockTo(panel(), target, align);
+        focusControl(dragged);
+    } else if (dragged && target && align != TDockAlign::Client && align != TDockAlign::None) {
         // Taking the control out may collapse its neighbour's zone; the
         // target keeps its identity, so the insert still finds it.
         RemoveControl(dragged);

@@ -1,5 +1,6 @@
 #include "docking/ui/hform.h"
 
+#include "docking/ui/hpagecontrol.h"
 #include "docking/ui/hpanel.h"
 #include "settings/reginistorage.h"
 
@@ -42,16 +43,59 @@ void THForm::SetSplitMode(quint8 mode) {
 bool THForm::DockTo(THPanel* site, QWidget* dropControl, TDockAlign align) {
     BeforeDock();
     bool docked = false;
-    // Onto the middle of a control would make a page control of the two,
-    // which this panel does not offer: refused before anything moves.
-    if (site && align != TDockAlign::Client) {
+    if (site && align == TDockAlign::Client)
+        docked = dockAsPage(site, dropControl);
+    else if (site) {
         THDockTree* tree = site->DockTree();
+        leavePageControl();
         if (tree->IsDocked(this))
             tree->RemoveControl(this);
         docked = tree->InsertControl(this, dropControl, align);
     }
     AfterDock();
     return docked;
+}
+
+THPageControl* THForm::PageControl() const {
+    return qobject_cast<THPageControl*>(parentWidget() ? parentWidget()->parentWidget() : nullptr);
+}
+
+void THForm::leavePageControl() {
+    if (THPageControl* pc = PageControl())
+        pc->UndockFrame(this);
+}
+
+bool THForm::dockAsPage(THPanel* site, QWidget* dropControl) {
+    THDockTree* tree = site->DockTree();
+    if (!dropControl || dropControl == this)
+        return false;
+    // Onto a frame that already is a page: into its page control.
+    if (auto* form = qobject_cast<THForm*>(dropControl); form && form->PageControl())
+        dropControl = form->PageControl();
+    if (auto* pc = qobject_cast<THPageControl*>(dropControl)) {
+        if (pc->DockingLocked() || pc == PageControl() || !tree->IsDocked(pc))
+            return false;
+        leavePageControl();
+        if (tree->IsDocked(this))
+            tree->RemoveControl(this);
+        return pc->DockFrame(this);
+    }
+    if (!tree->IsDocked(dropControl) || tree->MaximizedControl())
+        return false;
+    leavePageControl();
+    if (tree->IsDocked(this))
+        tree->RemoveControl(this);
+    // The two become pages of a new page control in the dropped-on frame's zone.
+    QWidget* owner = site->window();
+    auto* pc = new THPageControl(owner);
+    pc->setObjectName(THPageControl::NewName(owner));
+    if (site->OnHCreatePagesBedding)
+        site->OnHCreatePagesBedding(site, pc);
+    tree->ReplaceControl(dropControl, pc);
+    pc->DockFrame(dropControl);
+    pc->DockFrame(this);
+    pc->show();
+    return true;
 }
 
 void THForm::SetFrameCaption(const QString& text) {

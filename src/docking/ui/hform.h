@@ -20,6 +20,7 @@ class Registry;
 
 class TRegIniStorage;
 class THPanel;
+class THPageControl;
 
 // Where a dragged frame goes relative to the frame it is dropped on.
 enum class TDockAlign { None, Top, Bottom, Left, Right, Client };
@@ -57,8 +58,12 @@ public:
     void SetSplitMode(quint8 mode);
 
     // BeforeDock, dock into `site` beside `dropControl` (the whole tree when
-    // null), AfterDock. False when the site refuses, e.g. for Client.
+    // null), AfterDock. Client, onto the middle of `dropControl`, makes both
+    // pages of a page control (a new one in that frame's zone, or the one
+    // `dropControl` is or belongs to). False when the site refuses.
     bool DockTo(THPanel* site, QWidget* dropControl = nullptr, TDockAlign align = TDockAlign::None);
+    // The page control this frame is a page of, or null.
+    THPageControl* PageControl() const;
     // Sets the caption and repaints this frame's header in its panel.
     void SetFrameCaption(const QString& text);
     // The panel the frame is docked in, or null.
@@ -86,6 +91,8 @@ protected:
 
 private:
     void repaintOwnHeader();
+    bool dockAsPage(THPanel* site, QWidget* dropControl);
+    void leavePageControl();
 
     quint8 m_splitMode = 0;
 };

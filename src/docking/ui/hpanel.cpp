@@ -1,5 +1,7 @@
 #include "docking/ui/hpanel.h"
 
+#include "docking/ui/hpagecontrol.h"
+
 #include <QEvent>
 #include <QMenu>
 
@@ -34,6 +36,9 @@ void THPanel::SetBtnsImages(const QList<QPixmap>& images) {
 }
 
 void THPanel::RepaintHeader(QWidget* control, bool remember) {
+    // A page's header is its page control's.
+    if (auto* form = qobject_cast<THForm*>(control); form && form->PageControl())
+        control = form->PageControl();
     if (m_tree && control)
         m_tree->RepaintHeader(control, remember);
 }

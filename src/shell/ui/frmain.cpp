@@ -31,9 +31,11 @@
 #include "shell/ui/statusline.h"
 #include "shell/ui/tips.h"
 #include "shell/ui/tray.h"
+#include "viewer/ui/frviewer.h"
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QInputDialog>
@@ -194,6 +196,7 @@ TfrMain::TfrMain(const TfrMainDeps& deps, QWidget* parent)
     m_hpMain->OnHCloseClient = [this](THPanel*, QWidget* client) { CloseFrame(client); };
     m_hpMain->OnHSwitchToMaxState = [this](THPanel*) { maxStateChanged(); };
     m_hpMain->OnHSwitchFromMaxState = [this](THPanel*) { maxStateChanged(); };
+    setupPageControls();
 
     connect(m_barPanel, &TBarPanel::buttonClicked, this, &TfrMain::barButtonClicked);
 
@@ -327,11 +330,38 @@ void TfrMain::GroupPropsChanged(TClipGroup* collection) {
         clp->GroupPropsChanged(collection);
 }
 
-// Without a preview frame these have nowhere to go.
-void TfrMain::PreviewClipLater(TClip*) {}
-void TfrMain::PreviewFileLater(const QString&) {}
-void TfrMain::ShowClip(TClip*, bool) {}
-void TfrMain::ShowFile(const QString&, bool) {}
+// Automatic previews go only to an open preview frame; an explicit view opens
+// one. `convert` asks for the format and reloads an unchanged file.
+void TfrMain::PreviewClipLater(TClip* clip) {
+    if (TfrViewer* viewer = ViewerFrame())
+        viewer->PreviewClipLater(clip);
+}
+
+void TfrMain::PreviewFileLater(const QString& fileName) {
+    if (TfrViewer* viewer = ViewerFrame())
+        viewer->PreviewFileLater(fileName, QFileInfo(fileName).size());
+}
+
+TfrViewer* TfrMain::viewerForExplicitView(bool forgetLoaded) {
+    TfrViewer* viewer = ViewerFrame();
+    if (!viewer)
+        viewer = qobject_cast<TfrViewer*>(OpenFrame(TFrameKind::Viewer));
+    if (viewer && forgetLoaded)
+        viewer->ForgetLoaded();
+    return viewer;
+}
+
+void TfrMain::ShowClip(TClip* clip, bool convert) {
+    if (TfrViewer* viewer = viewerForExplicitView(convert))
+        viewer->ShowClip(clip, convert);
+}
+
+void TfrMain::ShowFile(const QString& fileName, bool convert) {
+    if (TfrViewer* viewer = viewerForExplicitView(convert))
+        viewer->ShowFile(fileName, convert);
+}
+
+
 void TfrMain::BrowseFolder(const QString& folder) {
     if (auto* browser = qobject_cast<TfrBrowser*>(ShowFrame(TFrameKind::Browser))) {
         SetActiveFrame(browser);

@@ -49,6 +49,7 @@ class TCSTAction;
 class THPanel;
 class TfrClp;
 class TfrBrowser;
+class TfrViewer;
 class TStatusLine;
 class TBarPanel;
 class TTrayIcon;
@@ -168,6 +169,7 @@ public:
     THForm* Frame(TFrameKind kind) const;
     TfrClp* ClpFrame() const;
     TfrBrowser* BrowserFrame() const;
+    TfrViewer* ViewerFrame() const;
     // Toggling from the View menu: destroys an existing frame without saving it.
     void ToggleFrame(TFrameKind kind);
     // The header's close box: restores a maximized layout, saves and closes.
@@ -220,11 +222,14 @@ private:
     void hotKeyPressed(int id);
     void activateFrameByKey(TFrameKind kind);
     void maxStateChanged();
+    void setupPageControls();
     void barButtonClicked(int button);
     bool executeAction(const char* name);
     void focusChanged(QWidget* old, QWidget* now);
     THForm* createFrame(TFrameKind kind);
     THForm* createBrowser(platform::Registry* reg);
+    THForm* createViewer();
+    TfrViewer* viewerForExplicitView(bool forgetLoaded);
     void forgetFrame(THForm* frame);
     void closeFrameNow(THForm* frame);
     bool undock(THForm* frame);

@@ -15,6 +15,7 @@
 #include "shell/ui/frmain_p.h"
 #include "shell/ui/helpsystem.h"
 #include "shell/ui/tips.h"
+#include "viewer/ui/frviewer.h"
 
 #include <QDir>
 #include <QMenu>
@@ -108,9 +109,6 @@ void TfrMain::bindActions() {
         a->SetChecked(f && f->SplitMode() == a->Tag());
     };
     const auto clpToggle = frameToggle(TFrameKind::Clipboard, true);
-    // The files browser and the preview frame are not part of the program yet:
-    // their commands stay disabled instead of doing nothing.
-    const bool others = bool(d.CreateOtherFrame);
     const auto browserToggle = frameToggle(TFrameKind::Browser, true);
     auto browser = [this] { return BrowserFrame(); };
     auto browserActive = [this] {
@@ -118,7 +116,19 @@ void TfrMain::bindActions() {
                    ? BrowserFrame()
                    : nullptr;
     };
-    const auto previewToggle = frameToggle(TFrameKind::Viewer, others);
+    const auto previewToggle = frameToggle(TFrameKind::Viewer, true);
+    auto viewer = [this] { return ViewerFrame(); };
+    auto zoom = [viewer](bool in) -> std::pair<Exec, Query> {
+        return {[viewer, in](TCSTAction*) {
+                    if (viewer())
+                        viewer()->ZoomStep(in);
+                },
+                [viewer](TCSTAction* a) {
+                    a->SetEnabled(viewer() && viewer()->ContentKind() == ckGraphics);
+                }};
+    };
+    const auto zoomIn = zoom(true);
+    const auto zoomOut = zoom(false);
 
     const Binding table[] = {
         {"acEDPaste",
@@ -168,7 +178,11 @@ void TfrMain::bindActions() {
              a->SetChecked(clp() && clp()->TreeShown());
          }},
         {"acVWPreview", previewToggle.first, previewToggle.second},
-        {"acVWFixViewer", [](TCSTAction*) {}, disabled},
+        {"acVWFixViewer", [viewer](TCSTAction*) { viewer()->SetFixed(!viewer()->Fixed()); },
+         [viewer](TCSTAction* a) {
+             a->SetEnabled(viewer());
+             a->SetChecked(viewer() && !viewer()->Fixed());
+         }},
         {"acBRGoUp", [browserActive](TCSTAction*) { browserActive()->GoUp(); },
          [browserActive](TCSTAction* a) {
              a->SetEnabled(browserActive() && browserActive()->CanGoUp());
@@ -187,8 +201,8 @@ void TfrMain::bindActions() {
         {"acEDSelectAll", op(&TApplicationForm::SelectAll), hasTarget},
         {"acEDDeselect", op(&TApplicationForm::Deselect), hasTarget},
         {"acVWRefresh", op(&TApplicationForm::RefreshContents), can(&TApplicationForm::CanRefresh)},
-        {"acZoomIn", [](TCSTAction*) {}, disabled},
-        {"acZoomOut", [](TCSTAction*) {}, disabled},
+        {"acZoomIn", zoomIn.first, zoomIn.second},
+        {"acZoomOut", zoomOut.first, zoomOut.second},
         {"acVWBar",
          [this](TCSTAction*) {
              m_barPanel->setVisible(!m_barPanel->isVisible());

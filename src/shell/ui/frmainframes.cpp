@@ -4,6 +4,7 @@
 #include "clips/ui/frclp.h"
 #include "customization/cstactionlist.h"
 #include "docking/ui/docklayoutstore.h"
+#include "docking/ui/hpagecontrol.h"
 #include "docking/ui/hpanel.h"
 #include "localization/localizator.h"
 #include "platform/hotkeys.h"
@@ -17,10 +18,12 @@
 #include "shell/ui/frmain.h"
 #include "shell/ui/frmain_p.h"
 #include "shell/ui/helpsystem.h"
+#include "viewer/ui/frviewer.h"
 
 #include <QApplication>
 #include <QGuiApplication>
 #include <QInputDialog>
+#include <QMenu>
 #include <QScreen>
 #include <QToolTip>
 #include <QWindow>
@@ -72,6 +75,9 @@ THForm* TfrMain::createFrame(TFrameKind kind) {
         frame = clp;
     } else if (kind == TFrameKind::Browser) {
         frame = createBrowser(reg);
+    } else if (kind == TFrameKind::Viewer) {
+        frame = createViewer();
+        LoadFrameParams(*frame, *reg, FrameKindKey(kind));
     } else if (d.CreateOtherFrame) {
         frame = d.CreateOtherFrame(kind, this);
         if (!frame)
@@ -111,6 +117,22 @@ TfrBrowser* TfrMain::BrowserFrame() const {
     return qobject_cast<TfrBrowser*>(Frame(TFrameKind::Browser));
 }
 
+THForm* TfrMain::createViewer() {
+    TfrViewerDeps vd;
+    vd.Main = this;
+    vd.Config = d.Config;
+    vd.Timer = d.Timer;
+    vd.Minimize = [this] { MinimizeApplication(); };
+    auto* viewer = new TfrViewer(vd, this);
+    // The configured delay from the start, not only after the next Preferences.
+    viewer->ApplyConfig(ccPreview | ccInterfaceElements);
+    return viewer;
+}
+
+TfrViewer* TfrMain::ViewerFrame() const {
+    return qobject_cast<TfrViewer*>(Frame(TFrameKind::Viewer));
+}
+
 THForm* TfrMain::OpenFrame(TFrameKind kind) {
     if (THForm* existing = Frame(kind))
         return existing;
@@ -129,8 +151,12 @@ THForm* TfrMain::OpenFrame(TFrameKind kind) {
 
 void TfrMain::bringForward(THForm* frame) {
     THDockTree* tree = m_hpMain->DockTree();
-    if (QWidget* max = tree->MaximizedControl(); max && max != frame)
-        tree->Maximize(frame);
+    THPageControl* pc = frame->PageControl();
+    if (pc)
+        pc->setCurrentWidget(frame);
+    QWidget* zone = pc ? static_cast<QWidget*>(pc) : frame;
+    if (QWidget* max = tree->MaximizedControl(); max && max != zone)
+        tree->Maximize(zone);
     frame->ActivationNotify(true);
     frame->ActivateFrame();
 }
@@ -222,6 +248,9 @@ void TfrMain::closeFrameNow(THForm* frame) {
 }
 
 bool TfrMain::undock(THForm* frame) {
+    // A page leaves its page control, which may dissolve into the other frame.
+    if (THPageControl* pc = frame->PageControl())
+        return pc->UndockFrame(frame);
     // The last frame stays in the tree until it is destroyed: the tree lets go
     // of a destroyed control by itself, and taking out its only zone by hand
     // would leave it without a root.
@@ -233,6 +262,9 @@ bool TfrMain::undock(THForm* frame) {
 }
 
 void TfrMain::CloseFrame(QWidget* client) {
+    // A page control's close box closes the frame on its active page.
+    if (auto* pc = qobject_cast<THPageControl*>(client))
+        client = pc->currentWidget();
     auto* frame = qobject_cast<THForm*>(client);
     bool ours = false;
     for (auto& f : m_frames)
@@ -268,9 +300,45 @@ TDockLayoutHost TfrMain::layoutHost() {
     return host;
 }
 
+void TfrMain::setupPageControls() {
+    // pmPC: the tab position of the page control whose tab opened it.
+    auto* menu = new QMenu(this);
+    menu->setObjectName(QStringLiteral("pmPC"));
+    menu->setAccessibleName(QStringLiteral("Tab position"));
+    const struct {
+        const char* Name;
+        const char* Caption;
+        QTabWidget::TabPosition Position;
+    } items[] = {{"miPCTop", "&Top", QTabWidget::North},
+                 {"miPCLeft", "&Left", QTabWidget::West},
+                 {"miPCBottom", "&Bottom", QTabWidget::South},
+                 {"miPCRight", "&Right", QTabWidget::East}};
+    for (const auto& item : items) {
+        QAction* a = menu->addAction(QString::fromUtf8(item.Caption));
+        a->setObjectName(QString::fromLatin1(item.Name));
+        const QTabWidget::TabPosition position = item.Position;
+        connect(a, &QAction::triggered, this, [this, position] {
+            for (THPageControl* pc : findChildren<THPageControl*>())
+                if (pc->PopupPage() && pc->isAncestorOf(pc->PopupPage()) &&
+                    pc->currentWidget() == pc->PopupPage())
+                    pc->setTabPosition(position);
+        });
+    }
+    m_hpMain->OnHCreatePagesBedding = [this, menu](THPanel*, QWidget* bedding) {
+        if (auto* pc = qobject_cast<THPageControl*>(bedding)) {
+            pc->setTabPosition(QTabWidget::South);
+            pc->SetTabCtxMenu(menu);
+            pc->SetDockingLocked(m_hpMain->DockTree()->MaximizedControl() != nullptr);
+        }
+    };
+}
+
 void TfrMain::maxStateChanged() {
     TCSTAction* a = Action(QStringLiteral("acVWMax"));
     const bool maximized = m_hpMain->DockTree()->MaximizedControl() != nullptr;
+    // While a frame fills the panel nothing docks into or leaves a page control.
+    for (THPageControl* pc : findChildren<THPageControl*>())
+        pc->SetDockingLocked(maximized);
     // Before any switch the caption is the action's own.
     if (maximized || m_maxCaptionSwitched) {
         a->SetCaption(LangString(maximized ? 105 : 104));

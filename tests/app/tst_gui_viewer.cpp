@@ -1,0 +1,468 @@
+// The preview frame in the whole program on a private X server with a window
+// manager: clips of every kind are selected in the collections frame and F4
+// (a real key press through XTest) shows them; what the viewing control holds
+// is read back. View as, save as, zoom and an HTML page that names a server
+// are driven the same way. Screenshots of each preview kind go into the build
+// folder's screenshots/ for a person to look at.
+
+#include "tst_inprocess.h"
+
+#include "clips/clip.h"
+#include "clips/clipgroup.h"
+#include "clips/ui/frclp.h"
+#include "customization/cstaction.h"
+#include "docking/ui/hpagecontrol.h"
+#include "docking/ui/hpanel.h"
+#include "settings/ui/inputdialog.h"
+#include "shell/ui/frmain.h"
+#include "viewer/formats/qrnformats.h"
+#include "viewer/formats/qrnformatsmembers.h"
+#include "viewer/ui/frviewer.h"
+#include "viewer/ui/gredit2.h"
+#include "viewer/ui/viewcontrols.h"
+
+#include <QFileDialog>
+#include <QImage>
+#include <QListWidget>
+#include <QMessageBox>
+#include <QPainter>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTcpServer>
+#include <QTreeView>
+
+using namespace tessaro;
+
+namespace {
+
+QString screenshotFolder() {
+    return QStringLiteral(TESSARO_BIN_DIR "/../screenshots");
+}
+
+void saveScreenshot(QWidget* widget, const QString& name) {
+    QDir().mkpath(screenshotFolder());
+    widget->grab().save(screenshotFolder() + QLatin1Char('/') + name);
+}
+
+QByteArray fixture(const QString& name) {
+    QFile f(QStringLiteral(TESSARO_FIXTURES "/") + name);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// Mean difference per channel of two pictures of the same size, 0..255.
+double meanDifference(const QImage& a, const QImage& b) {
+    const QImage x = a.convertToFormat(QImage::Format_RGB32);
+    const QImage y = b.convertToFormat(QImage::Format_RGB32);
+    if (x.size() != y.size() || x.isNull())
+        return 255;
+    qint64 sum = 0;
+    for (int row = 0; row < x.height(); ++row)
+        for (int col = 0; col < x.width(); ++col) {
+            const QRgb p = x.pixel(col, row);
+            const QRgb q = y.pixel(col, row);
+            sum +=
+                qAbs(qRed(p) - qRed(q)) + qAbs(qGreen(p) - qGreen(q)) + qAbs(qBlue(p) - qBlue(q));
+        }
+    return double(sum) / (3.0 * x.width() * x.height());
+}
+
+// A picture with four coloured quadrants: a check that finds swapped or
+// mirrored rows and columns.
+QImage quadrants(int w, int h) {
+    QImage image(w, h, QImage::Format_RGB32);
+    QPainter p(&image);
+    p.fillRect(0, 0, w / 2, h / 2, Qt::red);
+    p.fillRect(w / 2, 0, w - w / 2, h / 2, Qt::blue);
+    p.fillRect(0, h / 2, w / 2, h - h / 2, Qt::green);
+    p.fillRect(w / 2, h / 2, w - w / 2, h - h / 2, Qt::yellow);
+    return image;
+}
+
+bool sameQuadrants(const QImage& image, int w, int h) {
+    return image.size() == QSize(w, h) && image.pixel(2, 2) == QColor(Qt::red).rgb() &&
+           image.pixel(w - 3, 2) == QColor(Qt::blue).rgb() &&
+           image.pixel(2, h - 3) == QColor(Qt::green).rgb() &&
+           image.pixel(w - 3, h - 3) == QColor(Qt::yellow).rgb();
+}
+
+// Answers the modal dialogs the program opens, one handler per kind, for as
+// long as it lives.
+class DialogDriver {
+public:
+    std::function<void(TfrExInputQuery*)> OnChoice;
+    std::function<void(QFileDialog*)> OnFile;
+    int MessageAnswer = IDYES;
+    QStringList Seen;
+    QStringList Questions; // texts of the yes/no questions answered
+
+    DialogDriver() {
+        m_timer.setInterval(50);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] {
+            auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            // Each dialog once: a file dialog stays up while its own
+            // replace question is answered.
+            if (!dialog || !dialog->isVisible() || dialog->property("driven").toBool())
+                return;
+            dialog->setProperty("driven", true);
+            Seen << QString::fromLatin1(dialog->metaObject()->className());
+            if (auto* choice = qobject_cast<TfrExInputQuery*>(dialog); choice && OnChoice)
+                OnChoice(choice);
+            else if (auto* file = qobject_cast<QFileDialog*>(dialog); file && OnFile)
+                OnFile(file);
+            else if (auto* box = qobject_cast<QMessageBox*>(dialog);
+                     box && box->button(QMessageBox::Yes)) {
+                Questions << box->text();
+                box->button(MessageAnswer == IDYES ? QMessageBox::Yes : QMessageBox::No)->click();
+            } else
+                dialog->done(MessageAnswer);
+        });
+        m_timer.start();
+    }
+
+private:
+    QTimer m_timer;
+};
+
+} // namespace
+
+class TestGuiViewer : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase();
+    void cleanupTestCase();
+    void f4ShowsEachKind_data();
+    void f4ShowsEachKind();
+    void htmlNeverReachesTheNetwork();
+    void viewAsListsTheCandidatesInOrder();
+    void saveAsRoundTrips_data();
+    void saveAsRoundTrips();
+    void zoomInAndOut();
+    void previewAsTabOfCollectionsSurvivesRestart();
+
+private:
+    TfrMain* window() const { return m_program->get()->MainWindow(); }
+    TfrClp* frame() const { return m_program->get()->ClipFrame(); }
+    TClipGroup* history() const { return frame() ? frame()->HistoryGroup() : nullptr; }
+    TfrViewer* viewer() const { return window()->ViewerFrame(); }
+    bool bringForward();
+    int rowOf(TClip* clip) const;
+    // Selects the clip in the list with the pointer and presses `keys` there.
+    bool selectAndPress(TClip* clip, const QString& keys);
+    bool waitShown(const QString& fileName);
+
+    QTemporaryDir m_dir;
+    std::unique_ptr<test::InProcessProgram> m_program;
+    QMap<QString, TClip*> m_clips;
+    QString m_htmlFile;
+    QString m_pngFile;
+    QTcpServer m_server;
+};
+
+bool TestGuiViewer::bringForward() {
+    if (window()->Minimized() || !window()->isVisible())
+        window()->RestoreApplication();
+    if (!QTest::qWaitForWindowExposed(window(), kGuiWaitMs))
+        return false;
+    test::xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"),
+                   QString::number(window()->winId())});
+    return QTest::qWaitFor([&] { return window()->isActiveWindow(); }, kGuiWaitMs);
+}
+
+int TestGuiViewer::rowOf(TClip* clip) const {
+    for (int i = 0; i < history()->Count(); ++i)
+        if (history()->Clip(i) == clip)
+            return i;
+    return -1;
+}
+
+bool TestGuiViewer::selectAndPress(TClip* clip, const QString& keys) {
+    if (!bringForward())
+        return false;
+    QTreeView* list = frame()->ListView();
+    const QModelIndex index = list->model()->index(rowOf(clip), 0);
+    list->scrollTo(index);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(index).center());
+    if (!QTest::qWaitFor([&] { return list->hasFocus() && list->currentIndex() == index; },
+                         kGuiWaitMs))
+        return false;
+    return test::xdotool({QStringLiteral("key"), QStringLiteral("--clearmodifiers"), keys});
+}
+
+bool TestGuiViewer::waitShown(const QString& fileName) {
+    return QTest::qWaitFor(
+        [&] { return viewer() && viewer()->Loaded().FileName == fileName && !viewer()->Loading(); },
+        kGuiWaitMs);
+}
+
+void TestGuiViewer::initTestCase() {
+    QVERIFY(m_dir.isValid());
+    QVERIFY(m_server.listen(QHostAddress::LocalHost));
+    m_program = std::make_unique<test::InProcessProgram>(m_dir.filePath(QStringLiteral("run")));
+    QCOMPARE(m_program->start(), -1);
+    QVERIFY(QTest::qWaitForWindowExposed(window(), kGuiWaitMs));
+    QTRY_VERIFY_WITH_TIMEOUT(history() && history()->Loaded(), kGuiWaitMs);
+
+    // A page whose picture lives on a server, and a picture file.
+    m_htmlFile = m_dir.filePath(QStringLiteral("page.html"));
+    QFile html(m_htmlFile);
+    QVERIFY(html.open(QIODevice::WriteOnly));
+    html.write(QStringLiteral("<html><head><meta charset=\"utf-8\"></head><body>"
+                              "<h1>Preview heading</h1><p>Gr\u00fc\u00dfe aus der Vorschau</p>"
+                              "<img src=\"http://127.0.0.1:%1/remote.png\">"
+                              "<script>document.write('script ran')</script></body></html>")
+                   .arg(m_server.serverPort())
+                   .toUtf8());
+    html.close();
+    m_pngFile = m_dir.filePath(QStringLiteral("quadrants.png"));
+    QVERIFY(quadrants(64, 48).save(m_pngFile));
+
+    TClipGroup* h = history();
+    m_clips["text"] = h->AddText(0, "first line of the preview\nsecond line\n");
+    m_clips["rtf"] = h->AddRTF(0, fixture(QStringLiteral("rtf/lo-3-lines.rtf")));
+    m_clips["bitmap"] = h->AddBitmap(0, quadrants(40, 30));
+    m_clips["emf"] =
+        h->AddMetafile(0, fixture(QStringLiteral("metafile/inkscape-svg-tiny-40x20.emf")));
+    m_clips["wmf"] =
+        h->AddMetafile(0, fixture(QStringLiteral("metafile/inkscape-svg-tiny-40x20.wmf")));
+    m_clips["html file"] = h->AddFiles(0, {m_htmlFile});
+    m_clips["png file"] = h->AddFiles(0, {m_pngFile});
+    for (auto it = m_clips.cbegin(); it != m_clips.cend(); ++it)
+        QVERIFY2(it.value(), qPrintable(it.key()));
+    QTRY_COMPARE_WITH_TIMEOUT(frame()->ListView()->model()->rowCount(), h->Count(), kGuiWaitMs);
+}
+
+void TestGuiViewer::cleanupTestCase() {
+    m_program.reset();
+}
+
+void TestGuiViewer::f4ShowsEachKind_data() {
+    QTest::addColumn<QString>("clip");
+    QTest::addColumn<int>("kind");
+    QTest::newRow("text") << "text" << int(ckText);
+    QTest::newRow("rtf") << "rtf" << int(ckFormattedText);
+    QTest::newRow("bitmap") << "bitmap" << int(ckGraphics);
+    QTest::newRow("emf") << "emf" << int(ckGraphics);
+    QTest::newRow("wmf") << "wmf" << int(ckGraphics);
+    QTest::newRow("html file") << "html file" << int(ckHTML);
+    QTest::newRow("png file") << "png file" << int(ckGraphics);
+}
+
+void TestGuiViewer::f4ShowsEachKind() {
+    QFETCH(QString, clip);
+    QFETCH(int, kind);
+    TClip* c = m_clips.value(clip);
+    const QString file =
+        c->Kind == ctFiles ? static_cast<TFilesClip*>(c)->FileAt(0) : c->ClipPath();
+    QVERIFY(selectAndPress(c, QStringLiteral("F4")));
+    QVERIFY2(waitShown(file), qPrintable(file));
+    QCOMPARE(int(viewer()->ContentKind()), kind);
+    QVERIFY(viewer()->ShownWidget() && viewer()->ShownWidget()->isVisible());
+
+    if (clip == "text") {
+        QCOMPARE(viewer()->TextViewer()->toPlainText(),
+                 QStringLiteral("first line of the preview\nsecond line"));
+        QCOMPARE(viewer()->windowTitle(),
+                 QStringLiteral("Clip %1 of %2").arg(rowOf(c) + 1).arg(history()->Name));
+    } else if (clip == "rtf") {
+        QString expected = QString::fromUtf8(fixture(QStringLiteral("rtf/lo-3-lines.txt")));
+        expected.remove(QChar(0xFEFF));
+        const QString shown = viewer()->RichTextViewer()->toPlainText();
+        QVERIFY(!shown.isEmpty());
+        QCOMPARE(shown.simplified(), expected.simplified());
+    } else if (clip == "bitmap") {
+        QVERIFY(sameQuadrants(viewer()->GraphicsView()->Picture(), 40, 30));
+    } else if (clip == "png file") {
+        QVERIFY(sameQuadrants(viewer()->GraphicsView()->Picture(), 64, 48));
+    } else if (clip == "emf" || clip == "wmf") {
+        // Against LibreOffice's rendering of the same file, scaled alike.
+        const QImage reference(
+            QStringLiteral(TESSARO_FIXTURES "/metafile/inkscape-svg-tiny-40x20.") + clip +
+            QStringLiteral(".lo.png"));
+        QVERIFY(!reference.isNull());
+        const QImage shown = viewer()->GraphicsView()->Picture();
+        QVERIFY(!shown.isNull());
+        const double diff = meanDifference(
+            shown.scaled(reference.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation),
+            reference);
+        QVERIFY2(diff < 40, qPrintable(QString::number(diff)));
+        // Not just paper: something was drawn.
+        QVERIFY(meanDifference(shown, QImage(shown.size(), QImage::Format_RGB32)) > 1);
+    } else if (clip == "html file") {
+        const QString text = viewer()->HtmlViewer()->toPlainText();
+        QVERIFY2(text.contains(QStringLiteral("Preview heading")), qPrintable(text));
+        QVERIFY(text.contains(QStringLiteral("Gr\u00fc\u00dfe aus der Vorschau")));
+        QVERIFY(!text.contains(QStringLiteral("script ran")));
+    }
+    QTest::qWait(50); // one paint before the picture is taken
+    saveScreenshot(window(), QStringLiteral("preview-%1.png").arg(clip).replace(' ', '-'));
+}
+
+void TestGuiViewer::htmlNeverReachesTheNetwork() {
+    // The page shown above named a picture on our server.
+    QVERIFY(viewer());
+    viewer()->ForgetLoaded();
+    viewer()->ShowFile(m_htmlFile, false);
+    QVERIFY(waitShown(m_htmlFile));
+    QTest::qWait(300);
+    QVERIFY(!m_server.hasPendingConnections());
+    QVERIFY(!m_server.waitForNewConnection(200));
+}
+
+void TestGuiViewer::viewAsListsTheCandidatesInOrder() {
+    DialogDriver driver;
+    QStringList offered;
+    driver.OnChoice = [&](TfrExInputQuery* dialog) {
+        for (int i = 0; i < dialog->lbInput->count(); ++i)
+            offered << dialog->lbInput->item(i)->text();
+        // The catch-all: the picture file read as text.
+        dialog->lbInput->setCurrentRow(dialog->lbInput->count() - 1);
+        dialog->btOk->click();
+    };
+    TClip* bitmap = m_clips.value("bitmap");
+    QVERIFY(selectAndPress(bitmap, QStringLiteral("shift+F4")));
+    QTRY_VERIFY_WITH_TIMEOUT(!offered.isEmpty(), kGuiWaitMs);
+    QCOMPARE(offered, (QStringList{DescriptionForSample(QStringLiteral("file1.bmp")),
+                                   QStringLiteral("ASCII text")}));
+    QTRY_COMPARE_WITH_TIMEOUT(int(viewer()->ContentKind()), int(ckText), kGuiWaitMs);
+    QVERIFY(viewer()->TextViewer()->toPlainText().startsWith(QLatin1String("BM")));
+
+    // A metafile: its own format first, the catch-all last; Cancel keeps
+    // what is shown.
+    offered.clear();
+    driver.OnChoice = [&](TfrExInputQuery* dialog) {
+        for (int i = 0; i < dialog->lbInput->count(); ++i)
+            offered << dialog->lbInput->item(i)->text();
+        dialog->btCancel->click();
+    };
+    QVERIFY(selectAndPress(m_clips.value("emf"), QStringLiteral("shift+F4")));
+    QTRY_VERIFY_WITH_TIMEOUT(!offered.isEmpty(), kGuiWaitMs);
+    QCOMPARE(offered, (QStringList{DescriptionForSample(QStringLiteral("file1.wmf")),
+                                   QStringLiteral("ASCII text")}));
+    QTest::qWait(200);
+    QCOMPARE(int(viewer()->ContentKind()), int(ckText));
+}
+
+void TestGuiViewer::saveAsRoundTrips_data() {
+    QTest::addColumn<QString>("clip");
+    QTest::addColumn<QString>("target");
+    QTest::addColumn<int>("filter"); // index of the save dialog's filter
+    QTest::addColumn<bool>("asks");  // the conversion question comes
+    QTest::newRow("png as bitmap") << "png file"
+                                   << "saved.bmp" << 0 << true;
+    QTest::newRow("text as text") << "text"
+                                  << "saved.txt" << 0 << false;
+    QTest::newRow("rtf as rtf") << "rtf"
+                                << "saved.rtf" << 0 << false;
+}
+
+void TestGuiViewer::saveAsRoundTrips() {
+    QFETCH(QString, clip);
+    QFETCH(QString, target);
+    QFETCH(int, filter);
+    QFETCH(bool, asks);
+    TClip* c = m_clips.value(clip);
+    const QString file =
+        c->Kind == ctFiles ? static_cast<TFilesClip*>(c)->FileAt(0) : c->ClipPath();
+    QVERIFY(selectAndPress(c, QStringLiteral("F4")));
+    QVERIFY(waitShown(file));
+
+    const QString path = m_dir.filePath(target);
+    // An older file of that name is replaced and leaves no backup behind.
+    {
+        QFile old(path);
+        QVERIFY(old.open(QIODevice::WriteOnly));
+        old.write("old content");
+    }
+    DialogDriver driver;
+    QStringList filters;
+    driver.OnFile = [&](QFileDialog* dialog) {
+        filters = dialog->nameFilters();
+        dialog->selectNameFilter(filters.value(filter));
+        dialog->selectFile(path);
+        // Queued: the replace question it may ask must find the driver free.
+        QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
+    };
+    window()->SetActiveFrame(viewer());
+    TCSTAction* saveAs = window()->Action(QStringLiteral("acGNSaveAs"));
+    saveAs->Update();
+    QVERIFY(saveAs->isEnabled());
+    saveAs->ExecuteItem(0, viewer(), viewer());
+    QVERIFY(!filters.isEmpty());
+    // The replace question of the save dialog, then ours about the conversion.
+    QCOMPARE(driver.Questions.size(), asks ? 2 : 1);
+    QVERIFY(!QFile::exists(BackupName(path)));
+
+    if (clip == "png file") {
+        QCOMPARE(filters.first(), QtFilterEntry(*FormatsRegistry().Items(0)));
+        QVERIFY(sameQuadrants(QImage(path).convertToFormat(QImage::Format_RGB32), 64, 48));
+    } else if (clip == "text") {
+        QFile saved(path);
+        QVERIFY(saved.open(QIODevice::ReadOnly));
+        QCOMPARE(saved.readAll(), QByteArray("first line of the preview\nsecond line\n"));
+    } else {
+        // Read back through the preview itself: the same text.
+        const QString before = viewer()->RichTextViewer()->toPlainText();
+        viewer()->ShowFile(path, false);
+        QVERIFY(waitShown(path));
+        QCOMPARE(viewer()->RichTextViewer()->toPlainText(), before);
+    }
+}
+
+void TestGuiViewer::zoomInAndOut() {
+    QVERIFY(selectAndPress(m_clips.value("png file"), QStringLiteral("F4")));
+    QVERIFY(waitShown(m_pngFile) || viewer()->Loaded().FileName == m_pngFile);
+    QCOMPARE(int(viewer()->ContentKind()), int(ckGraphics));
+    window()->SetActiveFrame(viewer());
+    TCSTAction* in = window()->Action(QStringLiteral("acZoomIn"));
+    TCSTAction* out = window()->Action(QStringLiteral("acZoomOut"));
+    in->Update();
+    QVERIFY(in->isEnabled());
+    const double start = viewer()->GraphicsView()->Zoom();
+    QVERIFY(in->Execute());
+    QCOMPARE(viewer()->GraphicsView()->Zoom(), start * 1.5);
+    saveScreenshot(window(), QStringLiteral("preview-zoomed.png"));
+    out->Update();
+    QVERIFY(out->Execute());
+    QVERIFY(qAbs(viewer()->GraphicsView()->Zoom() - start) < 1e-3);
+    // Text shown: zooming is off.
+    QVERIFY(selectAndPress(m_clips.value("text"), QStringLiteral("F4")));
+    QVERIFY(waitShown(m_clips.value("text")->ClipPath()));
+    in->Update();
+    QVERIFY(!in->isEnabled());
+}
+
+void TestGuiViewer::previewAsTabOfCollectionsSurvivesRestart() {
+    QVERIFY(viewer() && frame());
+    THPanel* panel = window()->DockPanel();
+    // The preview frame dropped onto the middle of the collections frame.
+    QVERIFY(viewer()->DockTo(panel, frame(), TDockAlign::Client));
+    auto* pc = qobject_cast<THPageControl*>(viewer()->PageControl());
+    QVERIFY(pc);
+    QCOMPARE(pc->count(), 2);
+    QCOMPARE(pc->tabPosition(), QTabWidget::South);
+    QCOMPARE(panel->DockTree()->DockedControls(), (QList<QWidget*>{pc}));
+    QTest::qWait(50);
+    saveScreenshot(window(), QStringLiteral("preview-as-tab.png"));
+    const QStringList pages{pc->widget(0)->objectName(), pc->widget(1)->objectName()};
+
+    m_program->stop();
+    m_clips.clear();
+    QCOMPARE(m_program->start(), -1);
+    QVERIFY(QTest::qWaitForWindowExposed(window(), kGuiWaitMs));
+    THPageControl* restored = window()->findChild<THPageControl*>();
+    QVERIFY(restored);
+    QCOMPARE(restored->count(), 2);
+    QCOMPARE((QStringList{restored->widget(0)->objectName(), restored->widget(1)->objectName()}),
+             pages);
+    QCOMPARE(viewer()->PageControl(), restored);
+    QCOMPARE(frame()->PageControl(), restored);
+    QCOMPARE(restored->tabPosition(), QTabWidget::South);
+
+    // Dragged out again through the frame protocol: the site dissolves.
+    QVERIFY(viewer()->DockTo(window()->DockPanel(), restored, TDockAlign::Right));
+    QTRY_VERIFY_WITH_TIMEOUT(!window()->findChild<THPageControl*>(), kGuiWaitMs);
+    QCOMPARE(window()->DockPanel()->DockTree()->DockedControls().size(), 2);
+}
+
+TESSARO_GUI_TEST_MAIN(TestGuiViewer)
+#include "tst_gui_viewer.moc"
