@@ -11,6 +11,7 @@
 #include "browser/ui/browsermodel.h"
 #include "browser/ui/fileopdialogs.h"
 #include "browser/ui/frbrowser.h"
+#include "platform/x11/x11desktop.h"
 #include "shell/ui/barpanel.h"
 #include "shell/ui/frmain.h"
 #include "shell/ui/program.h"
@@ -99,6 +100,7 @@ void TestGuiBrowser::initTestCase() {
                       &out));
 
     TProgramOptions o;
+    o.MakeDesktop = platform::makeX11Desktop;
     o.ExecutablePath = QStringLiteral(TESSARO_BIN_DIR "/tessaro");
     o.DataHome = m_folders->path("data");
     o.ConfigHome = m_folders->path("config");

@@ -4,6 +4,7 @@
 
 #include "tst_gui_support.h"
 
+#include "platform/x11/x11desktop.h"
 #include "shell/ui/program.h"
 
 namespace tessaro::test {
@@ -16,6 +17,7 @@ public:
     // -1 when the program runs (its window shown or minimized), else the exit code.
     int start(const QStringList& arguments = {}) {
         TProgramOptions o;
+        o.MakeDesktop = platform::makeX11Desktop;
         o.Arguments = arguments;
         o.ExecutablePath = QStringLiteral(TESSARO_BIN_DIR "/tessaro");
         o.DataHome = m_folders.path("data");
