@@ -75,16 +75,16 @@ THForm* TfrMain::createFrame(TFrameKind kind) {
         frame = clp;
     } else if (kind == TFrameKind::Browser) {
         frame = createBrowser(reg);
-    } else if (kind == TFrameKind::Viewer) {
-        frame = createViewer();
-        LoadFrameParams(*frame, *reg, FrameKindKey(kind));
-    } else if (d.CreateOtherFrame) {
-        frame = d.CreateOtherFrame(kind, this);
+    } else {
+        // A frame the start-up code (or a test) supplies comes first; the
+        // preview frame is built here otherwise.
+        if (d.CreateOtherFrame)
+            frame = d.CreateOtherFrame(kind, this);
+        if (!frame && kind == TFrameKind::Viewer)
+            frame = createViewer();
         if (!frame)
             return nullptr;
         LoadFrameParams(*frame, *reg, FrameKindKey(kind));
-    } else {
-        return nullptr;
     }
     m_frames[int(kind)] = frame;
     connect(frame, &QObject::destroyed, this, [this, kind] {
