@@ -5,6 +5,7 @@
 // share one program: each picks up the history the one before it left.
 
 #include "../platform/tst_keys_probe.h"
+#include "tst_gui_program.h"
 #include "tst_gui_support.h"
 
 #include "clips/clip.h"
@@ -64,47 +65,6 @@ QList<int> kinds(TClipGroup* group) {
     return out;
 }
 
-// The program in this process, as `main` starts it, over folders of its own.
-class InProcessProgram {
-public:
-    explicit InProcessProgram(const QString& root) : m_folders(root) {}
-    ~InProcessProgram() { stop(); }
-
-    // -1 when the program runs (its window shown or minimized), else the exit code.
-    int start(const QStringList& arguments = {}) {
-        TProgramOptions o;
-        o.Arguments = arguments;
-        o.ExecutablePath = QStringLiteral(TESSARO_BIN_DIR "/tessaro");
-        o.DataHome = m_folders.path("data");
-        o.ConfigHome = m_folders.path("config");
-        o.StateHome = m_folders.path("state");
-        o.RuntimeDir = m_folders.path("runtime");
-        o.MessageBox = [this](const QString& text, const QString& caption, unsigned) {
-            m_messages << caption + QStringLiteral(": ") + text;
-            return int(IDYES);
-        };
-        m_program = std::make_unique<TProgram>(std::move(o));
-        return m_program->Start();
-    }
-    // Quits as the session's end does (no confirmation) and frees everything.
-    void stop() {
-        if (!m_program)
-            return;
-        if (m_program->Running())
-            m_program->Quit(true);
-        m_program->Shutdown();
-        m_program.reset();
-    }
-
-    TProgram* get() const { return m_program.get(); }
-    const QStringList& messages() const { return m_messages; }
-
-private:
-    test::ProgramFolders m_folders;
-    std::unique_ptr<TProgram> m_program;
-    QStringList m_messages;
-};
-
 } // namespace
 
 class TestGui : public QObject {
@@ -134,7 +94,7 @@ private:
     QPoint globalCenter(QTreeView* view, const QModelIndex& index) const;
 
     QTemporaryDir m_dir;
-    std::unique_ptr<InProcessProgram> m_program;
+    std::unique_ptr<test::InProcessProgram> m_program;
     platform::X11KeyInjector m_keys;
     QString m_collectionName;
     QByteArray m_draggedText;
@@ -169,7 +129,7 @@ QPoint TestGui::globalCenter(QTreeView* view, const QModelIndex& index) const {
 void TestGui::initTestCase() {
     QVERIFY(m_dir.isValid());
     QVERIFY(m_keys.isConnected());
-    m_program = std::make_unique<InProcessProgram>(m_dir.filePath(QStringLiteral("run")));
+    m_program = std::make_unique<test::InProcessProgram>(m_dir.filePath(QStringLiteral("run")));
 }
 
 void TestGui::cleanupTestCase() {

@@ -12,6 +12,7 @@
 #include "platform/hotkeys.h"
 #include "platform/keyinjector.h"
 #include "platform/registry.h"
+#include "platform/windowtracker.h"
 #include "settings/config.h"
 #include "settings/exregistry.h"
 #include "settings/localtimer.h"
@@ -197,7 +198,10 @@ TfrMain::TfrMain(const TfrMainDeps& deps, QWidget* parent)
                     // window below ours is looked up again once it has.
                     for (int ms : {150, 600})
                         QTimer::singleShot(ms, this, [this] {
-                            if (qApp->applicationState() == Qt::ApplicationActive && !m_minimized)
+                            // Not once the user has gone on to another window,
+                            // where a hot key will paste: that would leave no target.
+                            if (qApp->applicationState() == Qt::ApplicationActive && !m_minimized &&
+                                inFront())
                                 ApplicationActivated();
                         });
                 }
@@ -548,6 +552,15 @@ void TfrMain::ApplicationRestored() {
 void TfrMain::ApplicationActivated() {
     if (m_paste)
         m_paste->TrackTargetWindow();
+}
+
+bool TfrMain::inFront() const {
+    if (!d.Windows)
+        return true;
+    const platform::WindowId own =
+        d.OwnWindow ? d.OwnWindow()
+                    : platform::WindowId(windowHandle() ? windowHandle()->winId() : 0);
+    return d.Windows->foregroundWindow() == own;
 }
 
 TTrayIcon* TfrMain::TrayIcon() const {
