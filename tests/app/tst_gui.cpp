@@ -126,7 +126,7 @@ private:
     QPoint globalCenter(QTreeView* view, const QModelIndex& index) const;
 
     QTemporaryDir m_dir;
-    std::unique_ptr<InProcessProgram> m_program;
+    std::unique_ptr<test::InProcessProgram> m_program;
     platform::X11KeyInjector m_keys;
     QString m_collectionName;
     QByteArray m_draggedText;
@@ -161,7 +161,7 @@ QPoint TestGui::globalCenter(QTreeView* view, const QModelIndex& index) const {
 void TestGui::initTestCase() {
     QVERIFY(m_dir.isValid());
     QVERIFY(m_keys.isConnected());
-    m_program = std::make_unique<InProcessProgram>(m_dir.filePath(QStringLiteral("run")));
+    m_program = std::make_unique<test::InProcessProgram>(m_dir.filePath(QStringLiteral("run")));
 }
 
 void TestGui::cleanupTestCase() {

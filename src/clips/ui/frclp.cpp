@@ -9,6 +9,7 @@
 #include "settings/config.h"
 #include "settings/reginistorage.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -265,13 +266,17 @@ void TfrClp::LocalizeContents() {
 void TfrClp::ApplyConfig(quint8 changes) {
     if (!(changes & (ccGeneral | ccInterfaceElements)))
         return;
-    TClipListLook look = TClipListLook::Defaults(m_lst->palette(), m_lst->font());
+    // System colours resolve against the style's palette: the views' own
+    // palettes hold the colours set last time, which a system colour must not
+    // inherit.
+    const QPalette listBase = QApplication::palette(m_lst);
+    TClipListLook look = TClipListLook::Defaults(listBase, m_lst->font());
     if (d.Config) {
-        look = TClipListLook::FromConfig(*d.Config, m_lst->palette());
+        look = TClipListLook::FromConfig(*d.Config, listBase);
         m_lst->setAutoScroll(d.Config->Params.TreeAutoscroll);
         m_tv->setAutoScroll(d.Config->Params.TreeAutoscroll);
         const TInterfaceElement& tree = d.Config->Elements[ieTreeNorm];
-        QPalette palette = m_tv->palette();
+        QPalette palette = QApplication::palette(m_tv);
         if (tree.Flags & TInterfaceElement::HasColor)
             palette.setColor(QPalette::Base, ColorFromStored(tree.Color, palette));
         if (tree.Font) {
@@ -279,7 +284,7 @@ void TfrClp::ApplyConfig(quint8 changes) {
             palette.setColor(QPalette::Text, ColorFromStored(tree.Font->Color, palette));
         }
         m_tv->setPalette(palette);
-        QPalette listPalette = m_lst->palette();
+        QPalette listPalette = listBase;
         listPalette.setColor(QPalette::Base, look.NormalBack);
         m_lst->setPalette(listPalette);
     }

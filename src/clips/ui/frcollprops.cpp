@@ -2,12 +2,9 @@
 
 #include "clips/clipgroup.h"
 #include "localization/localizator.h"
-#include "platform/keyinjector.h"
 
 #include <QFormLayout>
 #include <QHBoxLayout>
-#include <QKeyEvent>
-#include <QKeySequence>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -29,44 +26,6 @@ QString stringOr(int n, const QString& fallback) {
 }
 
 } // namespace
-
-// ---------------------------------------------------------------- hot-key edit
-
-THotKeyEdit::THotKeyEdit(QWidget* parent) : QLineEdit(parent) {
-    setReadOnly(true);
-    setText(tr("None"));
-}
-
-void THotKeyEdit::SetShortCut(quint16 shortcut) {
-    m_shortcut = shortcut;
-    const auto combination = platform::shortcutToQt(shortcut);
-    setText(shortcut && combination ? QKeySequence(*combination).toString(QKeySequence::NativeText)
-                                    : tr("None"));
-}
-
-void THotKeyEdit::keyPressEvent(QKeyEvent* e) {
-    const int key = e->key();
-    if (key == Qt::Key_Tab || key == Qt::Key_Backtab) {
-        QLineEdit::keyPressEvent(e);
-        return;
-    }
-    if (key == Qt::Key_Shift || key == Qt::Key_Control || key == Qt::Key_Alt ||
-        key == Qt::Key_Meta || key == Qt::Key_unknown)
-        return;
-    Qt::KeyboardModifiers mods =
-        e->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier);
-    if ((key == Qt::Key_Backspace || key == Qt::Key_Delete) && mods == Qt::NoModifier) {
-        SetShortCut(0);
-        Q_EMIT shortCutEdited();
-        return;
-    }
-    if (mods == Qt::NoModifier || mods == Qt::ShiftModifier)
-        mods |= Qt::ControlModifier | Qt::AltModifier;
-    if (const auto value = platform::shortcutFromQt(QKeyCombination(mods, Qt::Key(key)))) {
-        SetShortCut(*value);
-        Q_EMIT shortCutEdited();
-    }
-}
 
 // ---------------------------------------------------------------- dialog
 

@@ -2,6 +2,8 @@
 // The collection properties dialog: name, comment, the collection's hot key
 // and, for the clipboard history and the trash, the size limit.
 
+#include "settings/ui/hotkeyedit.h"
+
 #include <QDialog>
 #include <QLineEdit>
 
@@ -16,26 +18,6 @@ class QTabWidget;
 namespace tessaro {
 
 class TClipGroup;
-
-// A line that shows and records one key combination. A key without modifier,
-// or with Shift alone, cannot be a hot key of its own: Ctrl+Alt is added.
-// Backspace or Delete alone clears it.
-class THotKeyEdit : public QLineEdit {
-    Q_OBJECT
-public:
-    explicit THotKeyEdit(QWidget* parent = nullptr);
-    quint16 ShortCut() const { return m_shortcut; }
-    void SetShortCut(quint16 shortcut);
-
-Q_SIGNALS:
-    void shortCutEdited();
-
-protected:
-    void keyPressEvent(QKeyEvent* e) override;
-
-private:
-    quint16 m_shortcut = 0;
-};
 
 class TfrCollProps : public QDialog {
     Q_OBJECT

@@ -38,6 +38,20 @@ QString builtInString(int n) {
             "the Preferences dialog.");
     case 25:
         return QStringLiteral("Information");
+    case 36:
+        return QStringLiteral("(no font)");
+    case 61:
+        return QStringLiteral("&Delete");
+    case 62:
+        return QStringLiteral("&Apply");
+    case 118:
+        return QStringLiteral("bold");
+    case 119:
+        return QStringLiteral("italic");
+    case 120:
+        return QStringLiteral("strike-out");
+    case 121:
+        return QStringLiteral("underline");
     default:
         return QString();
     }

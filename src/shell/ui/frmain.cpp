@@ -13,6 +13,7 @@
 #include "platform/hotkeys.h"
 #include "platform/keyinjector.h"
 #include "platform/registry.h"
+#include "platform/windowtracker.h"
 #include "settings/config.h"
 #include "settings/exregistry.h"
 #include "settings/localtimer.h"

@@ -195,6 +195,9 @@ public:
     QString LangString(int n) const;
     // Re-translates everything after the current language changed.
     void SwitchLanguage(int index);
+    // The Preferences dialog on page `page` (TfrParams::TPage); an open one
+    // comes forward on that page.
+    void ShowPreferences(int page);
 
     // Hold counter of layout work: the first hold stops repainting.
     void HoldLayout();

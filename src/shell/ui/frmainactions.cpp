@@ -8,6 +8,7 @@
 #include "localization/localizator.h"
 #include "settings/config.h"
 #include "settings/ui/inputdialog.h"
+#include "settings/ui/frparams.h"
 #include "settings/ui/messagebox.h"
 #include "shell/paste.h"
 #include "shell/ui/barpanel.h"
@@ -279,12 +280,8 @@ void TfrMain::bindActions() {
              auto* f = qobject_cast<TfrClp*>(ActionTarget(a));
              a->SetEnabled(f && f->CanCopyClipFiles());
          }},
-        {"acGNParams",
-         [this](TCSTAction*) { showNotAvailable(QStringLiteral("The Preferences dialog")); },
-         {}},
-        {"acGNShortcuts",
-         [this](TCSTAction*) { showNotAvailable(QStringLiteral("The system shortcuts page")); },
-         {}},
+        {"acGNParams", [this](TCSTAction*) { ShowPreferences(TfrParams::tpGeneral); }, {}},
+        {"acGNShortcuts", [this](TCSTAction*) { ShowPreferences(TfrParams::tpShortcuts); }, {}},
         {"acGNCustomize",
          [this](TCSTAction*) { showNotAvailable(QStringLiteral("The customization dialog")); },
          {}},

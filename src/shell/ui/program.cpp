@@ -13,6 +13,7 @@
 #include "settings/localtimer.h"
 #include "settings/reginistorage.h"
 #include "settings/ui/dialogservices.h"
+#include "settings/ui/frparams.h"
 #include "settings/ui/messagebox.h"
 #include "shell/desktopcommands.h"
 #include "shell/startup/collectioncommands.h"
@@ -237,7 +238,12 @@ int TProgram::Start() {
             deps.Config = m_config.get();
             deps.Lang = m_lang.get();
             const QList<std::function<QWidget*()>> forms{
-                [deps] { return static_cast<QWidget*>(new TfrMain(deps)); }};
+                [deps] { return static_cast<QWidget*>(new TfrMain(deps)); },
+                [] {
+                    TfrParamsDeps params;
+                    params.FormOnly = true;
+                    return static_cast<QWidget*>(new TfrParams(params));
+                }};
             return UpdateLanguageFile(path, markNew, markObsolete, forms, error);
         });
     if (commandCode >= 0) {
