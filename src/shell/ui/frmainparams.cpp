@@ -19,7 +19,7 @@ void TfrMain::ShowPreferences(int page) {
         deps.Config = d.Config;
         deps.ApplyConfig = [this](quint8 changes) { ApplyConfiguration(changes); };
         if (m_sysShortcuts) {
-            TShortcutsList* list = m_sysShortcuts.get();
+            TShortcutsList* list = m_sysShortcuts;
             deps.Shortcuts.Count = [list] { return list->Count(); };
             deps.Shortcuts.Description = [list](int row) { return list->Item(row)->Description(); };
             deps.Shortcuts.ShortCut = [list](int row) { return list->Item(row)->ShortCut(); };
