@@ -166,7 +166,9 @@ private Q_SLOTS:
         QFETCH(bool, wait);
         if (target.contains(QLatin1String("%1"))) {
             target = target.arg(m_work);
-            writeFile(target, "data");
+            // Binary bytes: a text would be text/plain, which an editor
+            // installed on the machine (vim, say) opens.
+            writeFile(target, QByteArray("\x00\x01\x02\xff\xfe", 5));
         }
         QCOMPARE(ShellOpen(target, verb, QString(), QString(), wait), -1);
     }
