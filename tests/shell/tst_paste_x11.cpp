@@ -335,13 +335,19 @@ void TestPasteX11::heldShortcutRefused() {
     QCOMPARE(storage.ReadInteger(QStringLiteral("Paste3")), 0);
     storage.CloseKey();
 
-    // tessaro-cli says so and stops.
+    // tessaro-cli says so and stops. A store of its own: the capture of the
+    // other tests still holds theirs, and a second capture there is refused first.
+    QTemporaryDir own;
+    QProcessEnvironment env = environment();
+    env.insert("XDG_DATA_HOME", own.filePath("data"));
+    env.insert("XDG_STATE_HOME", own.filePath("state"));
     QProcess cli;
-    cli.setProcessEnvironment(environment());
+    cli.setProcessEnvironment(env);
     cli.start(binary("tessaro-cli"), {"capture", "--hotkey", "Paste3=Ctrl+Alt+G"});
     QVERIFY(cli.waitForFinished(kWaitMs));
-    QCOMPARE(cli.exitCode(), 4);
-    QVERIFY(cli.readAllStandardError().contains("refused"));
+    const QByteArray err = cli.readAllStandardError();
+    QVERIFY2(cli.exitCode() == 4, err.constData());
+    QVERIFY(err.contains("refused"));
 }
 
 void TestPasteX11::changedShortcutReleasesOldKey() {
