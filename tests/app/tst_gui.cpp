@@ -122,7 +122,6 @@ private:
     TfrClp* frame() const { return m_program->get()->ClipFrame(); }
     TClipGroup* history() const { return frame() ? frame()->HistoryGroup() : nullptr; }
     bool startProgram(const QStringList& arguments = {});
-    bool bringForward();
     QPoint globalCenter(QTreeView* view, const QModelIndex& index) const;
 
     QTemporaryDir m_dir;
@@ -143,16 +142,6 @@ bool TestGui::startProgram(const QStringList& arguments) {
 
 // The window comes forward as a click on it would bring it (the window
 // manager refuses an application's own request now and then).
-bool TestGui::bringForward() {
-    if (window()->Minimized() || !window()->isVisible())
-        window()->RestoreApplication();
-    if (!QTest::qWaitForWindowExposed(window(), kGuiWaitMs))
-        return false;
-    test::xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"),
-                   QString::number(window()->winId())});
-    return QTest::qWaitFor([&] { return window()->isActiveWindow(); }, kGuiWaitMs);
-}
-
 QPoint TestGui::globalCenter(QTreeView* view, const QModelIndex& index) const {
     view->scrollTo(index);
     return view->viewport()->mapToGlobal(view->visualRect(index).center());
@@ -211,7 +200,7 @@ void TestGui::doubleClickPastesIntoProbe() {
         kGuiWaitMs));
     // The user comes to us from the probe's window and double-clicks the
     // second clip with the pointer.
-    QVERIFY(bringForward());
+    QVERIFY(m_program->bringForward());
     // The window the user came from becomes the target even when the window
     // manager restacks us only after the activation notice.
     QTRY_COMPARE_WITH_TIMEOUT(window()->PasteService().TargetWindow(), probe.window(), kGuiWaitMs);
@@ -242,7 +231,7 @@ void TestGui::doubleClickPastesIntoProbe() {
 
 void TestGui::deleteMovesToTrashAndNextGoesOnClipboard() {
     test::ModalAnswerer yes(IDYES);
-    QVERIFY(bringForward());
+    QVERIFY(m_program->bringForward());
     TClipGroup* trash = frame()->TrashGroup();
     QVERIFY(trash);
     trash->EnsureLoaded(true);
@@ -265,7 +254,7 @@ void TestGui::deleteMovesToTrashAndNextGoesOnClipboard() {
 }
 
 void TestGui::dragClipIntoCollection() {
-    QVERIFY(bringForward());
+    QVERIFY(m_program->bringForward());
     TCollectionsTree* tree = frame()->Tree();
     const QModelIndex node = tree->AddCollection(tree->CollectionsIndex());
     QVERIFY(node.isValid());
@@ -304,7 +293,7 @@ void TestGui::dragClipIntoCollection() {
 }
 
 void TestGui::renameCollection() {
-    QVERIFY(bringForward());
+    QVERIFY(m_program->bringForward());
     TCollectionsTree* tree = frame()->Tree();
     const QModelIndex node = tree->FindPath(m_collectionName);
     QVERIFY(node.isValid());
@@ -356,7 +345,7 @@ void TestGui::picturesAndFilesAndScreenshots() {
     QTRY_COMPARE_WITH_TIMEOUT(int(history()->Clip(0)->Kind), int(ctText), kGuiWaitMs);
     QCOMPARE(kinds(history()).mid(0, 3), (QList<int>{ctText, ctFiles, ctBitmap}));
 
-    QVERIFY(bringForward());
+    QVERIFY(m_program->bringForward());
     frame()->SelectClipboardHistory();
     QTRY_COMPARE_WITH_TIMEOUT(frame()->ShownGroup(), history(), kGuiWaitMs);
     frame()->SetSelectedIndex(0);
@@ -384,7 +373,7 @@ void TestGui::picturesAndFilesAndScreenshots() {
 }
 
 void TestGui::restartRestoresLayoutTreeAndClips() {
-    QVERIFY(bringForward());
+    QVERIFY(m_program->bringForward());
     // The user puts the tree above the list, gives it 45 % and maximizes the window.
     frame()->SetSplitMode(1);
     QSplitter* split = frame()->findChild<QSplitter*>();
@@ -444,7 +433,7 @@ void TestGui::exitConfirmation() {
     QFETCH(bool, closes);
     if (!window())
         QVERIFY(startProgram());
-    QVERIFY(bringForward());
+    QVERIFY(m_program->bringForward());
     test::ModalAnswerer answerer(answer);
     QCOMPARE(m_program->get()->Quit(false), closes);
     QCOMPARE(answerer.titles().size(), 1);
@@ -475,7 +464,7 @@ void TestGui::commandLineStartsMinimized() {
         QVERIFY(QTest::qWaitForWindowExposed(window(), kGuiWaitMs));
     // Started minimized by the command line only: shown, the next start shows.
     if (minimized)
-        QVERIFY(bringForward());
+        QVERIFY(m_program->bringForward());
 }
 
 void TestGui::pasteShortcutGoesToFocusedWindow_data() {
@@ -510,7 +499,7 @@ void TestGui::pasteShortcutGoesToFocusedWindow() {
     QVERIFY(b.start(QStringLiteral("probe B")));
     // The user works in A, comes to us, and goes on to B.
     QVERIFY(activate(a.window()));
-    QVERIFY(bringForward());
+    QVERIFY(m_program->bringForward());
     QTRY_COMPARE_WITH_TIMEOUT(window()->PasteService().TargetWindow(), a.window(), kGuiWaitMs);
     if (minimized) {
         window()->MinimizeApplication();

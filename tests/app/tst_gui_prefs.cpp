@@ -6,8 +6,8 @@
 // Cancel). The test functions run in order and share one program.
 
 #include "../platform/tst_keys_probe.h"
-#include "tst_inprocess.h"
 #include "tst_gui_support.h"
+#include "tst_inprocess.h"
 
 #include "clips/clip.h"
 #include "clips/collectionstree.h"
@@ -80,7 +80,6 @@ private:
     TfrClp* frame() const { return m_program->get()->ClipFrame(); }
     TClipGroup* history() const { return frame() ? frame()->HistoryGroup() : nullptr; }
     TConfig* config() const { return m_program->get()->Config(); }
-    bool bringForward();
     // Runs the main window's command and waits for the dialog it opens.
     TfrParams* open(const char* action);
     bool closeDialog(TfrParams* dialog, QPushButton* button);
@@ -90,18 +89,8 @@ private:
     platform::X11KeyInjector m_keys;
 };
 
-bool TestGuiPrefs::bringForward() {
-    if (window()->Minimized() || !window()->isVisible())
-        window()->RestoreApplication();
-    if (!QTest::qWaitForWindowExposed(window(), kGuiWaitMs))
-        return false;
-    test::xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"),
-                   QString::number(window()->winId())});
-    return QTest::qWaitFor([&] { return window()->isActiveWindow(); }, kGuiWaitMs);
-}
-
 TfrParams* TestGuiPrefs::open(const char* action) {
-    if (!bringForward())
+    if (!m_program->bringForward())
         return nullptr;
     TCSTAction* a = window()->Action(QLatin1String(action));
     if (!a)
@@ -156,7 +145,7 @@ void TestGuiPrefs::commandsOpenTheirPage() {
     QFETCH(int, page);
     if (action == QLatin1String("acGNProp")) {
         // Properties of the collections tree's root are the program's.
-        QVERIFY(bringForward());
+        QVERIFY(m_program->bringForward());
         QTreeView* tree = frame()->TreeView();
         tree->setCurrentIndex(frame()->Tree()->index(0, 0));
         tree->setFocus();
@@ -254,7 +243,7 @@ void TestGuiPrefs::pasteLastShortcutPastesIntoProbe() {
                                kGuiWaitMs);
     };
     QVERIFY(toProbe());
-    QVERIFY(bringForward());
+    QVERIFY(m_program->bringForward());
     QTRY_COMPARE_WITH_TIMEOUT(window()->PasteService().TargetWindow(), probe.window(), kGuiWaitMs);
     QVERIFY(toProbe());
     QVERIFY(test::xdotool({QStringLiteral("key"), QStringLiteral("ctrl+alt+v")}));

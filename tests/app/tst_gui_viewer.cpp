@@ -150,7 +150,6 @@ private:
     TfrClp* frame() const { return m_program->get()->ClipFrame(); }
     TClipGroup* history() const { return frame() ? frame()->HistoryGroup() : nullptr; }
     TfrViewer* viewer() const { return window()->ViewerFrame(); }
-    bool bringForward();
     int rowOf(TClip* clip) const;
     // Selects the clip in the list with the pointer and presses `keys` there.
     bool selectAndPress(TClip* clip, const QString& keys);
@@ -164,16 +163,6 @@ private:
     QTcpServer m_server;
 };
 
-bool TestGuiViewer::bringForward() {
-    if (window()->Minimized() || !window()->isVisible())
-        window()->RestoreApplication();
-    if (!QTest::qWaitForWindowExposed(window(), kGuiWaitMs))
-        return false;
-    test::xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"),
-                   QString::number(window()->winId())});
-    return QTest::qWaitFor([&] { return window()->isActiveWindow(); }, kGuiWaitMs);
-}
-
 int TestGuiViewer::rowOf(TClip* clip) const {
     for (int i = 0; i < history()->Count(); ++i)
         if (history()->Clip(i) == clip)
@@ -182,7 +171,7 @@ int TestGuiViewer::rowOf(TClip* clip) const {
 }
 
 bool TestGuiViewer::selectAndPress(TClip* clip, const QString& keys) {
-    if (!bringForward())
+    if (!m_program->bringForward())
         return false;
     QTreeView* list = frame()->ListView();
     const QModelIndex index = list->model()->index(rowOf(clip), 0);

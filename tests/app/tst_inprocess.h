@@ -5,6 +5,7 @@
 #include "tst_gui_support.h"
 
 #include "platform/x11/x11desktop.h"
+#include "shell/ui/frmain.h"
 #include "shell/ui/program.h"
 
 namespace tessaro::test {
@@ -42,6 +43,18 @@ public:
     }
 
     TProgram* get() const { return m_program.get(); }
+    // Shows the main window and waits until the window manager has made it
+    // the active one, as a user's click would.
+    bool bringForward() const {
+        TfrMain* window = m_program->MainWindow();
+        if (window->Minimized() || !window->isVisible())
+            window->RestoreApplication();
+        if (!QTest::qWaitForWindowExposed(window, kGuiWaitMs))
+            return false;
+        xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"),
+                 QString::number(window->winId())});
+        return QTest::qWaitFor([&] { return window->isActiveWindow(); }, kGuiWaitMs);
+    }
     const QStringList& messages() const { return m_messages; }
     const ProgramFolders& folders() const { return m_folders; }
 
