@@ -18,6 +18,7 @@
 #include "platform/x11/x11keyinjector.h"
 #include "settings/config.h"
 #include "settings/ui/colorselect.h"
+#include "settings/ui/fontdialog.h"
 #include "settings/ui/frparams.h"
 #include "settings/ui/hotkeyedit.h"
 #include "shell/paste.h"
@@ -331,13 +332,13 @@ void TestGuiPrefs::fontChangeRedrawsTheList() {
     auto* poll = new QTimer(dialog);
     poll->setInterval(20);
     connect(poll, &QTimer::timeout, poll, [poll] {
-        auto* fd = qobject_cast<QFontDialog*>(QApplication::activeModalWidget());
+        auto* fd = qobject_cast<TFontDialog*>(QApplication::activeModalWidget());
         if (!fd || !fd->isVisible())
             return;
         poll->stop();
         QFont f(QStringLiteral("DejaVu Serif"));
         f.setPointSize(26);
-        fd->setCurrentFont(f);
+        fd->fdFont->setCurrentFont(f);
         fd->accept();
     });
     poll->start();

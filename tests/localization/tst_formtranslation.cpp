@@ -125,6 +125,7 @@ private Q_SLOTS:
     void brokenReferenceStops();
     void translateAndSwitchBack();
     void updateNewFile();
+    void updateSkipsResolvedReferences();
     void updateOtherLanguageKeepsTranslations();
     void updateEnglishMarksChanges();
     void updateMarksObsolete();
@@ -236,6 +237,24 @@ void TestFormTranslation::updateNewFile() {
         QVERIFY2(!key.startsWith("*btOk") && !key.startsWith("*lbYesNo") &&
                      !key.startsWith("*btCancel"),
                  qPrintable(key));
+}
+
+// A form whose numbered caption already shows its string still counts as the
+// number: its section never gets the text of whatever language is in use.
+void TestFormTranslation::updateSkipsResolvedReferences() {
+    makeLocalizator(QString(), kGermanSection);
+    QString shown;
+    QVERIFY(UpdateLanguageFile(path("New.NVLanguage"), true, false, {[&] {
+                                   auto* f = new TfrSample;
+                                   ReplaceStringRefs(f);
+                                   shown = f->btCancel->text();
+                                   return f;
+                               }}));
+    QCOMPARE(shown, QStringLiteral("Cancel"));
+    const auto section = sectionOf(path("New.NVLanguage"), "TfrSample");
+    QVERIFY(section.contains("*lbName.Caption"));
+    for (const QString& key : section.keys())
+        QVERIFY2(!key.contains("btCancel"), qPrintable(key));
 }
 
 void TestFormTranslation::updateOtherLanguageKeepsTranslations() {

@@ -3,10 +3,13 @@
 // Make-up page's immediate changes and Cancel, the highlight rules, refused
 // system-wide shortcuts and the names the accessibility bus reads.
 
+#include "localization/ui/formtranslation.h"
 #include "platform/registry.h"
 #include "settings/config.h"
+#include "settings/exinifile.h"
 #include "settings/ui/colorselect.h"
 #include "settings/ui/dialogservices.h"
+#include "settings/ui/fontdialog.h"
 #include "settings/ui/frparams.h"
 #include "settings/ui/hotkeyedit.h"
 
@@ -300,28 +303,69 @@ private Q_SLOTS:
         QCOMPARE(TfrParams::FontDescription(font, DialogString), text);
     }
 
+    // The element's font and its colour come from the one dialog, as both
+    // belong to the font the element is drawn in.
     void fontDialogChangesTheElement() {
         Fixture fx;
         auto dialog = fx.open();
         dialog->ShowPage(TfrParams::tpMakeUp);
         dialog->lbxElements->setCurrentRow(ieTreeNorm);
-        onNextModal([](QWidget* modal) {
-            auto* fd = qobject_cast<QFontDialog*>(modal);
+        const quint32 colorBefore = fx.config->Elements[ieTreeNorm].Font->Color;
+        onNextModal([colorBefore](QWidget* modal) {
+            auto* fd = qobject_cast<TFontDialog*>(modal);
             QVERIFY(fd);
+            QCOMPARE(fd->SelectedColor(), colorBefore);
             QFont f(QStringLiteral("DejaVu Serif"));
             f.setPointSize(17);
             f.setItalic(true);
-            fd->setCurrentFont(f);
-            fd->accept();
+            fd->fdFont->setCurrentFont(f);
+            fd->cbColor->setCurrentIndex(fd->cbColor->findText(QStringLiteral("Red")));
+            QTest::mouseClick(fd->btOk, Qt::LeftButton);
         });
         dialog->btFont->click();
         const TFontData& font = *fx.config->Elements[ieTreeNorm].Font;
         QCOMPARE(font.Size, 17);
         QCOMPARE(int(font.Style), 2);
+        QCOMPARE(font.Color, kRed);
         QCOMPARE(dialog->lbSample->font().pointSize(), 17);
         QVERIFY(
             dialog->lbFontName->text().startsWith(font.Name + QStringLiteral(", 17 pt,  italic,")));
+        QVERIFY(dialog->lbFontName->text().endsWith(QStringLiteral(" Red")));
         QCOMPARE(fx.applied, QList<quint8>{quint8(pcInterfaceElements)});
+    }
+
+    // A colour outside the grid (a system colour here) survives the dialog
+    // untouched, and Cancel changes nothing at all.
+    void fontDialogKeepsWhatItWasNotAsked_data() {
+        QTest::addColumn<bool>("accept");
+        QTest::newRow("ok") << true;
+        QTest::newRow("cancel") << false;
+    }
+    void fontDialogKeepsWhatItWasNotAsked() {
+        QFETCH(bool, accept);
+        Fixture fx;
+        TFontData& font = *fx.config->Elements[ieTreeNorm].Font;
+        font.Color = 0x80000008; // WindowText
+        const TFontData before = font;
+        auto dialog = fx.open();
+        dialog->ShowPage(TfrParams::tpMakeUp);
+        dialog->lbxElements->setCurrentRow(ieTreeNorm);
+        onNextModal([accept](QWidget* modal) {
+            auto* fd = qobject_cast<TFontDialog*>(modal);
+            QVERIFY(fd);
+            QCOMPARE(fd->cbColor->currentText(), QStringLiteral("WindowText"));
+            if (!accept) {
+                fd->cbColor->setCurrentIndex(fd->cbColor->findText(QStringLiteral("Lime")));
+                QFont f(QStringLiteral("DejaVu Serif"));
+                f.setPointSize(23);
+                fd->fdFont->setCurrentFont(f);
+            }
+            QTest::mouseClick(accept ? fd->btOk : fd->btCancel, Qt::LeftButton);
+        });
+        dialog->btFont->click();
+        QCOMPARE(font.Color, before.Color);
+        QCOMPARE(font.Size, before.Size);
+        QVERIFY(dialog->lbFontName->text().endsWith(QStringLiteral(" WindowText")));
     }
 
     void ruleText_data() {
@@ -448,6 +492,42 @@ private Q_SLOTS:
 
     // What a screen reader reads: every control that takes focus or a click
     // has a name, on every page.
+    // The language-file update run over a copy of each shipped file finds
+    // nothing new, changed or obsolete in the dialogs' sections: every text they
+    // show is translated, and the English file says what the forms say.
+    void shippedLanguagesCoverTheDialogs_data() {
+        QTest::addColumn<QString>("file");
+        QTest::newRow("English") << "English.NVLanguage";
+        QTest::newRow("Deutsch") << "Deutsch.NVLanguage";
+    }
+    void shippedLanguagesCoverTheDialogs() {
+        QFETCH(QString, file);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(file);
+        QVERIFY(QFile::copy(QStringLiteral(TESSARO_SOURCE_DIR "/resources/LANG/") + file, path));
+        const QList<std::function<QWidget*()>> forms{
+            [] {
+                TfrParamsDeps deps;
+                deps.FormOnly = true;
+                return static_cast<QWidget*>(new TfrParams(deps));
+            },
+            [] { return static_cast<QWidget*>(new TFontDialog(QFont(), 0, nullptr, true)); }};
+        QString error;
+        QVERIFY2(UpdateLanguageFile(path, true, true, forms, &error), qPrintable(error));
+        const TExIniFile ini(path);
+        QStringList marked; // every mark at once: a file is mended in one go
+        for (const QString section : {"TfrParams", "TFontDialog"}) {
+            QVERIFY2(ini.SectionExists(section), qPrintable(section));
+            QStringList keys;
+            ini.ReadValueNames(section, keys);
+            for (const QString& key : keys)
+                if (key.startsWith(QLatin1Char('*')) || key.startsWith(QLatin1Char('-')))
+                    marked << section + QLatin1Char('/') + key + QLatin1Char('=') +
+                                  ini.ReadString(section, key);
+        }
+        QVERIFY2(marked.isEmpty(), qPrintable(marked.join(QLatin1Char('\n'))));
+    }
+
     void everyControlHasAName() {
         Fixture fx;
         auto dialog = fx.open();

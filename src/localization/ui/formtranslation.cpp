@@ -178,8 +178,14 @@ QList<Entry> entriesOf(QWidget* form) {
                 continue;
             QString text;
             std::function<void(const QString&)> set;
-            if (captionOf(o, &text, &set))
+            if (captionOf(o, &text, &set)) {
+                // A caption that stands for a numbered string is that number,
+                // not its text in the language now in use: the update never
+                // writes such a caption into a form's section.
+                if (const QVariant n = o->property(kStringRef); n.isValid())
+                    text = QLatin1Char('%') + QString::number(n.toInt());
                 out.append({caption, text, set, Rule::Other});
+            }
             out.append(
                 {hint, w->toolTip(), [w](const QString& v) { w->setToolTip(v); }, Rule::Other});
         }

@@ -4,6 +4,7 @@
 #include "localization/localizator.h"
 #endif
 
+#include <QAbstractButton>
 #include <QPointer>
 #include <QRegularExpression>
 #include <QWidget>
@@ -106,6 +107,12 @@ QWidget* ApplicationWindow() {
 
 void SetFormTranslator(std::function<void(QWidget*)> translate) {
     translator() = std::move(translate);
+}
+
+void ResolveStringRef(QAbstractButton* button) {
+    const QString text = button->text();
+    if (text.startsWith(QLatin1Char('%')))
+        button->setText(DialogString(text.mid(1).toInt()));
 }
 
 void TranslateDialogForm(QWidget* form) {

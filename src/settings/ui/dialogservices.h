@@ -9,6 +9,7 @@
 
 #include <functional>
 
+class QAbstractButton;
 class QWidget;
 
 namespace tessaro {
@@ -34,5 +35,10 @@ QWidget* ApplicationWindow();
 // Applied to every dialog form when it is created (the language file's texts).
 void SetFormTranslator(std::function<void(QWidget*)> translate);
 void TranslateDialogForm(QWidget* form);
+// A button whose caption is still a language string number ("%21") after the
+// translation, as in a form made without a translator, shows that string.
+// Forms made for the language-file update skip this: the number is what keeps
+// the caption out of the form's section.
+void ResolveStringRef(QAbstractButton* button);
 
 } // namespace tessaro

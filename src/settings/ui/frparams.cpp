@@ -91,13 +91,6 @@ template <typename F> void forEachValueItem(QTreeWidget* tree, F f) {
             f(*it);
 }
 
-// A caption given as a language string number, for a form without a translator.
-void resolveStringRef(QAbstractButton* button) {
-    const QString text = button->text();
-    if (text.startsWith(QLatin1Char('%')))
-        button->setText(DialogString(text.mid(1).toInt()));
-}
-
 } // namespace
 
 TfrParams::TfrParams(const TfrParamsDeps& deps, QWidget* parent) : QDialog(parent), d(deps) {
@@ -126,11 +119,13 @@ TfrParams::TfrParams(const TfrParamsDeps& deps, QWidget* parent) : QDialog(paren
 
     TranslateDialogForm(this);
     nameControls();
+    if (d.FormOnly)
+        return;
     for (QAbstractButton* b :
          {static_cast<QAbstractButton*>(btCancel), static_cast<QAbstractButton*>(btApply),
           static_cast<QAbstractButton*>(btRuleDelete)})
-        resolveStringRef(b);
-    if (d.FormOnly || !d.Config)
+        ResolveStringRef(b);
+    if (!d.Config)
         return;
     for (int i = 0; i < d.Config->Elements.Count(); ++i)
         m_elementCopies.push_back(d.Config->Elements[i]);

@@ -2,12 +2,12 @@
 // Files Highlight and Windows Shortcuts.
 #include "settings/ui/colorselect.h"
 #include "settings/ui/dialogservices.h"
+#include "settings/ui/fontdialog.h"
 #include "settings/ui/frparams.h"
 #include "settings/ui/hotkeyedit.h"
 
 #include <QAccessible>
 #include <QCheckBox>
-#include <QFontDialog>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -213,12 +213,12 @@ void TfrParams::chooseFont() {
     TInterfaceElement& e = d.Config->Elements[row];
     if (!e.Font)
         return;
-    QFontDialog dialog(FontFromData(*e.Font), this);
-    dialog.setObjectName(QStringLiteral("dlgFont"));
+    TFontDialog dialog(FontFromData(*e.Font), e.Font->Color, this);
     if (dialog.exec() != QDialog::Accepted)
         return;
-    const QFont chosen = dialog.selectedFont();
+    const QFont chosen = dialog.SelectedFont();
     TFontData& data = *e.Font;
+    data.Color = dialog.SelectedColor();
     data.Name = chosen.family();
     if (chosen.pointSize() > 0)
         data.Size = chosen.pointSize();

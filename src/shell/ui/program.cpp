@@ -13,6 +13,7 @@
 #include "settings/localtimer.h"
 #include "settings/reginistorage.h"
 #include "settings/ui/dialogservices.h"
+#include "settings/ui/fontdialog.h"
 #include "settings/ui/frparams.h"
 #include "settings/ui/messagebox.h"
 #include "shell/desktopcommands.h"
@@ -243,7 +244,8 @@ int TProgram::Start() {
                     TfrParamsDeps params;
                     params.FormOnly = true;
                     return static_cast<QWidget*>(new TfrParams(params));
-                }};
+                },
+                [] { return static_cast<QWidget*>(new TFontDialog(QFont(), 0, nullptr, true)); }};
             return UpdateLanguageFile(path, markNew, markObsolete, forms, error);
         });
     if (commandCode >= 0) {
