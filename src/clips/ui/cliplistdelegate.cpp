@@ -6,6 +6,7 @@
 #include "settings/interfaceelements.h"
 #include "settings/tracemark.h"
 
+#include <QFileInfo>
 #include <QImage>
 #include <QPainter>
 
@@ -104,9 +105,26 @@ int TClipListModel::rowCount(const QModelIndex& parent) const {
     return parent.isValid() ? 0 : int(m_rows.size());
 }
 
-QVariant TClipListModel::data(const QModelIndex&, int) const {
-    // Rows carry no text of their own: the delegate draws the clip.
-    return {};
+QVariant TClipListModel::data(const QModelIndex& index, int role) const {
+    // Rows carry no text to show: the delegate draws the clip. A screen reader
+    // reads the clip by what its thumbnail says.
+    if (role != Qt::AccessibleTextRole)
+        return {};
+    const TClip* clip = ClipAt(index.row());
+    return clip ? AccessibleClipText(*clip) : QVariant();
+}
+
+QString TClipListModel::AccessibleClipText(const TClip& clip) const {
+    constexpr int kMaxSpoken = 200; // the start says which clip it is
+    if (const auto* text = dynamic_cast<const TTextClip*>(&clip))
+        return QString::fromUtf8(text->ThumbText).simplified().left(kMaxSpoken);
+    if (const auto* files = dynamic_cast<const TFilesClip*>(&clip)) {
+        QStringList names;
+        for (const QString& path : files->Files)
+            names << QFileInfo(path).fileName();
+        return names.join(QStringLiteral(", ")).left(kMaxSpoken);
+    }
+    return clip.Kind == ctMetafile ? MetafileName : PictureName;
 }
 
 Qt::ItemFlags TClipListModel::flags(const QModelIndex& index) const {

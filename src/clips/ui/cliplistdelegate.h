@@ -40,6 +40,12 @@ public:
     // the latency measurement; cleared by the delegate.
     const TClip* PendingCapture = nullptr;
 
+    // What the accessibility bus reads for a row: the thumbnail's text, the
+    // files' names, or the word for a picture, in the user's language.
+    QString AccessibleClipText(const TClip& clip) const;
+    QString PictureName = QStringLiteral("Picture");
+    QString MetafileName = QStringLiteral("Metafile");
+
     int rowCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
     Qt::ItemFlags flags(const QModelIndex& index) const override;

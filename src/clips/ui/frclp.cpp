@@ -87,6 +87,7 @@ void TfrClp::buildUi() {
     m_qbShowTree->setAutoRaise(true);
     m_qbShowTree->setText(QStringLiteral("\u00d7"));
     m_qbShowTree->setToolTip(tr("Hide collections tree"));
+    m_qbShowTree->setAccessibleName(m_qbShowTree->toolTip());
     header->addWidget(m_treeLabel, 1);
     header->addWidget(m_qbShowTree);
     leftLayout->addLayout(header);
@@ -95,6 +96,7 @@ void TfrClp::buildUi() {
     m_tv->setItemDelegate(new TTreeIconDelegate(m_tv));
     m_tv->setModel(m_tree.get());
     m_treeLabel->setBuddy(m_tv);
+    m_tv->setAccessibleName(m_treeLabel->text().remove(QLatin1Char('&')));
     leftLayout->addWidget(m_tv, 1);
 
     m_pnRight = new QWidget;
@@ -314,6 +316,8 @@ void TfrClp::ShowCollection(TClipGroup* collection) {
     if (!collection->Loaded())
         collection->EnsureLoaded(false); // rows arrive with the change reports
     m_model->SetGroup(collection);
+    // A screen reader names the list after the collection it shows.
+    m_lst->setAccessibleName(collection->Name);
     UpdateClipStatus();
     SetFrameCaption(captionFor(collection));
 }

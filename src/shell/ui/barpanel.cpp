@@ -41,6 +41,8 @@ TBarPanel::TBarPanel(QWidget* parent) : QFrame(parent) {
         } else {
             // The picture sits at the bottom and answers with the About box.
             b->setIconSize(QSize(48, 48));
+            b->setToolTip(QStringLiteral("About Tessaro"));
+            b->setAccessibleName(b->toolTip());
             lay->addStretch(1);
             lay->addWidget(b, 0, Qt::AlignHCenter);
         }

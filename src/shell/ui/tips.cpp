@@ -43,6 +43,7 @@ TTipsPanel::TTipsPanel(TConfig& config, const TLocalizator* localizator, QWidget
     m_close->setIcon(style()->standardIcon(QStyle::SP_TitleBarCloseButton));
     m_close->setToolTip(QStringLiteral("Close Tip of the day window"));
     m_close->setStatusTip(m_close->toolTip());
+    m_close->setAccessibleName(m_close->toolTip());
     connect(m_close, &QToolButton::clicked, this, &TTipsPanel::closePanel);
 
     m_tip = new QLabel(this);

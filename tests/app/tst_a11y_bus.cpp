@@ -1,0 +1,241 @@
+// The real `tessaro` read and operated through the accessibility bus, the way
+// a screen reader does: a private D-Bus session with the AT-SPI registry, and
+// a pyatspi probe that walks the program's accessible tree, opens its menus
+// and presses its buttons.
+
+#include "tst_gui_support.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSet>
+
+using namespace tessaro;
+
+namespace {
+
+const QString kProbe = QStringLiteral(TESSARO_TEST_SOURCE_DIR "/a11y_probe.py");
+
+// Roles a user operates: each one that shows must say what it is.
+const QSet<QString> kOperable{"push button", "toggle button", "check box", "radio button",
+                              "menu item",   "page tab",      "combo box", "spin button",
+                              "tree",        "tree table",    "table",     "list",
+                              "entry",       "slider",        "text"};
+
+} // namespace
+
+class TestA11yBus : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase();
+    void cleanupTestCase();
+    void listsAndTreeReadByName();
+    void everyShownControlIsNamed();
+    void menusReadByCaption();
+    void controlsOperable();
+
+private:
+    QJsonObject probe(const QStringList& args, bool* ok = nullptr) const;
+    QJsonArray tree() const { return probe({QStringLiteral("tree")}).value("nodes").toArray(); }
+    // The names of the showing nodes of `role` in the subtree of the first
+    // node of `containerRole` named `container`.
+    QStringList namesUnder(const QJsonArray& nodes, const QString& containerRole,
+                           const QString& container, const QString& role) const;
+
+    QTemporaryDir m_dir;
+    std::unique_ptr<test::ProgramFolders> m_home;
+    QProcessEnvironment m_env;
+    QProcess m_bus;
+    QProcess m_tessaro;
+};
+
+QJsonObject TestA11yBus::probe(const QStringList& args, bool* ok) const {
+    QProcess p;
+    p.setProcessEnvironment(m_env);
+    // The distribution's interpreter: pyatspi is a Debian package.
+    p.start(QStringLiteral("/usr/bin/python3"), QStringList{kProbe} + args);
+    const bool done = p.waitForFinished(kGuiWaitMs);
+    if (ok)
+        *ok = done && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+    const QByteArray err = p.readAllStandardError();
+    if (!err.isEmpty())
+        qWarning().noquote() << "probe:" << err;
+    return QJsonDocument::fromJson(p.readAllStandardOutput()).object();
+}
+
+QStringList TestA11yBus::namesUnder(const QJsonArray& nodes, const QString& containerRole,
+                                    const QString& container, const QString& role) const {
+    QStringList out;
+    int depth = -1;
+    for (const QJsonValue& v : nodes) {
+        const QJsonObject n = v.toObject();
+        const int d = n.value("depth").toInt();
+        if (depth >= 0 && d <= depth)
+            break;
+        if (depth < 0) {
+            if (n.value("role").toString() == containerRole &&
+                n.value("name").toString() == container)
+                depth = d;
+            continue;
+        }
+        if (n.value("role").toString() == role &&
+            n.value("states").toArray().contains(QStringLiteral("showing")))
+            out << n.value("name").toString();
+    }
+    return out;
+}
+
+void TestA11yBus::initTestCase() {
+    QVERIFY(m_dir.isValid());
+    QProcess check;
+    check.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), "import pyatspi"});
+    QVERIFY2(check.waitForFinished(kGuiWaitMs) && check.exitCode() == 0,
+             "python3-pyatspi is needed (scripts/install-deps installs it)");
+
+    // A bus of our own: the AT-SPI bus launcher starts on it when asked for.
+    m_bus.start(QStringLiteral("dbus-daemon"),
+                {QStringLiteral("--session"), QStringLiteral("--nofork"),
+                 QStringLiteral("--print-address=1")});
+    QVERIFY2(m_bus.waitForStarted(kGuiWaitMs), "dbus-daemon does not start");
+    QVERIFY(QTest::qWaitFor([&] { return m_bus.canReadLine(); }, kGuiWaitMs));
+    const QString address = QString::fromUtf8(m_bus.readLine()).trimmed();
+    QVERIFY(!address.isEmpty());
+
+    m_home = std::make_unique<test::ProgramFolders>(m_dir.filePath(QStringLiteral("home")));
+    m_env = m_home->environment();
+    m_env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), address);
+    m_env.insert(QStringLiteral("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"), QStringLiteral("1"));
+    m_env.insert(QStringLiteral("QT_ACCESSIBILITY"), QStringLiteral("1"));
+
+    QVERIFY(test::foreignCopy("first a11y clip"));
+    m_tessaro.setProcessEnvironment(m_env);
+    m_tessaro.start(QStringLiteral(TESSARO_BIN_DIR "/tessaro"), {});
+    QVERIFY(m_tessaro.waitForStarted(kGuiWaitMs));
+    // On the bus, with its window and the first clip listed.
+    QVERIFY(QTest::qWaitFor(
+        [&] {
+            return namesUnder(tree(), QStringLiteral("tree"), QStringLiteral("Clipboard"),
+                              QStringLiteral("table cell"))
+                .contains(QStringLiteral("first a11y clip"));
+        },
+        kGuiWaitMs));
+    QVERIFY(test::foreignCopy("second a11y clip\nwith a second line"));
+}
+
+void TestA11yBus::cleanupTestCase() {
+    if (m_tessaro.state() != QProcess::NotRunning) {
+        m_tessaro.terminate();
+        if (!m_tessaro.waitForFinished(kGuiWaitMs))
+            m_tessaro.kill();
+        if (QTest::currentTestFailed())
+            qWarning().noquote() << "tessaro said:" << m_tessaro.readAllStandardError();
+    }
+    if (m_bus.state() != QProcess::NotRunning) {
+        m_bus.terminate();
+        m_bus.waitForFinished(kGuiWaitMs);
+    }
+}
+
+// The clip list is named after the collection it shows and reads each clip by
+// its thumbnail text; the collections tree reads each collection by name.
+void TestA11yBus::listsAndTreeReadByName() {
+    QStringList clips;
+    QVERIFY2(QTest::qWaitFor(
+                 [&] {
+                     clips = namesUnder(tree(), QStringLiteral("tree"), QStringLiteral("Clipboard"),
+                                        QStringLiteral("table cell"));
+                     return clips.size() >= 2;
+                 },
+                 kGuiWaitMs),
+             qPrintable(clips.join(" | ")));
+    QCOMPARE(clips.mid(0, 2), (QStringList{QStringLiteral("second a11y clip with a second line"),
+                                           QStringLiteral("first a11y clip")}));
+
+    const QStringList collections =
+        namesUnder(tree(), QStringLiteral("tree"), QStringLiteral("Clips collections"),
+                   QStringLiteral("table cell"));
+    for (const char* name : {"Clipboard", "Collections", "Trash"})
+        QVERIFY2(collections.contains(QLatin1String(name)), qPrintable(collections.join(" | ")));
+}
+
+void TestA11yBus::everyShownControlIsNamed() {
+    QStringList nameless;
+    for (const QJsonValue& v : tree()) {
+        const QJsonObject n = v.toObject();
+        const QString role = n.value("role").toString();
+        if (kOperable.contains(role) &&
+            n.value("states").toArray().contains(QStringLiteral("showing")) &&
+            n.value("name").toString().trimmed().isEmpty())
+            nameless << role + QStringLiteral(" at depth ") +
+                            QString::number(n.value("depth").toInt());
+    }
+    QVERIFY2(nameless.isEmpty(), qPrintable(nameless.join(QLatin1Char('\n'))));
+}
+
+void TestA11yBus::menusReadByCaption() {
+    QStringList menus;
+    bool inBar = false;
+    for (const QJsonValue& v : tree()) {
+        const QJsonObject n = v.toObject();
+        if (n.value("role").toString() == QLatin1String("menu bar")) {
+            inBar = true;
+            continue;
+        }
+        if (inBar && n.value("role").toString() == QLatin1String("menu item") &&
+            n.value("depth").toInt() == 3)
+            menus << n.value("name").toString();
+    }
+    QVERIFY2(menus.size() >= 4, qPrintable(menus.join(" | ")));
+    QStringList all;
+    for (const QString& menu : menus) {
+        bool ok = false;
+        const QJsonObject answer = probe({QStringLiteral("menu"), menu}, &ok);
+        const QJsonArray items = answer.value("items").toArray();
+        QVERIFY2(ok && !items.isEmpty(), QJsonDocument(answer).toJson().constData());
+        for (const QJsonValue& v : items) {
+            const QJsonObject item = v.toObject();
+            if (item.value("role").toString() == QLatin1String("separator"))
+                continue;
+            const QString caption = item.value("name").toString().section(QLatin1Char('\t'), 0, 0);
+            QVERIFY2(!caption.trimmed().isEmpty() && caption != QLatin1String("<empty>"),
+                     qPrintable(menu));
+            all << caption;
+        }
+    }
+    for (const char* caption : {"About ...", "Preferences ..."})
+        QVERIFY2(all.contains(QLatin1String(caption)), qPrintable(all.join(" | ")));
+}
+
+// A screen reader's user runs a menu command and presses a button: the files
+// browser opens from the View menu, and the collections tree's close button
+// hides the tree.
+void TestA11yBus::controlsOperable() {
+    const auto showing = [this](const QString& role, const QString& name) {
+        for (const QJsonValue& v : tree()) {
+            const QJsonObject n = v.toObject();
+            if (n.value("role").toString() == role && n.value("name").toString() == name &&
+                n.value("states").toArray().contains(QStringLiteral("showing")))
+                return true;
+        }
+        return false;
+    };
+    bool ok = false;
+    probe(
+        {QStringLiteral("choose"), QStringLiteral("View"), QStringLiteral("Display Files Browser")},
+        &ok);
+    QVERIFY(ok);
+    QVERIFY(QTest::qWaitFor(
+        [&] { return showing(QStringLiteral("label"), QStringLiteral("Folders")); }, kGuiWaitMs));
+
+    const QString collections = QStringLiteral("Clips collections");
+    QVERIFY(showing(QStringLiteral("tree"), collections));
+    probe({QStringLiteral("press"), QStringLiteral("push button"),
+           QStringLiteral("Hide collections tree")},
+          &ok);
+    QVERIFY(ok);
+    QVERIFY(
+        QTest::qWaitFor([&] { return !showing(QStringLiteral("tree"), collections); }, kGuiWaitMs));
+}
+
+TESSARO_GUI_TEST_MAIN(TestA11yBus)
+#include "tst_a11y_bus.moc"
