@@ -36,6 +36,7 @@ enum class Kw : quint16 {
     Red,
     Green,
     Blue,
+    StyleRef, // cs, ds, ts: a style applied by number
     // text
     Par,
     Line,

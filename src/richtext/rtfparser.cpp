@@ -328,14 +328,10 @@ void RtfParser::handleWord(const char* name, int len, bool hasParam, int param) 
             setDest(Dest::Skip);
         return;
     }
+    // \* makes a group skippable only for a reader that does not know the
+    // word after it: a known word is read as usual. Code highlighters write
+    // every token as {\*\csN ...{text}}, and skipping those loses the text.
     const Kw kw = it->second.kw;
-    // Under \* only destinations this reader knows are read; formatting words
-    // there would mean an unknown destination.
-    if (star && kw != Kw::FldInst && kw != Kw::FldRslt && kw != Kw::ShpInst &&
-        kw != Kw::ShapeValue && kw != Kw::TextDest && kw != Kw::SkipDest && kw != Kw::Pict) {
-        setDest(Dest::Skip);
-        return;
-    }
     const bool text = m_group.dest == Dest::Text;
     const bool on = !hasParam || param != 0;
     RtfCharState& chr = m_group.chr;
@@ -399,6 +395,7 @@ void RtfParser::handleWord(const char* name, int len, bool hasParam, int param) 
         return;
     case Kw::Rtf:
     case Kw::Ansi:
+    case Kw::StyleRef: // producers write a style's formatting out beside it
         return;
     case Kw::Mac:
         m_docCodePage = 10000;

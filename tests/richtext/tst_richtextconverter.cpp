@@ -1,6 +1,6 @@
 // Snippets for the syntax corners, the editing operations and the writer.
-#include "support/fixtures.h"
 #include "richtext/richtextconverter.h"
+#include "support/fixtures.h"
 
 #include <QDir>
 #include <QFile>
@@ -16,9 +16,7 @@ using tessaro::RichTextConverter;
 class TestRichTextConverter : public QObject {
     Q_OBJECT
 private Q_SLOTS:
-    void initTestCase() {
-        TESSARO_REQUIRE_FIXTURES("rtf");
-    }
+    void initTestCase() { TESSARO_REQUIRE_FIXTURES("rtf"); }
     void snippets_data();
     void snippets();
     void replaceKeepsFormat();
@@ -75,8 +73,14 @@ void TestRichTextConverter::snippets_data() {
         << 1;
     QTest::newRow("unknown starred destination")
         << QByteArray("{\\rtf1 a{\\*\\unknown {x}y}b}") << "ab" << 1;
-    QTest::newRow("known word under star is still skipped")
-        << QByteArray("{\\rtf1 a{\\*\\b x}b}") << "ab" << 1;
+    QTest::newRow("known word under star is read")
+        << QByteArray("{\\rtf1 a{\\*\\b x}b}") << "axb" << 1;
+    // How code highlighters mark each token with a character style.
+    QTest::newRow("highlighter tokens under star")
+        << QByteArray("{\\rtf1\\ansi{\\fonttbl{\\f0 Courier;}}{\\stylesheet{\\*\\cs1 "
+                      "\\b Keyword;}{\\*\\cs2 Name;}}{\\*\\cs1\\b {int}} {\\*\\cs2 {main}}"
+                      "{\\*\\cs3 ()}{\\*\\unknown1 {hidden}}\\par}")
+        << "int main()" << 1;
     QTest::newRow("hyperlink shows the result")
         << QByteArray("{\\rtf1{\\field{\\*\\fldinst HYPERLINK \"http://x\"}{\\fldrslt link}}}")
         << "link" << 1;

@@ -1,8 +1,8 @@
 // Every RTF file of the fixture corpus: plain text against LibreOffice's export,
 // line count, and a write/read round trip that keeps text and character formats;
 // every broken file of the malformed corpus: no crash, no hang, a sensible result.
-#include "support/fixtures.h"
 #include "richtext/richtextconverter.h"
+#include "support/fixtures.h"
 
 #include <QDir>
 #include <QElapsedTimer>
