@@ -112,6 +112,7 @@ private Q_SLOTS:
     void badInput();
     void placeableWrapperKeepsTheSize();
     void gradientFill();
+    void pensAsTheDeviceDrawsThem();
 };
 
 void TestMetafilePlayer::rendersLikeTheProducer_data() {
@@ -311,6 +312,103 @@ void TestMetafilePlayer::gradientFill() {
     const QColor left = img.pixelColor(1, 10), right = img.pixelColor(38, 10);
     QVERIFY2(left.red() > 200 && left.blue() < 50, qPrintable(left.name()));
     QVERIFY2(right.blue() > 200 && right.red() < 50, qPrintable(right.name()));
+}
+
+namespace {
+
+// EMF records of our own for the pen test.
+QByteArray record(quint32 type, const QList<quint32>& params) {
+    QByteArray r = le32(type) + le32(quint32(8 + 4 * params.size()));
+    for (quint32 p : params)
+        r += le32(p);
+    return r;
+}
+
+QByteArray line(int x0, int y0, int x1, int y1) {
+    return record(27, {quint32(x0), quint32(y0)}) + record(54, {quint32(x1), quint32(y1)});
+}
+
+// Dark pixels of column `x` between rows `from` and `to`.
+int inkInColumn(const QImage& img, int x, int from, int to) {
+    int n = 0;
+    for (int y = from; y <= to; ++y)
+        n += qGray(img.pixel(x, y)) < 160;
+    return n;
+}
+
+// Runs of ink along the band of rows around `y` (the picture's frame moves it
+// by a few pixels) from `x0` to `x1`, and their lengths.
+QList<int> inkRunsInRow(const QImage& img, int y, int x0, int x1) {
+    QList<int> runs;
+    int run = 0;
+    for (int x = x0; x <= x1; ++x) {
+        bool dark = false;
+        for (int dy = -5; dy <= 5; ++dy)
+            dark |= qGray(img.pixel(x, y + dy)) < 200;
+        if (dark) {
+            ++run;
+        } else if (run) {
+            runs << run;
+            run = 0;
+        }
+    }
+    if (run)
+        runs << run;
+    return runs;
+}
+
+} // namespace
+
+// Pens as a plotting program's metafile uses them, under an anisotropic
+// mapping (logical x to device 1:10, y 1:2.5): widths go through the x axis
+// only and strokes are equally wide in every direction; a null pen and the
+// no-operation raster mode draw nothing; dashes keep the device's rhythm.
+void TestMetafilePlayer::pensAsTheDeviceDrawsThem() {
+    const QByteArray emf = readFile(fixtures() + "gnuplot-filled.emf"); // 500 x 400 pixels
+    QByteArray bytes = emf.left(int(qFromLittleEndian<quint32>(emf.constData() + 4)));
+    bytes += record(17, {8});              // SetMapMode(MM_ANISOTROPIC)
+    bytes += record(9, {1000, 1000});      // SetWindowExtEx
+    bytes += record(11, {100, 400});       // SetViewportExtEx
+    bytes += record(38, {1, 0, 10, 0, 0}); // CreatePen(PS_SOLID, 10 logical = 1 pixel)
+    bytes += record(37, {1});
+    bytes += line(500, 100, 4000, 100);          // device y 40
+    bytes += line(4500, 100, 4500, 900);         // device x 450
+    bytes += record(38, {2, 0x10000, 30, 0, 0}); // geometric, 30 logical = 3 pixels
+    bytes += record(37, {2});
+    bytes += line(500, 200, 4000, 200);    // device y 80
+    bytes += record(38, {3, 5, 10, 0, 0}); // PS_NULL
+    bytes += record(37, {3});
+    bytes += line(500, 300, 4000, 300); // device y 120: nothing
+    bytes += record(37, {1});
+    bytes += record(20, {11});          // SetROP2(R2_NOP)
+    bytes += line(500, 400, 4000, 400); // device y 160: nothing
+    bytes += record(20, {13});          // R2_COPYPEN
+    // ExtCreatePen(PS_COSMETIC | PS_DASH, 1, BS_SOLID, black)
+    bytes += record(40, {3}); // the header allows handles 1 to 3: free one
+    bytes += record(95, {3, 0, 0, 0, 0, 1, 1, 0, 0, 0, 0});
+    bytes += record(37, {3});
+    bytes += line(500, 500, 4100, 500); // device y 200, 360 pixels long
+    bytes += record(14, {0, 16, 20});
+    const QImage img = TMetafilePlayer::render(bytes, QSize(500, 400));
+    QVERIFY(!img.isNull());
+
+    // One pixel, horizontally as vertically (a stretched pen made it four).
+    QVERIFY2(inkInColumn(img, 200, 30, 50) <= 2,
+             qPrintable(QString::number(inkInColumn(img, 200, 30, 50))));
+    int across = 0;
+    for (int x = 440; x <= 460; ++x)
+        across += qGray(img.pixel(x, 200)) < 160;
+    QVERIFY2(across >= 1 && across <= 2, qPrintable(QString::number(across)));
+    const int wide = inkInColumn(img, 200, 70, 90);
+    QVERIFY2(wide >= 3 && wide <= 4, qPrintable(QString::number(wide)));
+    QCOMPARE(inkInColumn(img, 200, 110, 130), 0);
+    QCOMPARE(inkInColumn(img, 200, 150, 170), 0);
+    // 18 pixels on, 6 off: fifteen dashes over 360 pixels.
+    const QList<int> dashes = inkRunsInRow(img, 200, 45, 415);
+    QVERIFY2(dashes.size() >= 14 && dashes.size() <= 16,
+             qPrintable(QString::number(dashes.size())));
+    for (int i = 0; i + 1 < dashes.size(); ++i)
+        QVERIFY2(dashes[i] >= 16 && dashes[i] <= 20, qPrintable(QString::number(dashes[i])));
 }
 
 QTEST_MAIN(TestMetafilePlayer)

@@ -17,8 +17,11 @@ enum : int {
     PsDashDotDot,
     PsNull,
     PsInsideFrame,
-    PsUserStyle
+    PsUserStyle,
+    PsAlternate
 };
+// The raster operation under which pens and brushes leave the picture alone.
+constexpr int R2Nop = 11;
 enum : int {
     PsEndcapSquare = 0x100,
     PsEndcapFlat = 0x200,
@@ -33,10 +36,6 @@ QPainterPath everything() {
     QPainterPath p;
     p.addRect(QRectF(-1e8, -1e8, 2e8, 2e8));
     return p;
-}
-
-double transformScale(const QTransform& t) {
-    return std::sqrt(std::abs(t.determinant()));
 }
 
 } // namespace
@@ -206,20 +205,23 @@ void TGdiContext::closeFigure() {
         m_path.closeSubpath();
 }
 
+// GDI widens a pen on the device: the width in logical units goes through the
+// x axis of the mapping only, and the stroke is equally wide in every
+// direction. A pen stretched with the painter's transform instead made
+// horizontal lines several times too thick under anisotropic mappings, as
+// plotting programs write them; so every pen here is a device (cosmetic) pen.
 QPen TGdiContext::makePen(const QTransform& t) const {
     const int style = st.pen.style & 0xf;
-    if (style == PsNull)
+    if (style == PsNull || st.rop2 == R2Nop)
         return Qt::NoPen;
     QPen pen(st.pen.color);
-    const double scale = transformScale(t);
-    const double deviceWidth = st.pen.width * scale;
+    const bool geometric = st.pen.style & PsGeometric;
+    const double xScale = std::hypot(t.m11(), t.m12());
     // Lines are never thinner than one pixel on the device.
-    if (deviceWidth <= 1.0 || scale <= 0) {
-        pen.setCosmetic(true);
-        pen.setWidthF(1.0);
-    } else {
-        pen.setWidthF(st.pen.width);
-    }
+    const double deviceWidth = std::max(1.0, st.pen.width * xScale);
+    pen.setCosmetic(true);
+    pen.setWidthF(deviceWidth);
+    const bool thin = deviceWidth <= 1.0;
     switch (st.pen.style & 0xf00) {
     case PsEndcapSquare:
         pen.setCapStyle(Qt::SquareCap);
@@ -228,7 +230,9 @@ QPen TGdiContext::makePen(const QTransform& t) const {
         pen.setCapStyle(Qt::FlatCap);
         break;
     default:
-        pen.setCapStyle(Qt::RoundCap);
+        // A one-pixel line has no ends to round; a round cap would lengthen
+        // every dash of a dashed one.
+        pen.setCapStyle(thin ? Qt::FlatCap : Qt::RoundCap);
         break;
     }
     switch (st.pen.style & 0xf000) {
@@ -242,30 +246,24 @@ QPen TGdiContext::makePen(const QTransform& t) const {
         pen.setJoinStyle(Qt::RoundJoin);
         break;
     }
-    switch (style) {
-    case PsDash:
-        pen.setStyle(Qt::DashLine);
-        break;
-    case PsDot:
-        pen.setStyle(Qt::DotLine);
-        break;
-    case PsDashDot:
-        pen.setStyle(Qt::DashDotLine);
-        break;
-    case PsDashDotDot:
-        pen.setStyle(Qt::DashDotDotLine);
-        break;
-    case PsUserStyle: {
+    // GDI's dash rhythms: in pixels for cosmetic pens, in pen widths for
+    // geometric ones. A pen made by CreatePen wider than a pixel draws solid
+    // whatever its style asks.
+    if (style >= PsDash && style <= PsDashDotDot && (geometric || thin)) {
+        static const QVector<qreal> cosmetic[] = {
+            {18, 6}, {3, 3}, {9, 6, 3, 6}, {9, 3, 3, 3, 3, 3}};
+        static const QVector<qreal> wide[] = {{3, 1}, {1, 1}, {3, 1, 1, 1}, {3, 1, 1, 1, 1, 1}};
+        pen.setDashPattern(geometric ? wide[style - PsDash] : cosmetic[style - PsDash]);
+    } else if (style == PsAlternate) {
+        pen.setDashPattern({1, 1}); // every other pixel
+    } else if (style == PsUserStyle) {
         QVector<qreal> pattern;
-        const double w = pen.isCosmetic() ? 1.0 / std::max(scale, 1e-9) : st.pen.width;
+        // Geometric pens give their dashes in logical units, cosmetic ones in pixels.
+        const double unit = geometric ? xScale : 1.0;
         for (qreal d : st.pen.userDashes)
-            pattern.append(std::clamp(d / std::max(w, 1e-9), 0.1, 1000.0));
+            pattern.append(std::clamp(d * unit / deviceWidth, 0.1, 1000.0));
         if (pattern.size() >= 2 && pattern.size() % 2 == 0)
             pen.setDashPattern(pattern);
-        break;
-    }
-    default:
-        break;
     }
     return pen;
 }
@@ -366,7 +364,7 @@ void TGdiContext::drawShape(const QPainterPath& logical, bool fill, bool stroke)
     m_painter.setTransform(t);
     QPainterPath p = logical;
     p.setFillRule(st.winding ? Qt::WindingFill : Qt::OddEvenFill);
-    if (fill && st.brush.style != TGdiBrush::Null) {
+    if (fill && st.brush.style != TGdiBrush::Null && st.rop2 != R2Nop) {
         m_painter.setPen(Qt::NoPen);
         if (st.brush.style == TGdiBrush::Hatched && st.opaqueBk) {
             m_painter.setBrush(st.bkColor);
@@ -393,7 +391,7 @@ void TGdiContext::fillPath(bool stroke, bool fill) {
         return;
     p.setFillRule(st.winding ? Qt::WindingFill : Qt::OddEvenFill);
     m_painter.setTransform(m_devToTarget);
-    if (fill && st.brush.style != TGdiBrush::Null) {
+    if (fill && st.brush.style != TGdiBrush::Null && st.rop2 != R2Nop) {
         m_painter.setPen(Qt::NoPen);
         if (st.brush.style == TGdiBrush::Hatched && st.opaqueBk) {
             m_painter.setBrush(st.bkColor);
@@ -405,10 +403,8 @@ void TGdiContext::fillPath(bool stroke, bool fill) {
     if (stroke) {
         // The pen is scaled as the page maps logical units to device units.
         const QTransform page = pageTransform();
-        QPen pen = makePen(page * m_devToTarget);
+        const QPen pen = makePen(page * m_devToTarget);
         if (pen.style() != Qt::NoPen) {
-            if (!pen.isCosmetic())
-                pen.setWidthF(pen.widthF() * transformScale(page));
             m_painter.setPen(pen);
             m_painter.setBrush(Qt::NoBrush);
             m_painter.drawPath(p);
@@ -419,7 +415,8 @@ void TGdiContext::fillPath(bool stroke, bool fill) {
 void TGdiContext::widenPath() {
     m_inPath = false;
     QPainterPathStroker stroker;
-    stroker.setWidth(std::max(1.0, st.pen.width * transformScale(pageTransform())));
+    const QTransform page = pageTransform();
+    stroker.setWidth(std::max(1.0, st.pen.width * std::hypot(page.m11(), page.m12())));
     m_path = stroker.createStroke(m_path);
 }
 
