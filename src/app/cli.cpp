@@ -6,11 +6,11 @@
 
 #include "browser/shfileoperator.h"
 #include "clips/capturehook.h"
+#include "clips/clipexport.h"
 #include "clips/clipformats.h"
 #include "clips/clipgroup.h"
 #include "clips/collectionstree.h"
 #include "clips/ignoreclipboard.h"
-#include "clips/imageio.h"
 #include "platform/fileio.h"
 #include "platform/keyinjector.h"
 #include "platform/registry.h"
@@ -66,7 +66,7 @@ const char kHelp[] =
     "  list [COLLECTION]              one line per clip: position, kind, complete flag,\n"
     "                                 file name, first thumbnail line or picture size\n"
     "  get [COLLECTION] INDEX [--png] the clip's content on standard output (a bitmap\n"
-    "                                 as BMP, or PNG with --png)\n"
+    "                                 as BMP, or a picture or metafile as PNG with --png)\n"
     "  add [COLLECTION]               standard input becomes a text clip at the top\n"
     "  put [COLLECTION] INDEX [--timeout S]\n"
     "                                 put the clip on the clipboard and serve it until\n"
@@ -319,13 +319,12 @@ int cmdGet(const TConfig& config, const QStringList& args, bool png) {
     if (!ok)
         return fail(kStoreError,
                     QStringLiteral("%1: cannot read the clip file").arg(clip->ClipPath()));
-    if (png && clip->Kind == ctBitmap) {
-        const QImage img = decodePicture(out);
+    // A metafile is drawn into the picture: its own bytes are no PNG.
+    if (png && (clip->Kind == ctBitmap || clip->Kind == ctMetafile)) {
         out.clear();
-        QBuffer buf(&out);
-        buf.open(QIODevice::WriteOnly);
-        if (img.isNull() || !img.save(&buf, "PNG"))
-            return fail(kStoreError, QStringLiteral("%1: unreadable bitmap").arg(clip->ClipPath()));
+        if (!EncodeClipPicture(*clip, "png", out))
+            return fail(kStoreError,
+                        QStringLiteral("%1: unreadable picture").arg(clip->ClipPath()));
     }
     QFile stdoutFile;
     stdoutFile.open(stdout, QIODevice::WriteOnly);

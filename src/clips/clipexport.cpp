@@ -53,6 +53,24 @@ QStringList ClipSaveFilters(const TClip& clip) {
     }
 }
 
+bool EncodeClipPicture(TClip& clip, const QByteArray& format, QByteArray& out) {
+    bool ok = false;
+    if (clip.Kind == ctBitmap) {
+        auto& gr = static_cast<TGrClip&>(clip);
+        gr.LoadGraphic();
+        ok = encodePicture(gr.Graphic, format, out);
+        gr.ReleaseGraphic();
+    } else if (clip.Kind == ctMetafile) {
+        auto& mf = static_cast<TMetafileClip&>(clip);
+        mf.LoadGraphic();
+        const TMetafileHeader header = TMetafilePlayer::readHeader(mf.Graphic);
+        ok = header.isValid() &&
+             encodePicture(TMetafilePlayer::render(mf.Graphic, header.size), format, out);
+        mf.ReleaseGraphic();
+    }
+    return ok;
+}
+
 bool SaveClipToFile(TClip& clip, RichTextConverter& rich, const QString& fileName, QString* error) {
     QString ignored;
     if (!error)
@@ -89,10 +107,7 @@ bool SaveClipToFile(TClip& clip, RichTextConverter& rich, const QString& fileNam
             *error = QStringLiteral("A picture can be saved as PNG, JPEG or BMP only.");
             return false;
         }
-        auto& gr = static_cast<TGrClip&>(clip);
-        gr.LoadGraphic();
-        ok = encodePicture(gr.Graphic, pictureFormat, out);
-        gr.ReleaseGraphic();
+        ok = EncodeClipPicture(clip, pictureFormat, out);
         break;
     }
     case ctMetafile: {
@@ -105,16 +120,14 @@ bool SaveClipToFile(TClip& clip, RichTextConverter& rich, const QString& fileNam
                          : QStringLiteral("This metafile can be saved as WMF, PNG, JPEG or BMP.");
             return false;
         }
-        mf.LoadGraphic();
         if (own) {
+            mf.LoadGraphic();
             out = mf.Graphic;
             ok = !out.isEmpty();
+            mf.ReleaseGraphic();
         } else {
-            const TMetafileHeader header = TMetafilePlayer::readHeader(mf.Graphic);
-            ok = header.isValid() && encodePicture(TMetafilePlayer::render(mf.Graphic, header.size),
-                                                   pictureFormat, out);
+            ok = EncodeClipPicture(clip, pictureFormat, out);
         }
-        mf.ReleaseGraphic();
         break;
     }
     default:

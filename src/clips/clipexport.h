@@ -17,6 +17,11 @@ QByteArray ClipTextBytes(const TClip& clip, bool* ok);
 // File-dialog filters for a clip, its natural format first.
 QStringList ClipSaveFilters(const TClip& clip);
 
+// A picture or metafile clip encoded as `format` ("png", "jpg", "bmp"); a
+// metafile is drawn at its own size. False for other kinds and for data that
+// cannot be read.
+bool EncodeClipPicture(TClip& clip, const QByteArray& format, QByteArray& out);
+
 // Writes the file atomically (0644: it is the user's document). False with
 // `error` set when the clip's data cannot be read, the extension does not suit
 // the clip, or the file cannot be written; an existing file is then untouched.

@@ -2,9 +2,10 @@
 // against foreign clipboard owners (xclip, clipowner), and the results are read
 // back through the files of the data folder and through `list` / `get` / `put`.
 
-#include "support/fixtures.h"
 #include "support/clipownerprocess.h"
+#include "support/fixtures.h"
 #include "support/x11testmain.h"
+#include "viewer/metafile/metafileplayer.h"
 
 #include <QBuffer>
 #include <QDeadlineTimer>
@@ -102,9 +103,7 @@ QByteArray xclipOut(const QString& target = QString()) {
 class TestCliCapture : public QObject {
     Q_OBJECT
 private Q_SLOTS:
-    void initTestCase() {
-        TESSARO_REQUIRE_FIXTURES("metafile");
-    }
+    void initTestCase() { TESSARO_REQUIRE_FIXTURES("metafile"); }
     void init();
     void cleanup();
 
@@ -377,6 +376,9 @@ void TestCliCapture::metafileFromXclip() {
     const QByteArray jpeg = readFile(thumbFolder() + clip.thumb);
     QVERIFY(jpeg.startsWith("\xff\xd8"));
     QCOMPARE(QImage::fromData(jpeg, "JPEG").size(), QSize(200, 100));
+    // --png draws the metafile at its own size.
+    const QImage png = QImage::fromData(cli({"get", "0", "--png"}).out, "PNG");
+    QCOMPARE(png.size(), tessaro::TMetafilePlayer::readHeader(bytes).size);
 
     // Put back, it is offered under the same target and not captured again.
     QProcess put;
