@@ -140,13 +140,24 @@ private Q_SLOTS:
         Fixture fx;
         fx.config->Confirmations.Ask[cfDeleteClip] = false;
         int dialogs = 0;
-        onNextModal([](QWidget* d) { click(d, "btNo"); }, &dialogs);
+        bool switchShown = false;
+        onNextModal(
+            [&](QWidget* d) {
+                auto* box = child<QCheckBox>(d, "cbDontAsk");
+                switchShown = box->isVisible() && !box->isEnabled();
+                click(d, "cbDontAsk");
+                click(d, "btNo");
+            },
+            &dialogs);
         QCOMPARE(Confirm(QStringLiteral("Delete?"), cfDeleteClip), 6);
         QTest::qWait(50);
         QCOMPARE(dialogs, 0);
-        // A negative index is always asked.
+        // A negative index is always asked; its switch shows but switches nothing.
+        const QByteArray before = fx.config->Confirmations.ToBytes();
         QCOMPARE(ConfirmFmt(QStringLiteral("Delete %d clips?"), {3}, nullptr, -1), 7);
         QCOMPARE(dialogs, 1);
+        QVERIFY(switchShown);
+        QCOMPARE(fx.config->Confirmations.ToBytes(), before);
     }
 
     // Checking the box switches the question off at once and says where to switch

@@ -392,6 +392,11 @@ void TestHelp::aboutBox() {
     QVERIFY(box.ProductLabel()->text().contains(QLatin1String("Tessaro")));
     QCOMPARE(box.VersionLabel()->text(), QStringLiteral("Version " TESSARO_VERSION));
     QVERIFY(box.SystemLabel()->text().contains(QLatin1String("Qt " QT_VERSION_STR)));
+    // This machine says how much memory is available; a system that does not
+    // leaves the line out.
+    QVERIFY(box.SystemLabel()->text().contains(QLatin1String("Available memory: ")));
+    QVERIFY(TAboutBox::SystemText(3LL << 30).contains(QLatin1String(" MB")));
+    QVERIFY(!TAboutBox::SystemText(-1).contains(QLatin1String("Available memory")));
     const QString links = box.LinksLabel()->text();
     QVERIFY(links.contains(a.WebSite));
     QVERIFY(!box.LinksLabel()->openExternalLinks());

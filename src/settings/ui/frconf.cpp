@@ -74,8 +74,10 @@ void TfrConf::Prepare(const QString& text, int index) {
     m_index = index;
     m_pages->setCurrentIndex(0);
     m_message->setText(text);
-    // A question that is always asked offers no switch.
-    m_dontAsk->setVisible(index >= 0);
+    // The dialog keeps its shape for every question; one that is always
+    // asked shows the switch greyed out, and it switches nothing.
+    m_dontAsk->setVisible(true);
+    m_dontAsk->setEnabled(index >= 0);
     adjustSize();
 }
 

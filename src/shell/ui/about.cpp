@@ -1,8 +1,11 @@
 #include "shell/ui/about.h"
 
+#include "platform/sysinfo.h"
+
 #include <QDialogButtonBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLocale>
 #include <QStyle>
 #include <QSysInfo>
 #include <QVBoxLayout>
@@ -36,6 +39,16 @@ QString TAboutBox::QtText() {
         .arg(QStringLiteral(QT_VERSION_STR), QString::fromLatin1(qVersion()));
 }
 
+QString TAboutBox::SystemText(qint64 availableMemory) {
+    QString text = QtText() + QLatin1String("<br>") +
+                   QSysInfo::prettyProductName().toHtmlEscaped() +
+                   QStringLiteral(" (%1)").arg(QSysInfo::currentCpuArchitecture());
+    if (availableMemory >= 0)
+        text += QStringLiteral("<br>Available memory: %1 MB")
+                    .arg(QLocale().toString(availableMemory / (1024 * 1024)));
+    return text;
+}
+
 TAboutBox::TAboutBox(const TMakerAddresses& addresses, TShellOpener opener, QWidget* parent)
     : QDialog(parent), m_opener(std::move(opener)) {
     setObjectName(QStringLiteral("frAbout"));
@@ -56,10 +69,7 @@ TAboutBox::TAboutBox(const TMakerAddresses& addresses, TShellOpener opener, QWid
     auto* copyright =
         new QLabel(QStringLiteral("Copyright \u00A9 Norvane Software. All rights reserved."), this);
     copyright->setObjectName(QStringLiteral("lbCopyright"));
-    m_system = new QLabel(QtText() + QLatin1String("<br>") +
-                              QSysInfo::prettyProductName().toHtmlEscaped() +
-                              QStringLiteral(" (%1)").arg(QSysInfo::currentCpuArchitecture()),
-                          this);
+    m_system = new QLabel(SystemText(platform::availableMemory()), this);
     m_system->setObjectName(QStringLiteral("lbSystem"));
     m_links = new QLabel(QStringLiteral("Web site: %1<br>Mail: %2")
                              .arg(linkText(addresses.WebSite, addresses.WebSite),

@@ -19,6 +19,8 @@ public:
     static QString VersionText();
     // "Built with Qt 6.4.2, running on Qt 6.4.2".
     static QString QtText();
+    // Qt, the system, and the memory available (in bytes; negative: unknown).
+    static QString SystemText(qint64 availableMemory);
 
     // The labels, for translation and for tests.
     QLabel* ProductLabel() const { return m_product; }
