@@ -46,6 +46,8 @@ public:
     bool Nested() const { return m_nested; }
     void SetNested(bool nested) { m_nested = nested; }
     bool Active() const { return m_active; }
+    // A change has been seen whose OnDirChange is still to come.
+    bool ChangePending() const { return m_quiet.isActive() || m_posted->load(); }
 
     // Nothing while active. Throws "DirMon already started", "CreateMutex failed"
     // or "CreateThread failed".

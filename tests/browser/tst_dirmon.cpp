@@ -39,6 +39,8 @@ private Q_SLOTS:
     void unwatchableFolderStaysActive();
 };
 
+// A burst raises one event 500 ms after its first change; a burst that outlasts
+// that period raises exactly one more for what came after.
 void TestDirMon::burstRaisesOneOrTwoEvents() {
     QTemporaryDir dir;
     TDirMon mon;
@@ -50,15 +52,22 @@ void TestDirMon::burstRaisesOneOrTwoEvents() {
     timer.start();
     for (int i = 0; i < 100; ++i)
         touch(dir.path() + QStringLiteral("/file%1.txt").arg(i), QByteArray(1000, 'a'));
-    QVERIFY(timer.elapsed() < 1000);
+    const qint64 burstEnd = timer.elapsed();
+    QVERIFY(burstEnd < TDirMon::kQuietPeriodMs * 2);
     QVERIFY(changes.wait(3000));
-    QTest::qWait(1200);
-    QVERIFY2(changes.size() >= 1 && changes.size() <= 2, QByteArray::number(changes.size()));
+    // The burst ended well inside the first period: nothing is left to report.
+    // Otherwise its tail makes exactly one more event.
+    const bool onePeriod = burstEnd + 100 < timer.elapsed();
+    if (!onePeriod)
+        QTRY_COMPARE_WITH_TIMEOUT(changes.size(), 2, 3000);
+    QVERIFY(!mon.ChangePending());
+    QCOMPARE(changes.size(), onePeriod ? 1 : 2);
     // Quiet again: a later change opens a new period of its own.
     const int before = changes.size();
     touch(dir.path() + "/later.txt");
     QVERIFY(changes.wait(3000));
     QCOMPARE(changes.size(), before + 1);
+    QVERIFY(!mon.ChangePending());
     mon.StopMonitoring();
 }
 
@@ -96,8 +105,8 @@ void TestDirMon::filterAndNesting() {
     mon.SetNotifyFilter(TDirMonValues(filter));
     mon.SetNested(nested);
     QSignalSpy changes(&mon, &TDirMon::OnDirChange);
+    // The watches are in place when monitoring has started.
     mon.StartMonitoring();
-    QTest::qWait(50);
     if (change == "create file")
         touch(dir.path() + "/new.txt");
     else if (change == "create folder")
@@ -115,11 +124,21 @@ void TestDirMon::filterAndNesting() {
         changes.clear();
         touch(dir.path() + "/sub/fresh/inside.txt");
     }
-    if (raised)
+    if (raised) {
         QVERIFY(changes.wait(2000));
-    else
+    } else {
+        // Nothing to wait for: a change that counts would have been seen and
+        // its period begun within the time an event takes.
         QTest::qWait(TDirMon::kQuietPeriodMs + 400);
+        QVERIFY(!mon.ChangePending());
+    }
     QCOMPARE(changes.size(), raised ? 1 : 0);
+    // The monitor is alive either way: a new file in the folder is seen.
+    if (filter & dmcFileName) {
+        changes.clear();
+        touch(dir.path() + "/sentinel.txt");
+        QVERIFY(changes.wait(2000));
+    }
 }
 
 void TestDirMon::startStopAndErrors() {

@@ -124,13 +124,12 @@ void TestClipLoader::reportsInOrder() {
     QCOMPARE(rec.calls.first(), QStringLiteral("started"));
     QCOMPARE(rec.calls.last(), QStringLiteral("ended"));
     // The empty list first, the first entries at once, then at most every eighth
-    // entry (fewer when the entries come fast), then the whole list.
+    // entry, then the whole list. The redraw after the 17th entry is the one
+    // that waits for 15 ms since the last: both lists are right, nothing else is.
     const QStringList changed = rec.only("changed");
-    QCOMPARE(changed.mid(0, 3), QStringList({"changed 0", "changed 1", "changed 9"}));
-    QCOMPARE(changed.last(), QStringLiteral("changed 20"));
-    QVERIFY(changed.size() <= 5);
-    if (changed.size() == 5)
-        QCOMPARE(changed[3], QStringLiteral("changed 17"));
+    const QStringList fast{"changed 0", "changed 1", "changed 9", "changed 20"};
+    const QStringList slow{"changed 0", "changed 1", "changed 9", "changed 17", "changed 20"};
+    QVERIFY2(changed == fast || changed == slow, qPrintable(changed.join(", ")));
     // Progress before the first entry, after every entry whose share changes the
     // figure, and 100 at the end.
     QStringList progress{"progress 0"};
@@ -224,10 +223,12 @@ void TestClipLoader::operationWaitsForBackgroundLoad() {
     const TIndexContents saved = parseIndex(readAll(folder + QLatin1String("fat.ini")));
     QCOMPARE(saved.ClipCount, 3001);
     QCOMPARE(saved.Entries[1].FileName, g->Clip(1)->FileName);
-    // The free-running loader's own completion was dropped with it: nothing more
-    // arrives, and the list stays as it is.
+    // The free-running loader's own completion was dropped with it: its worker
+    // has ended, so whatever it posted is queued by now; delivered, it changes
+    // nothing.
     const int calls = rec.calls.size();
-    QTest::qWait(50);
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
     QCOMPARE(rec.calls.size(), calls);
     QCOMPARE(g->Count(), 3001);
 }
@@ -298,7 +299,11 @@ void TestClipLoader::freeingWaitsForTheLoader() {
     g->EnsureLoaded(false);
     g.reset(); // must neither crash nor leave the worker running on a freed collection
     QCOMPARE(rec.calls.last(), QStringLiteral("ended"));
-    QTest::qWait(20);
+    // What the worker posted before it ended reaches nothing freed.
+    const int calls = rec.calls.size();
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+    QCOMPARE(rec.calls.size(), calls);
 }
 
 // Run under ThreadSanitizer by scripts/tsan: a reader on another thread walks
