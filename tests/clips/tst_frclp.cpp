@@ -814,8 +814,24 @@ void TestFrClp::screenshot() {
     f.focusList(1);
     f.frame->resize(640, 420);
     QCoreApplication::processEvents();
-    const QString path = QStringLiteral(TESSARO_BIN_DIR "/../frclp.png");
-    QVERIFY(f.frame->grab().save(path));
+    const QImage shot = f.frame->grab().toImage();
+    shot.save(QStringLiteral(TESSARO_BIN_DIR "/../frclp.png")); // for a person to look at
+    // What the user sees: the picture's thumbnail (its blue ground and yellow
+    // square) inside the list, and the selected row in the highlight colour.
+    const QRect listArea(f.list()->viewport()->mapTo(f.frame.get(), QPoint(0, 0)),
+                         f.list()->viewport()->size());
+    const QColor highlight = f.list()->palette().color(QPalette::Highlight);
+    bool yellow = false, blue = false, selected = false;
+    for (int y = listArea.top(); y <= listArea.bottom(); ++y)
+        for (int x = listArea.left(); x <= listArea.right(); ++x) {
+            const QColor c = shot.pixelColor(x, y);
+            yellow |= c.red() > 200 && c.green() > 200 && c.blue() < 80;
+            blue |= qAbs(c.red() - 70) < 30 && qAbs(c.green() - 130) < 30 && c.blue() > 150;
+            selected |= c == highlight;
+        }
+    QVERIFY(yellow);
+    QVERIFY(blue);
+    QVERIFY(selected);
 }
 
 QTEST_MAIN(TestFrClp)

@@ -658,10 +658,28 @@ void TestFrMain::screenshot() {
     s.main->resize(900, 600);
     s.main->ShowClipPosition(QStringLiteral("1 / 1"));
     s.main->ShowStatusText(QStringLiteral("Started at 0 sec."));
-    QTest::qWait(50);
+    QCoreApplication::processEvents();
+    const QImage shot = s.main->grab().toImage();
     const QString dir = QStringLiteral(TESSARO_BIN_DIR "/../screenshots");
     QDir().mkpath(dir);
-    QVERIFY(s.main->grab().save(dir + QLatin1String("/frmain.png")));
+    shot.save(dir + QLatin1String("/frmain.png")); // for a person to look at
+    // What the user sees: the Tessaro bar's grey strip down the window's side
+    // and the status line's texts.
+    int barGrey = 0;
+    for (int y = 0; y < shot.height(); ++y)
+        for (int x = 0; x < shot.width(); ++x)
+            barGrey += shot.pixelColor(x, y) == QColor(0x80, 0x80, 0x80);
+    QVERIFY2(barGrey > 60 * 200, qPrintable(QString::number(barGrey)));
+    QVERIFY(s.main->Frame(TFrameKind::Viewer) && s.main->Frame(TFrameKind::Viewer)->isVisible());
+    const QStringList texts = [&] {
+        QStringList out;
+        for (const QLabel* l : s.main->statusBar()->findChildren<QLabel*>())
+            if (l->isVisible())
+                out << l->text();
+        return out;
+    }();
+    QVERIFY2(texts.contains(QStringLiteral("1 / 1")), qPrintable(texts.join(" | ")));
+    QVERIFY2(texts.contains(QStringLiteral("Started at 0 sec.")), qPrintable(texts.join(" | ")));
 }
 
 QTEST_MAIN(TestFrMain)

@@ -44,9 +44,7 @@ protected:
 class TestGrEdit : public QObject {
     Q_OBJECT
 private Q_SLOTS:
-    void initTestCase() {
-        TESSARO_REQUIRE_FIXTURES("metafile");
-    }
+    void initTestCase() { TESSARO_REQUIRE_FIXTURES("metafile"); }
     void zoomSteps_data();
     void zoomSteps();
     void zoomRules();
@@ -268,10 +266,31 @@ void TestGrEdit::screenshot() {
     const QPoint a = view.PictureToScreen(QPoint(170, 140)) - o + o;
     select(view, a, a + QPoint(200, 120));
     QVERIFY(view.HasSelection());
-    const QString out = QStringLiteral(TESSARO_BIN_DIR "/../gredit-zoomed-selection.png");
-    QVERIFY(view.grab().save(out));
+    // Pictures for a person to look at; the checks below are what a user sees.
+    view.grab().save(QStringLiteral(TESSARO_BIN_DIR "/../gredit-zoomed-selection.png"));
     view.SetZoom(0.5);
-    QVERIFY(view.grab().save(QStringLiteral(TESSARO_BIN_DIR "/../gredit-centred.png")));
+    const QImage shot = view.viewport()->grab().toImage();
+    shot.save(QStringLiteral(TESSARO_BIN_DIR "/../gredit-centred.png"));
+
+    // Centred at half size, the plot's red area is where the picture maps it,
+    // and around the picture there is none of it.
+    const QImage& picture = view.Picture();
+    const auto red = [](const QColor& c) {
+        return c.red() > 150 && c.green() < 100 && c.blue() < 100;
+    };
+    QPoint inside(-1, -1);
+    for (int y = picture.height() / 2; y < picture.height() && inside.x() < 0; y += 4)
+        for (int x = picture.width() / 4; x < picture.width() * 3 / 4; x += 4)
+            if (red(picture.pixelColor(x, y)) && red(picture.pixelColor(x + 6, y)) &&
+                red(picture.pixelColor(x, y + 6))) {
+                inside = QPoint(x + 3, y + 3);
+                break;
+            }
+    QVERIFY(inside.x() >= 0);
+    QVERIFY(red(shot.pixelColor(view.PictureToScreen(inside))));
+    const QPoint origin = view.PictureOrigin();
+    QVERIFY(origin.x() > 2 && origin.y() > 2);
+    QVERIFY(!red(shot.pixelColor(origin.x() / 2, origin.y() / 2)));
 }
 
 QTEST_MAIN(TestGrEdit)
