@@ -216,6 +216,10 @@ int runAndWait(QProcess& process) {
 
 } // namespace
 
+bool ShellOpenClosing() {
+    return gClosing;
+}
+
 void SetShellOpenClosing(bool closing) {
     gClosing = closing;
 }

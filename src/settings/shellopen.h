@@ -27,6 +27,7 @@ int ShellOpen(const QString& target, const QString& verb = QString(),
 // Set once the program begins to close: a waiting ShellOpen stops waiting and
 // returns the last exit code it saw (259, still active).
 void SetShellOpenClosing(bool closing);
+bool ShellOpenClosing();
 
 // The desktop entry that opens a file of `mimeType` by default: mimeapps.list
 // defaults and added associations of the user and the system, then any entry

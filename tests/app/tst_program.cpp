@@ -8,6 +8,7 @@
 #include "platform/fileio.h"
 #include "platform/x11/x11desktop.h"
 #include "settings/config.h"
+#include "settings/shellopen.h"
 #include "shell/startup/guardedapplication.h"
 #include "shell/startup/instance.h"
 #include "shell/startup/log.h"
@@ -15,6 +16,7 @@
 #include "shell/ui/program.h"
 #include "shell/ui/splash.h"
 #include "support/x11testmain.h"
+#include "viewer/formats/qrnformats.h"
 
 #include <QApplication>
 #include <QDir>
@@ -341,9 +343,13 @@ void TestProgram::quitAndRestartKeepState() {
         QVERIFY(tree->GroupAt(added)->AddText(0, "kept text"));
         main->MinimizeApplication();
         // The exit confirmation is the user's answer; off here.
+        QVERIFY(!ShellOpenClosing() && !FormatsApplicationClosing());
         QVERIFY(program.Quit(true));
         QVERIFY(program.Closed());
+        // Closing ends a wait for an opened file and the decoders' progress.
+        QVERIFY(ShellOpenClosing() && FormatsApplicationClosing());
         program.Shutdown();
+        QVERIFY(!ShellOpenClosing() && !FormatsApplicationClosing());
         QVERIFY(program.MainWindow() == nullptr);
         QVERIFY(other.lock(0));
         other.unlock();

@@ -87,10 +87,6 @@ void TfrMain::bindActions() {
         };
     };
     auto hasTarget = [this](TCSTAction* a) { a->SetEnabled(ActionTarget(a) != nullptr); };
-    auto disabled = [](TCSTAction* a) {
-        a->SetEnabled(false);
-        a->SetChecked(false);
-    };
     auto clp = [this] { return ClpFrame(); };
     auto clpIsActive = [this] { return ClpFrame() && m_activeFrame == ClpFrame(); };
     auto frameToggle = [this](TFrameKind kind, bool available) -> std::pair<Exec, Query> {

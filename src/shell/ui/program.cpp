@@ -12,6 +12,7 @@
 #include "settings/config.h"
 #include "settings/localtimer.h"
 #include "settings/reginistorage.h"
+#include "settings/shellopen.h"
 #include "settings/ui/dialogservices.h"
 #include "settings/ui/fontdialog.h"
 #include "settings/ui/frparams.h"
@@ -23,6 +24,7 @@
 #include "shell/ui/frmain.h"
 #include "shell/ui/programicon.h"
 #include "shell/ui/splash.h"
+#include "viewer/formats/qrnformats.h"
 
 #include <QApplication>
 #include <QDir>
@@ -355,6 +357,10 @@ bool TProgram::createMainWindow() {
     SetApplicationWindow(m_mainWindow);
     m_mainWindow->OnCloseAccepted = [this] {
         m_closed = true;
+        // A file opened with a wait for its program stops waiting, and
+        // pictures being decoded stop reporting progress to a closing window.
+        SetShellOpenClosing(true);
+        SetFormatsApplicationClosing(true);
         Q_EMIT closed();
         // Leaving the loop from inside the close event would cut the event short.
         if (m_inExec)
@@ -537,6 +543,9 @@ void TProgram::Shutdown() {
     m_dataLock.reset();
     SetLog(nullptr);
     m_log.reset();
+    // The next start in this process opens files and reports progress again.
+    SetShellOpenClosing(false);
+    SetFormatsApplicationClosing(false);
     // The next start may run.
     m_instance.reset();
     m_starting = false;

@@ -163,6 +163,10 @@ QString ExtensionsToMask(const QString& extensions) {
 void SetFormatsProgressSink(TProgressSink sink) {
     progressSink() = std::move(sink);
 }
+bool FormatsApplicationClosing() {
+    return gClosing;
+}
+
 void SetFormatsApplicationClosing(bool closing) {
     gClosing = closing;
 }

@@ -116,6 +116,7 @@ using TProgressSink = std::function<void(int percent, const QString& text)>;
 void SetFormatsProgressSink(TProgressSink sink);
 // Set when the application begins closing; progress is no longer reported.
 void SetFormatsApplicationClosing(bool closing);
+bool FormatsApplicationClosing();
 
 // Pictures whose decoded size would exceed this many pixels are refused before
 // any pixel memory is taken. Default 100 megapixels (400 MB as 32-bit pixels).
