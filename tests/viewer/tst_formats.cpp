@@ -129,6 +129,63 @@ QByteArray be16(quint16 v) {
 }
 
 // A flat RGB Photoshop file, uncompressed planes (the library only reads PSD).
+// A Wavefront RLA picture (the third revision's header, 8-bit RGB), each
+// channel of a row as runs of literal bytes; rows are stored bottom up.
+QByteArray rlaOf(const QImage& img) {
+    const auto be16 = [](int v) { return QByteArray(1, char(v >> 8)) + char(v & 0xFF); };
+    const int w = img.width(), h = img.height();
+    QByteArray head;
+    for (int v : {0, w - 1, 0, h - 1, 0, w - 1, 0, h - 1}) // window, active window
+        head += be16(v);
+    head += be16(0) + be16(0) + be16(3) + be16(0) + be16(0) + be16(0xFFFE); // INT8, 3 colours
+    head += QByteArray(16 + 4 * 24, '\0') + be32(0);                        // gamma .. job
+    head += QByteArray(128 + 128 + 64 + 32 + 32 + 20 + 24 + 8, '\0');       // name .. ratio
+    head += QByteArray("rgb").leftJustified(32, '\0') + be16(0);            // space, field
+    head += QByteArray(12 + 32, '\0') + be16(8) + be16(0) + be16(0) + be16(0) + be16(0);
+    head += QByteArray(32 + 36, '\0') + be32(0);
+    Q_ASSERT(head.size() == 740);
+    QByteArray rows;
+    QList<quint32> offsets;
+    const int dataStart = 740 + 4 * h;
+    for (int y = h - 1; y >= 0; --y) {
+        offsets << quint32(dataStart + rows.size());
+        for (int channel = 0; channel < 3; ++channel) {
+            QByteArray runs;
+            for (int x = 0; x < w; x += 128) {
+                const int n = std::min(128, w - x);
+                runs += char(256 - n);
+                for (int i = 0; i < n; ++i) {
+                    const QRgb c = img.pixel(x + i, y);
+                    runs += char(channel == 0 ? qRed(c) : channel == 1 ? qGreen(c) : qBlue(c));
+                }
+            }
+            rows += be16(int(runs.size())) + runs;
+        }
+    }
+    QByteArray out = head;
+    for (int y = 0; y < h; ++y) // the table starts with the bottom row
+        out += be32(offsets[y]);
+    return out + rows;
+}
+
+// A Dr. Halo CUT picture of palette indexes, here the grey level of each pixel
+// (without a palette file the index is read as a grey level).
+QByteArray cutOf(const QImage& img) {
+    QByteArray out = le16(quint16(img.width())) + le16(quint16(img.height())) + le16(0);
+    for (int y = 0; y < img.height(); ++y) {
+        QByteArray line;
+        for (int x = 0; x < img.width(); x += 127) {
+            const int n = std::min(127, img.width() - x);
+            line += char(n); // n literal bytes
+            for (int i = 0; i < n; ++i)
+                line += char(qGray(img.pixel(x + i, y)));
+        }
+        line += char(0); // end of the line
+        out += le16(quint16(line.size())) + line;
+    }
+    return out;
+}
+
 QByteArray psdOf(const QImage& img) {
     QByteArray psd = "8BPS" + be16(1) + QByteArray(6, 0) + be16(3) + be32(img.height()) +
                      be32(img.width()) + be16(8) + be16(3) + be32(0) + be32(0) + be32(0) + be16(0);
@@ -475,6 +532,12 @@ void TestFormats::loadsPictures_data() {
                                 << "gm:SGI";
     QTest::newRow("eps through ghostscript") << "a.eps"
                                              << "gm:EPS";
+    QTest::newRow("pcd") << "a.pcd"
+                         << "gm:PCD";
+    QTest::newRow("rla") << "a.rla"
+                         << "raw:rla";
+    QTest::newRow("cut") << "a.cut"
+                         << "raw:cut";
     QTest::newRow("clip-style name") << "AbCd[1].pcx"
                                      << "gm:PCX";
 }
@@ -486,6 +549,10 @@ void TestFormats::loadsPictures() {
     const QImage source = quadrants();
     if (writer == "raw:psd") {
         writeFile(path, psdOf(source));
+    } else if (writer == "raw:rla") {
+        writeFile(path, rlaOf(source));
+    } else if (writer == "raw:cut") {
+        writeFile(path, cutOf(source));
     } else if (writer.startsWith("qt:")) {
         QVERIFY(QImageWriter(path, writer.mid(3).toLatin1()).write(source));
     } else {
@@ -501,12 +568,10 @@ void TestFormats::loadsPictures() {
     QVERIFY(f && f->Kind == fkGraphics);
     // BMP has its own member; the others are decoded through the picture library.
     const auto* image = dynamic_cast<TImageFileFormat*>(f);
-    if (image && !image->HasDecoder()) {
-        FakeGraphicsView view;
-        QString info;
-        QVERIFY_THROWS_EXCEPTION(EQRNFormatError, f->LoadAsGraphics(path, view, info));
-        QSKIP("the installed picture library has no reader for this format");
-    }
+    // Every format offered must be readable: a picture library built without
+    // one of its readers is a fault of the installation, not a reason to skip.
+    QVERIFY2(!image || image->HasDecoder(),
+             "the installed picture library has no reader for this format");
     int progress = -1;
     SetFormatsProgressSink([&](int p, const QString& text) {
         progress = p;
@@ -520,11 +585,31 @@ void TestFormats::loadsPictures() {
         QVERIFY(info.startsWith(f->Description + ": "));
         return;
     }
-    QCOMPARE(view.picture.size(), source.size());
-    QCOMPARE(info, QString("%1: 64x32").arg(f->Description));
+    // Photo CD keeps pictures in its fixed sizes only: the smallest is 192 x 128.
+    const QSize size = writer == "gm:PCD" ? QSize(192, 128) : source.size();
+    QCOMPARE(view.picture.size(), size);
+    QCOMPARE(info, QString("%1: %2x%3").arg(f->Description).arg(size.width()).arg(size.height()));
     if (!fileName.endsWith(".bmp"))
         QCOMPARE(progress, 100);
-    const bool grey = fileName.endsWith(".pgm");
+    if (writer == "gm:PCD") {
+        // The library's writer shrinks a small picture into the middle of the
+        // base size: the decoded picture shows the four colours there.
+        int found = 0;
+        for (const QColor want : {QColor(Qt::red), QColor(Qt::green), QColor(Qt::blue)}) {
+            bool seen = false;
+            for (int y = 0; y < size.height() && !seen; ++y)
+                for (int x = 0; x < size.width() && !seen; ++x) {
+                    const QColor got = view.picture.pixelColor(x, y);
+                    seen = qAbs(got.red() - want.red()) < 60 &&
+                           qAbs(got.green() - want.green()) < 60 &&
+                           qAbs(got.blue() - want.blue()) < 60;
+                }
+            found += seen;
+        }
+        QCOMPARE(found, 3);
+        return;
+    }
+    const bool grey = fileName.endsWith(".pgm") || fileName.endsWith(".cut");
     for (QPoint p : {QPoint(5, 5), QPoint(60, 5), QPoint(5, 28), QPoint(60, 28)}) {
         const QColor want =
             grey ? QColor(qGray(source.pixel(p)), qGray(source.pixel(p)), qGray(source.pixel(p)))
