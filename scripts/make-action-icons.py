@@ -260,10 +260,29 @@ def draw(index):
         p.box(4, 9, 9, 14, LG)
         p.line(15, 6, 9, 12, Y)
         p.line(15, 7, 10, 12, DY)
+    elif index == 29:  # clipboard history: a clipboard with a clock
+        clipboard(p)
+        for y in (6, 8):
+            p.line(6, y, 9, y, G)
+        p.disk(10.5, 10.5, 4.6, W, ring=K)
+        p.line(10, 10, 10, 7, K)
+        p.line(10, 10, 12, 11, R)
+    elif index == 30:  # a user collection: a folder holding a page
+        p.box(1, 3, 6, 5, DY)
+        p.box(4, 1, 12, 9, W)
+        for y in (3, 5, 7):
+            p.line(6, y, 10, y, G)
+        p.box(1, 6, 14, 13, Y)
+    elif index == 31:  # trash: a bin with its lid
+        p.fill(6, 0, 9, 1, G)
+        p.box(2, 2, 13, 3, LG)
+        p.box(3, 4, 12, 15, LG)
+        for x in (5, 8, 10):
+            p.line(x, 6, x, 13, G)
     return p
 
 
-COUNT = 29
+COUNT = 32
 
 
 def main():

@@ -53,6 +53,9 @@ public:
     bool Complete = true;
     quint8 Kind = ctNone;
     TClipGroup* Group = nullptr;
+    // In the trash: the folder of the collection the clip was deleted from,
+    // relative to the folder above the trash's; empty elsewhere.
+    QString Origin;
 };
 
 class TTextClip : public TClip {

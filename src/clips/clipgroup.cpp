@@ -345,6 +345,8 @@ std::unique_ptr<TClip> TClipGroup::loaderMakeClip(const TIndexEntry& e) {
     // string keeps each index rewrite to one name lookup per such clip.
     clip->ThumbName = e.ThumbName == e.FileName ? clip->FileName : e.ThumbName;
     clip->Complete = e.Complete;
+    if (GroupType == gtTrash)
+        clip->Origin = e.Origin;
     try {
         clip->LoadThumbnail(clip->ThumbPath());
     } catch (const std::exception&) {
@@ -364,6 +366,17 @@ void TClipGroup::loaderAppend(std::unique_ptr<TClip> clip) {
 }
 
 // ---------------------------------------------------------------- names
+
+QString TClipGroup::OriginName(const TClipGroup& source) const {
+    const QDir above(QDir::cleanPath(m_folder + QLatin1String("/..")));
+    return QDir::cleanPath(above.relativeFilePath(source.Folder()));
+}
+
+bool TClipGroup::IsOriginOf(const TClip& clip) const {
+    return !clip.Origin.isEmpty() && clip.Group &&
+           QDir::cleanPath(clip.Group->Folder() + QLatin1String("/../") + clip.Origin) ==
+               QDir::cleanPath(m_folder);
+}
 
 QString TClipGroup::newStem() const {
     QRandomGenerator* rng = QRandomGenerator::global();
@@ -682,6 +695,9 @@ void TClipGroup::MoveClipTo(int index, TClipGroup& target, int targetIndex) {
     std::unique_ptr<TClip> moved = transferTo(index, target, true);
     if (!moved)
         return;
+    // A clip deleted into the trash remembers its collection for Restore.
+    if (target.GroupType == gtTrash && GroupType != gtTrash)
+        moved->Origin = target.OriginName(*this);
     target.storeCopy(targetIndex, std::move(moved));
     const std::unique_ptr<TClip> gone = takeClip(index);
     if (SaveIndex())
@@ -715,7 +731,16 @@ bool TClipGroup::SaveIndex() {
     if (hadIndex)
         platform::hardLink(index, backup);
     QString error;
-    const bool ok = platform::writeFileAtomic(index, m_indexLines.write(), &error);
+    QByteArray text = m_indexLines.write();
+    // Only the trash remembers where its clips came from.
+    if (GroupType == gtTrash) {
+        QList<std::pair<QString, QString>> origins;
+        for (const auto& clip : m_clips.items())
+            if (!clip->Origin.isEmpty())
+                origins.append({clip->FileName, clip->Origin});
+        text += formatOriginsSection(origins);
+    }
+    const bool ok = platform::writeFileAtomic(index, text, &error);
     if (ok) {
         QFile::remove(backup);
         return true;

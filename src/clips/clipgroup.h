@@ -133,6 +133,11 @@ public:
     QString Folder() const { return m_folder; }
     QString ThumbFolder() const { return m_thumbFolder; }
     QString IndexPath() const { return m_folder + QLatin1String("fat.ini"); }
+    // What a clip of `source` moved into this collection (the trash) records
+    // as its Origin: the source's folder relative to the folder above ours.
+    QString OriginName(const TClipGroup& source) const;
+    // This collection is the one `clip` (a clip of the trash) came from.
+    bool IsOriginOf(const TClip& clip) const;
     QString BackupIndexPath() const { return m_folder + QLatin1String("fat.~ini"); }
     // A damaged index is kept beside the rebuilt one under its name + this + a time.
     static constexpr const char* DamagedSuffix = ".damaged-";

@@ -13,6 +13,7 @@ namespace tessaro {
 namespace {
 
 const QString kParams = QStringLiteral("Params");
+const QString kPanelShare = QStringLiteral("PanelShare");
 const QString kClipboardKey = QStringLiteral("Clipboard");
 const QString kTrashKey = QStringLiteral("Trash");
 const QString kGroupsKey = QStringLiteral("Groups");
@@ -129,9 +130,18 @@ void TCollectionsTree::LoadParams() {
                 params = TClpParams();
             }
         }
+        params.PanelPercent = qMax(params.PanelPercent, kMinPanelPercent);
+        params.PanelShare = params.PanelPercent * 100;
+        // The finer share counts only while it agrees with the record: a
+        // record written without it (or edited by hand) wins.
+        const int share = readInt(kPanelShare, -1);
+        if (share > 0 && share <= 10000 && PercentOfShare(share) == params.PanelPercent)
+            params.PanelShare = share;
         m_storage.CloseKey();
     }
     params.PanelPercent = qMax(params.PanelPercent, kMinPanelPercent);
+    if (PercentOfShare(params.PanelShare) != params.PanelPercent)
+        params.PanelShare = params.PanelPercent * 100;
     Params = params;
     LoadTree();
 }
@@ -213,6 +223,7 @@ void TCollectionsTree::SaveTree() {
         record[2] = Params.PanelShown ? 255 : 0;
         record[3] = Params.SplitMode;
         m_storage.WriteBinaryData(kParams, record, 4);
+        m_storage.WriteInteger(kPanelShare, Params.PanelShare);
     }
     if (m_root && m_root->Children.size() == 3) {
         const auto writeFixed = [this](const QString& key, const TClipGroup& group) {

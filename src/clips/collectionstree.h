@@ -24,6 +24,10 @@ class TRegIniStorage;
 // The collections frame's 4-byte "Params" record.
 struct TClpParams {
     qint16 PanelPercent = 30; // tree panel share of the frame's width or height
+    // The same share in hundredths of a per cent, kept beside the record as
+    // "PanelShare": whole per cents alone would move the splitter by up to
+    // one per cent of the frame at every restart.
+    qint32 PanelShare = 3000;
     bool PanelShown = true;
     quint8 SplitMode = 0; // 0 tree beside the list, 1 tree above it
 };
@@ -37,14 +41,15 @@ public:
         SelectedImageIndexRole,
         LevelRole, // 0 root, 1 fixed children, 2 and deeper user collections
     };
-    // Images of the node kinds in the main window's image list.
+    // Images of the node kinds in the main window's image list: the program,
+    // a history, a folder, a collection, a trash.
     enum : int {
-        imRoot = 20,
-        imHistory = 19,
-        imCollections = 21,
-        imTrash = 18,
-        imUser = 23,
-        imUserSelected = 22
+        imRoot = 0,
+        imHistory = 29,
+        imCollections = 2,
+        imTrash = 31,
+        imUser = 30,
+        imUserSelected = 30
     };
     // Language strings of the node texts.
     enum : int {
@@ -66,13 +71,16 @@ public:
 
     // Software\Norvane\Tessaro\1.x\Frames\Clipboard
     static QString FrameKey();
+    // The whole per cent nearest to a share in hundredths of a per cent.
+    static qint16 PercentOfShare(int share) { return qint16((share + 50) / 100); }
 
     TClpParams Params;
     // Tearing the tree down sweeps orphaned files from the collections. Off for
     // tools that run beside the program: a clip file it has just written is
     // not yet in the index they read.
     bool SweepOrphans = true;
-    // Reads "Params" (defaults when absent; PanelPercent at least 20), then the tree.
+    // Reads "Params" (defaults when absent; PanelPercent at least 20) and
+    // "PanelShare" when it agrees with the record's per cent, then the tree.
     void LoadParams();
     // Builds the tree from the store, replacing any earlier one.
     void LoadTree();

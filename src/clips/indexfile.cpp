@@ -2,6 +2,7 @@
 
 #include "settings/exinifile.h"
 
+#include <QHash>
 #include <QMap>
 
 #include <algorithm>
@@ -157,6 +158,22 @@ QByteArray formatIndexValue(const TIndexEntry& e) {
            (e.Complete ? ", 0" : ", 1");
 }
 
+QByteArray formatOriginsSection(const QList<std::pair<QString, QString>>& origins) {
+    QByteArray out;
+    for (const auto& [file, origin] : origins) {
+        // A name or folder that would break the line is not written.
+        if (file.isEmpty() || origin.isEmpty() || file.contains(QLatin1Char('=')) ||
+            file.startsWith(QLatin1Char('[')) || file.startsWith(QLatin1Char(';')) ||
+            (file + origin).contains(QLatin1Char('\n')) ||
+            (file + origin).contains(QLatin1Char('\r')))
+            continue;
+        if (out.isEmpty())
+            out = "\r\n[Origins]\r\n";
+        out += file.toUtf8() + '=' + origin.toUtf8() + "\r\n";
+    }
+    return out;
+}
+
 namespace {
 
 bool equalsFolded(QByteArrayView v, const char* lower) {
@@ -197,8 +214,9 @@ int clipPosition(QByteArrayView key) {
 // first clips can be shown.
 TIndexContents parseIndex(const QByteArray& text) {
     TIndexContents out;
-    enum class Where { Other, Root, Clips } where = Where::Other;
-    bool seenRoot = false, seenClips = false;
+    enum class Where { Other, Root, Clips, Origins } where = Where::Other;
+    bool seenRoot = false, seenClips = false, seenOrigins = false;
+    QHash<QString, QString> origins;
     std::optional<QByteArrayView> count;
     struct Raw {
         int position;
@@ -232,6 +250,9 @@ TIndexContents parseIndex(const QByteArray& text) {
             } else if (equalsFolded(name, "clips") && !seenClips) {
                 where = Where::Clips;
                 seenClips = true;
+            } else if (equalsFolded(name, "origins") && !seenOrigins) {
+                where = Where::Origins;
+                seenOrigins = true;
             }
             continue;
         }
@@ -245,6 +266,10 @@ TIndexContents parseIndex(const QByteArray& text) {
         if (where == Where::Root) {
             if (!count && equalsFolded(key, "clipcount"))
                 count = value;
+        } else if (where == Where::Origins) {
+            const QString file = QString::fromUtf8(key).toUpper();
+            if (!file.isEmpty() && !origins.contains(file))
+                origins.insert(file, QString::fromUtf8(trimmedView(value)));
         } else if (const int n = clipPosition(key); n >= 0) {
             raws.push_back({n, value});
         }
@@ -266,8 +291,11 @@ TIndexContents parseIndex(const QByteArray& text) {
         QByteArrayView v = trimmedView(r.value);
         if (v.size() >= 2 && v.front() == '"' && v.back() == '"')
             v = v.sliced(1, v.size() - 2);
-        if (auto e = parseIndexValueBytes(v))
+        if (auto e = parseIndexValueBytes(v)) {
+            if (!origins.isEmpty())
+                e->Origin = origins.value(e->FileName.toUpper());
             out.Entries << *e;
+        }
     }
     // A file cut short loses its last entries or leaves the last one malformed.
     out.Complete = out.Entries.size() == out.ClipCount;

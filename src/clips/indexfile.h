@@ -2,12 +2,17 @@
 // The text of a collection's index "fat.ini": a seven-line comment header, the
 // section "Root" with ClipCount and Version, and the section "Clips" with one
 // "Clip%d" = "kind, thumbnail, clip file, 0|1" value per clip, top clip first.
+// The trash's index may add a section "Origins": "clip file = folder" naming
+// the collection each clip was deleted from, relative to the folder that holds
+// the trash folder ("Clipboard", "Collections/coll3"). Readers that do not
+// know the section skip it, as they skip any other.
 
 #include <QByteArray>
 #include <QList>
 #include <QString>
 
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace tessaro {
@@ -17,11 +22,14 @@ struct TIndexEntry {
     QString ThumbName;
     QString FileName;
     bool Complete = true;
+    QString Origin; // from the "Origins" section; empty when none
 };
 
 // Parses one "Clip%d" value; nullopt for a value the reader rejects.
 std::optional<TIndexEntry> parseIndexValue(const QString& value);
 QByteArray formatIndexValue(const TIndexEntry& entry);
+// The "Origins" section for (clip file, origin) pairs; empty for none.
+QByteArray formatOriginsSection(const QList<std::pair<QString, QString>>& origins);
 
 struct TIndexContents {
     QList<TIndexEntry> Entries; // accepted entries in list order

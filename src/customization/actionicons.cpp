@@ -21,7 +21,7 @@ namespace {
 
 // Freedesktop names (the icon theme naming rules, plus "edit-rename" that the
 // common themes carry) for the pictures of the image list, by image index.
-constexpr std::array<const char*, 29> kIconNames{
+constexpr std::array<const char*, 32> kIconNames{
     "applications-accessories", // 0 the program
     "process-working",          // 1 busy indicator of the status line
     "folder",                   // 2
@@ -51,6 +51,9 @@ constexpr std::array<const char*, 29> kIconNames{
     "x-office-calendar",        // 26 Insert date
     "document-print",           // 27 Print
     "document-save-as",         // 28 Save as
+    "document-open-recent",     // 29 the clipboard history
+    "folder-documents",         // 30 a user collection
+    "user-trash",               // 31 the trash
 };
 
 } // namespace

@@ -89,6 +89,7 @@ constexpr TActionDef kActions[] = {
     {"acGNSaveAs", "Clip", "Save as ...", "Save viewing clip into a file", 28, "", false},
     {"acEDCase", "Clip", "Change case ...", "Change case for selected clip", -1, "", false},
     {"acCLClear", "Collection", "Clear collection", "Clear selected collection", -1, "", false},
+    {"acEDRestore", "Clip", "%136", "Move the clip back to the collection it was deleted from", 22, "", false},
     {"acEDBrowseFiles", "Clip", "Browse files", "Open files in Browser", -1, "", false},
     {"acEDCopyFiles", "Clip", "Copy files to ...", "Copy files to some folder", -1, "", false},
     {"acEDMoveFiles", "Clip", "Move files to ...", "Move files to some folder", -1, "", false},

@@ -215,6 +215,16 @@ QString FormatStringV(int n, const QVariantList& args) {
     return format.isEmpty() ? QString() : FormatText(format, args);
 }
 
+QString PluralForm(const QString& forms, qlonglong count) {
+    const QStringList parts = forms.split(QLatin1Char('|'));
+    return count == 1 ? parts.first() : parts.last();
+}
+
+QString FormatPluralStringV(int n, qlonglong count, const QVariantList& args) {
+    const QString forms = GetString(n);
+    return forms.isEmpty() ? QString() : FormatText(PluralForm(forms, count), args);
+}
+
 bool LanguageUpdateMode() {
     return g_updateMode;
 }

@@ -116,6 +116,20 @@ template <typename... Args> QString FormatString(int n, const Args&... args) {
     return FormatStringV(n, QVariantList{QVariant(args)...});
 }
 
+// Counted texts. A language string shown with a count may hold its plural
+// forms separated by "|", singular first ("%d clip|%d clips"); a string
+// without "|" is its only form. Both languages we ship (English, German) take
+// the singular for exactly one and the plural for every other count,
+// 0 included ("0 clips", "0 Clips"); a file giving more forms than that uses
+// the last one for the plural.
+QString PluralForm(const QString& forms, qlonglong count);
+// Language string n in the form for `count`, as the format of FormatText.
+QString FormatPluralStringV(int n, qlonglong count, const QVariantList& args);
+template <typename... Args>
+QString FormatPluralString(int n, qlonglong count, const Args&... args) {
+    return FormatPluralStringV(n, count, QVariantList{QVariant(args)...});
+}
+
 // Process-wide flag of the language-file update run: forms created while it is
 // set skip their creation and destruction handlers (no loading, no timers, no
 // translation).

@@ -84,6 +84,7 @@ private Q_SLOTS:
     void moveClip_data();
     void moveClip();
     void copyAndMoveBetweenCollections();
+    void trashRemembersOrigins();
     void newUserCollectionFolder();
     void failedIndexWriteKeepsPrevious();
     void prefersCompleteIndex_data();
@@ -296,6 +297,59 @@ void TestClipGroup::copyAndMoveBetweenCollections() {
     auto aAgain = fx.group(gtUser, QStringLiteral("a"));
     aAgain->EnsureLoaded();
     QCOMPARE(aAgain->Count(), 1);
+}
+
+void TestClipGroup::trashRemembersOrigins() {
+    // The layout of the data folder: collections below "Collections", the
+    // history and the trash beside it.
+    Fixture fx;
+    auto history = fx.group(gtClipboard, QStringLiteral("Clipboard"));
+    auto user = fx.group(gtUser, QStringLiteral("Collections/coll3"));
+    auto trash = fx.group(gtTrash, QStringLiteral("Trash"));
+    history->MaxClips = trash->MaxClips = 10;
+    history->AddText(0, "from the history");
+    user->AddText(0, "from coll3");
+    history->MoveClipTo(0, *trash, 0);
+    user->MoveClipTo(0, *trash, 0);
+    QCOMPARE(trash->Clip(0)->Origin, QStringLiteral("Collections/coll3"));
+    QCOMPARE(trash->Clip(1)->Origin, QStringLiteral("Clipboard"));
+    QVERIFY(user->IsOriginOf(*trash->Clip(0)));
+    QVERIFY(!history->IsOriginOf(*trash->Clip(0)));
+    QVERIFY(history->IsOriginOf(*trash->Clip(1)));
+
+    // Kept in the trash's index, in a section older readers skip: the clip
+    // lines stay as they were.
+    const QByteArray index = readAll(trash->IndexPath());
+    QVERIFY(index.contains("\r\n[Origins]\r\n" + trash->Clip(0)->FileName.toUtf8() +
+                           "=Collections/coll3\r\n"));
+    const TIndexContents parsed = parseIndex(index);
+    QVERIFY(parsed.Complete);
+    QCOMPARE(parsed.Entries.size(), 2);
+    QCOMPARE(parsed.Entries[1].Origin, QStringLiteral("Clipboard"));
+    auto again = fx.group(gtTrash, QStringLiteral("Trash"));
+    again->MaxClips = 10;
+    again->EnsureLoaded();
+    QCOMPARE(again->Clip(0)->Origin, QStringLiteral("Collections/coll3"));
+    QCOMPARE(again->Clip(1)->Origin, QStringLiteral("Clipboard"));
+
+    // Back out of the trash, the clip forgets where it was; a trash index
+    // written before origins were kept loads with none.
+    again->MoveClipTo(0, *user, 0);
+    QVERIFY(user->Clip(0)->Origin.isEmpty());
+    QVERIFY(!readAll(user->IndexPath()).contains("[Origins]"));
+    QVERIFY(!readAll(again->IndexPath()).contains("coll3"));
+    QByteArray old = readAll(again->IndexPath());
+    old.truncate(old.indexOf("\r\n[Origins]"));
+    QVERIFY(!old.isEmpty());
+    QFile f(again->IndexPath());
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(old + "\r\n");
+    f.close();
+    auto older = fx.group(gtTrash, QStringLiteral("Trash"));
+    older->MaxClips = 10;
+    older->EnsureLoaded();
+    QCOMPARE(older->Count(), 1);
+    QVERIFY(older->Clip(0)->Origin.isEmpty());
 }
 
 void TestClipGroup::newUserCollectionFolder() {

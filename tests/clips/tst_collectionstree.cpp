@@ -155,8 +155,9 @@ void TestCollectionsTree::newCollectionFolders() {
     QVERIFY(QFileInfo(t->GroupAt(a)->ThumbFolder()).isDir());
     const QModelIndex sub = t->AddCollection(a);
     QCOMPARE(t->GroupAt(sub)->Folder(), f.folders.CollectionsFolder() + QLatin1String("coll4/"));
-    QCOMPARE(t->data(sub, TCollectionsTree::ImageIndexRole).toInt(), 23);
-    QCOMPARE(t->data(sub, TCollectionsTree::SelectedImageIndexRole).toInt(), 22);
+    QCOMPARE(t->data(sub, TCollectionsTree::ImageIndexRole).toInt(), int(TCollectionsTree::imUser));
+    QCOMPARE(t->data(sub, TCollectionsTree::SelectedImageIndexRole).toInt(),
+             int(TCollectionsTree::imUserSelected));
     // Saved at once.
     QCOMPARE(f.stored(QStringLiteral("Groups\\SubGroup0\\SubGroup0"), QStringLiteral("Folder")),
              QStringLiteral("coll4"));
@@ -218,27 +219,50 @@ void TestCollectionsTree::deletingParentDeletesEverySubFolder() {
 
 void TestCollectionsTree::params_data() {
     QTest::addColumn<QByteArray>("record"); // empty: no value
+    QTest::addColumn<int>("storedShare");   // "PanelShare"; -1: no value
     QTest::addColumn<int>("percent");
+    QTest::addColumn<int>("share");
     QTest::addColumn<bool>("shown");
     QTest::addColumn<int>("split");
-    QTest::newRow("absent") << QByteArray() << 30 << true << 0;
-    QTest::newRow("5 read as 20") << QByteArray("\x05\x00\xff\x00", 4) << 20 << true << 0;
-    QTest::newRow("negative read as 20") << QByteArray("\xf0\xff\xff\x00", 4) << 20 << true << 0;
-    QTest::newRow("hidden, stacked") << QByteArray("\x2d\x00\x00\x01", 4) << 45 << false << 1;
-    QTest::newRow("any non-zero is shown") << QByteArray("\x28\x00\x01\x00", 4) << 40 << true << 0;
-    QTest::newRow("wrong size: defaults") << QByteArray("\x2d\x00\x00", 3) << 30 << true << 0;
+    QTest::newRow("absent") << QByteArray() << -1 << 30 << 3000 << true << 0;
+    QTest::newRow("5 read as 20") << QByteArray("\x05\x00\xff\x00", 4) << -1 << 20 << 2000 << true
+                                  << 0;
+    QTest::newRow("negative read as 20")
+        << QByteArray("\xf0\xff\xff\x00", 4) << -1 << 20 << 2000 << true << 0;
+    QTest::newRow("hidden, stacked")
+        << QByteArray("\x2d\x00\x00\x01", 4) << -1 << 45 << 4500 << false << 1;
+    QTest::newRow("any non-zero is shown")
+        << QByteArray("\x28\x00\x01\x00", 4) << -1 << 40 << 4000 << true << 0;
+    QTest::newRow("wrong size: defaults")
+        << QByteArray("\x2d\x00\x00", 3) << -1 << 30 << 3000 << true << 0;
+    // The finer share of the same per cent; one that disagrees with the
+    // record (an older program wrote only the record) is not taken.
+    QTest::newRow("share agrees") << QByteArray("\x28\x00\xff\x00", 4) << 3957 << 40 << 3957 << true
+                                  << 0;
+    QTest::newRow("share of another per cent")
+        << QByteArray("\x28\x00\xff\x00", 4) << 3149 << 40 << 4000 << true << 0;
+    QTest::newRow("share out of range")
+        << QByteArray("\x64\x00\xff\x00", 4) << 10040 << 100 << 10000 << true << 0;
+    QTest::newRow("share below the least per cent")
+        << QByteArray("\x05\x00\xff\x00", 4) << 480 << 20 << 2000 << true << 0;
 }
 
 void TestCollectionsTree::params() {
     QFETCH(QByteArray, record);
+    QFETCH(int, storedShare);
     QFETCH(int, percent);
+    QFETCH(int, share);
     QFETCH(bool, shown);
     QFETCH(int, split);
     Fixture f;
     if (!record.isEmpty())
         f.setKey(QString(), QStringLiteral("Params"), RegValue::fromBinary(record));
+    if (storedShare >= 0)
+        f.setKey(QString(), QStringLiteral("PanelShare"),
+                 RegValue::fromDWord(quint32(storedShare)));
     auto t = f.tree();
     QCOMPARE(int(t->Params.PanelPercent), percent);
+    QCOMPARE(int(t->Params.PanelShare), share);
     QCOMPARE(t->Params.PanelShown, shown);
     QCOMPARE(int(t->Params.SplitMode), split);
     t->SaveTree();
@@ -248,6 +272,10 @@ void TestCollectionsTree::params() {
     const char bytes[4] = {char(percent), 0, char(shown ? 0xff : 0), char(split)};
     const QByteArray expected(bytes, 4);
     QCOMPARE(written->bytes, expected);
+    const auto finer = f.registry.value(RegRoot::CurrentUser, kFrame, QStringLiteral("PanelShare"));
+    QVERIFY(finer);
+    QCOMPARE(finer->type, platform::RegType::DWord);
+    QCOMPARE(int(finer->dword), share);
 }
 
 void TestCollectionsTree::fixedNodes() {
@@ -283,10 +311,15 @@ void TestCollectionsTree::fixedNodes() {
     QCOMPARE(int(t->TrashGroup()->MaxClips), 70);
     QCOMPARE(t->TrashGroup()->Folder(), f.folders.TrashFolder());
     QCOMPARE(t->CollectionsGroup()->Name, QStringLiteral("Collections"));
-    QCOMPARE(t->data(t->RootIndex(), TCollectionsTree::ImageIndexRole).toInt(), 20);
-    QCOMPARE(t->data(t->HistoryIndex(), TCollectionsTree::ImageIndexRole).toInt(), 19);
-    QCOMPARE(t->data(t->CollectionsIndex(), TCollectionsTree::ImageIndexRole).toInt(), 21);
-    QCOMPARE(t->data(t->TrashIndex(), TCollectionsTree::ImageIndexRole).toInt(), 18);
+    // Pictures of what each node is (tests/app/tst_gui_window checks what they show).
+    QCOMPARE(t->data(t->RootIndex(), TCollectionsTree::ImageIndexRole).toInt(),
+             int(TCollectionsTree::imRoot));
+    QCOMPARE(t->data(t->HistoryIndex(), TCollectionsTree::ImageIndexRole).toInt(),
+             int(TCollectionsTree::imHistory));
+    QCOMPARE(t->data(t->CollectionsIndex(), TCollectionsTree::ImageIndexRole).toInt(),
+             int(TCollectionsTree::imCollections));
+    QCOMPARE(t->data(t->TrashIndex(), TCollectionsTree::ImageIndexRole).toInt(),
+             int(TCollectionsTree::imTrash));
 
     // Fixed names are not edited; they follow the language.
     for (const QModelIndex& i : {t->RootIndex(), t->HistoryIndex(), t->TrashIndex()}) {

@@ -30,6 +30,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QSplitter>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -698,11 +699,24 @@ void TestFrClp::paramsRoundTrip() {
     f.frame->ShowTreePanel(shown);
     f.frame->Params().PanelPercent = 40;
     f.frame->ApplySplitMode(quint8(mode)); // lays the panel out at 40 per cent
-    f.recreate();
-    QCOMPARE(int(f.frame->SplitMode()), mode);
-    QCOMPARE(f.frame->TreeShown(), shown);
+    auto* split = f.frame->findChild<QSplitter*>();
+    QVERIFY(split);
+    // The user drags the splitter to a width that is no whole per cent; each
+    // start must give back exactly that width, not lose a per cent each time.
+    const int total = mode == 1 ? split->height() : split->width();
+    const int first = total * 3957 / 10000;
     if (shown)
-        QVERIFY(qAbs(f.frame->Params().PanelPercent - 40) <= 1);
+        split->setSizes({first, total - first - split->handleWidth()});
+    for (int restart = 0; restart < 5; ++restart) {
+        f.recreate();
+        QCOMPARE(int(f.frame->SplitMode()), mode);
+        QCOMPARE(f.frame->TreeShown(), shown);
+        if (!shown)
+            continue;
+        split = f.frame->findChild<QSplitter*>();
+        QCOMPARE(split->sizes().value(0), first);
+        QCOMPARE(int(f.frame->Params().PanelPercent), 40);
+    }
     const auto raw = f.registry.value(platform::RegRoot::CurrentUser, TCollectionsTree::FrameKey(),
                                       QStringLiteral("Params"));
     QVERIFY(raw);

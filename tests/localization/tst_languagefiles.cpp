@@ -53,6 +53,8 @@ private Q_SLOTS:
     void sourcesUseOnlyDocumentedNumbers();
     void formatsAgree();
     void switchAtRunTime();
+    void plurals_data();
+    void plurals();
     void installedBesideThePrograms();
 
 private:
@@ -76,7 +78,7 @@ void TestLanguageFiles::headersAndCompleteness() {
     QCOMPARE(loc.LanguageName(loc.DefaultLanguage()), QStringLiteral("English"));
     for (int lang : {-1, loc.FindLanguage("Deutsch")}) {
         loc.SelectLanguage(lang);
-        QCOMPARE(loc.StringCount(), 136);
+        QCOMPARE(loc.StringCount(), 138);
         for (int n = 0; n < loc.StringCount(); ++n)
             QVERIFY2(!loc.String(n).startsWith("Error:"), qPrintable(QString::number(n)));
         QVERIFY(loc.TipCount() >= 5);
@@ -154,6 +156,43 @@ void TestLanguageFiles::switchAtRunTime() {
     for (int i = 0; i < m_documented.size(); ++i)
         QCOMPARE(GetString(m_documented[i]), english[i]);
     QCOMPARE(FormatString(32, 3, 12), QStringLiteral("Clip 3 of 12"));
+    SetLocalizator(nullptr);
+}
+
+void TestLanguageFiles::plurals_data() {
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<int>("count");
+    QTest::addColumn<QString>("status"); // string 33 with the count
+    QTest::addColumn<QString>("unit");   // string 137
+    QTest::newRow("en 0") << "English" << 0 << "0 clips"
+                          << "clips";
+    QTest::newRow("en 1") << "English" << 1 << "1 clip"
+                          << "clip";
+    QTest::newRow("en 2") << "English" << 2 << "2 clips"
+                          << "clips";
+    QTest::newRow("en 21") << "English" << 21 << "21 clips"
+                           << "clips";
+    QTest::newRow("de 0") << "Deutsch" << 0 << "0 Clips"
+                          << "Clips";
+    QTest::newRow("de 1") << "Deutsch" << 1 << "1 Clip"
+                          << "Clip";
+    QTest::newRow("de 2") << "Deutsch" << 2 << "2 Clips"
+                          << "Clips";
+    QTest::newRow("de 21") << "Deutsch" << 21 << "21 Clips"
+                           << "Clips";
+}
+
+void TestLanguageFiles::plurals() {
+    QFETCH(QString, language);
+    QFETCH(int, count);
+    QFETCH(QString, status);
+    QFETCH(QString, unit);
+    QString setting;
+    TLocalizator loc(m_dir.path(), &setting, QStringLiteral(TESSARO_VERSION));
+    SetLocalizator(&loc);
+    loc.SelectLanguage(loc.FindLanguage(language));
+    QCOMPARE(FormatPluralString(33, count, count), status);
+    QCOMPARE(FormatPluralStringV(137, count, {}), unit);
     SetLocalizator(nullptr);
 }
 

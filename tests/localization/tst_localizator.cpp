@@ -45,6 +45,8 @@ const QString kGerman = langFile(QStringLiteral("Deutsch"), QStringLiteral("1.0.
 class TestLocalizator : public QObject {
     Q_OBJECT
 private Q_SLOTS:
+    void pluralForm_data();
+    void pluralForm();
     void scan_data();
     void scan();
     void missingDefaultFails();
@@ -307,6 +309,28 @@ void TestLocalizator::charSets() {
     QFETCH(QString, name);
     QFETCH(int, number);
     QCOMPARE(int(TLang::CharSetFromName(name)), number);
+}
+
+void TestLocalizator::pluralForm_data() {
+    QTest::addColumn<QString>("forms");
+    QTest::addColumn<qlonglong>("count");
+    QTest::addColumn<QString>("form");
+    QTest::newRow("one") << "%d clip|%d clips" << 1LL << "%d clip";
+    QTest::newRow("zero is plural") << "%d clip|%d clips" << 0LL << "%d clips";
+    QTest::newRow("many") << "%d clip|%d clips" << 21LL << "%d clips";
+    QTest::newRow("negative") << "%d clip|%d clips" << -1LL << "%d clips";
+    // A file without forms keeps working; one with more forms than the rule
+    // knows gives the last for the plural.
+    QTest::newRow("single form") << "%d clips" << 1LL << "%d clips";
+    QTest::newRow("three forms") << "a|b|c" << 5LL << "c";
+    QTest::newRow("empty") << "" << 2LL << "";
+}
+
+void TestLocalizator::pluralForm() {
+    QFETCH(QString, forms);
+    QFETCH(qlonglong, count);
+    QFETCH(QString, form);
+    QCOMPARE(PluralForm(forms, count), form);
 }
 
 QTEST_GUILESS_MAIN(TestLocalizator)

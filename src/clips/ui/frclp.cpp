@@ -36,18 +36,19 @@ public:
 protected:
     void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override {
         QStyledItemDelegate::initStyleOption(option, index);
-        const bool selected = option->state & QStyle::State_Selected;
-        const int image = index
-                              .data(selected ? TCollectionsTree::SelectedImageIndexRole
-                                             : TCollectionsTree::ImageIndexRole)
-                              .toInt();
-        option->icon = ActionIcon(image);
+        option->icon = TfrClp::NodeIcon(index, option->state & QStyle::State_Selected);
         option->features |= QStyleOptionViewItem::HasDecoration;
         option->decorationSize = QSize(16, 16);
     }
 };
 
 } // namespace
+
+QIcon TfrClp::NodeIcon(const QModelIndex& node, bool selected) {
+    return ActionIcon(node.data(selected ? TCollectionsTree::SelectedImageIndexRole
+                                         : TCollectionsTree::ImageIndexRole)
+                          .toInt());
+}
 
 TfrClp::TfrClp(const TfrClpDeps& deps, QWidget* parent) : THForm(parent), d(deps) {
     setObjectName(QStringLiteral("frClp"));
@@ -194,7 +195,10 @@ void TfrClp::updatePercentFromPanel() {
         m_splitter->orientation() == Qt::Horizontal ? m_splitter->width() : m_splitter->height();
     if (sizes.size() < 2 || total <= 0 || !m_splitter->isVisible())
         return;
-    m_tree->Params.PanelPercent = qint16(qBound(1, sizes[0] * 100 / total, 100));
+    // Rounded, not cut off: resizePanelToPercent gives back exactly this width.
+    const int share = qBound(1, int((qint64(sizes[0]) * 10000 + total / 2) / total), 10000);
+    m_tree->Params.PanelShare = share;
+    m_tree->Params.PanelPercent = qMax<qint16>(1, TCollectionsTree::PercentOfShare(share));
 }
 
 bool TfrClp::eventFilter(QObject* watched, QEvent* event) {
@@ -208,8 +212,14 @@ void TfrClp::resizePanelToPercent() {
         m_splitter->orientation() == Qt::Horizontal ? m_splitter->width() : m_splitter->height();
     if (total <= 0)
         return;
-    const int percent = qBound(1, int(m_tree->Params.PanelPercent), 90);
-    const int first = total * percent / 100;
+    const TClpParams& p = m_tree->Params;
+    // A per cent set on its own (without its finer share) counts as it stands.
+    const int share = qBound(100,
+                             TCollectionsTree::PercentOfShare(p.PanelShare) == p.PanelPercent
+                                 ? int(p.PanelShare)
+                                 : p.PanelPercent * 100,
+                             9000);
+    const int first = int((qint64(total) * share + 5000) / 10000);
     m_inResize = true;
     m_splitter->setSizes({first, qMax(1, total - first - m_splitter->handleWidth())});
     m_inResize = false;
@@ -371,7 +381,7 @@ void TfrClp::UpdateClipStatus() {
     else if (selected >= 0)
         text = FormatString(lsClipPosition, selected + 1, count);
     else
-        text = FormatString(lsClipCount, count);
+        text = FormatPluralString(lsClipCount, count, count);
     d.Main->ShowClipPosition(text);
     d.Main->UpdateActions();
 }

@@ -25,6 +25,7 @@
 #include "clips/collectionstree.h"
 #include "docking/ui/hform.h"
 
+#include <QIcon>
 #include <QPointer>
 
 #include <functional>
@@ -158,6 +159,15 @@ public:
     // "Clear collection".
     void ClearCollection();
     bool CanClearCollection() const;
+    // The picture of a node of the collections tree (the theme's icon for its
+    // kind, or the program's own).
+    static QIcon NodeIcon(const QModelIndex& node, bool selected);
+    // "Restore": the selected clip of the trash goes back to the top of the
+    // collection it was deleted from, or of the history when that is gone.
+    void RestoreSelected();
+    bool CanRestore() const;
+    // The collection RestoreSelected would move `clip` (a clip of the trash) to.
+    TClipGroup* RestoreTarget(const TClip& clip) const;
     // "Copy files to ..." / "Move files to ...".
     void CopyClipFiles(bool move);
     bool CanCopyClipFiles() const;

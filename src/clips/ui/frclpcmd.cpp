@@ -26,6 +26,8 @@
 #include <QPrintDialog>
 #include <QPrinter>
 
+#include <functional>
+
 namespace tessaro {
 
 namespace {
@@ -171,6 +173,44 @@ void TfrClp::DeleteSelected() {
         return;
     }
     m_tree->SaveTree();
+}
+
+TClipGroup* TfrClp::RestoreTarget(const TClip& clip) const {
+    TClipGroup* found = nullptr;
+    const std::function<void(const QModelIndex&)> walk = [&](const QModelIndex& parent) {
+        for (int i = 0; !found && i < m_tree->rowCount(parent); ++i) {
+            const QModelIndex child = m_tree->index(i, 0, parent);
+            TClipGroup* group = m_tree->GroupAt(child);
+            // The collections root holds no clips of its own.
+            if (group && group->GroupType != gtTrash && group->GroupType != gtCollections &&
+                group->IsOriginOf(clip))
+                found = group;
+            walk(child);
+        }
+    };
+    walk(m_tree->RootIndex());
+    return found ? found : HistoryGroup();
+}
+
+void TfrClp::RestoreSelected() {
+    if (!CanRestore())
+        return;
+    TClipGroup* trash = m_shown;
+    const int index = SelectedIndex();
+    TClipGroup* target = RestoreTarget(*trash->Clip(index));
+    if (!target)
+        return;
+    trash->MoveClipTo(index, *target, 0);
+    rebuildList(false);
+    const int count = m_model->rowCount();
+    if (count > 0)
+        SetSelectedIndex(qMin(index, count - 1));
+    UpdateClipStatus();
+}
+
+bool TfrClp::CanRestore() const {
+    return m_shown && m_shown == TrashGroup() && SelectedIndex() >= 0 &&
+           m_shown->Clip(SelectedIndex());
 }
 
 bool TfrClp::CanDelete() {
@@ -351,7 +391,7 @@ void TfrClp::fillMenuLevel(QMenu* menu, const QModelIndex& parent) {
     for (int i = 0; i < rows; ++i) {
         const QModelIndex child = m_tree->index(i, 0, parent);
         const QString text = child.data().toString();
-        const QIcon icon = ActionIcon(child.data(TCollectionsTree::ImageIndexRole).toInt());
+        const QIcon icon = NodeIcon(child, false);
         const QPersistentModelIndex node(child);
         const auto select = [this, node] { selectGroupNode(node, true); };
         if (m_tree->rowCount(child) == 0) {

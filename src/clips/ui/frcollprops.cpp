@@ -18,6 +18,7 @@ namespace {
 
 // Language strings of the buttons.
 constexpr int kCancelString = 21;
+constexpr int kClipUnitString = 137; // "clip|clips"
 constexpr int kApplyString = 62;
 
 QString stringOr(int n, const QString& fallback) {
@@ -53,7 +54,13 @@ TfrCollProps::TfrCollProps(TClipGroup& group, QWidget* parent) : QDialog(parent)
     udMaxSize = new QSpinBox;
     udMaxSize->setObjectName(QStringLiteral("udMaxSize"));
     udMaxSize->setRange(1, 32000);
-    udMaxSize->setSuffix(QLatin1Char(' ') + tr("clips"));
+    // The unit follows the number: "1 clip", "2 clips".
+    const auto unit = [this](int value) {
+        udMaxSize->setSuffix(QLatin1Char(' ') +
+                             PluralForm(stringOr(kClipUnitString, tr("clip|clips")), value));
+    };
+    connect(udMaxSize, &QSpinBox::valueChanged, this, unit);
+    unit(udMaxSize->value());
     size->addRow(tr("&Maximal collection size"), udMaxSize);
     pcMain->addTab(tsSize, tr("Size restrictions"));
 

@@ -362,7 +362,6 @@ void TfrMain::ShowFile(const QString& fileName, bool convert) {
         viewer->ShowFile(fileName, convert);
 }
 
-
 void TfrMain::BrowseFolder(const QString& folder) {
     if (auto* browser = qobject_cast<TfrBrowser*>(ShowFrame(TFrameKind::Browser))) {
         SetActiveFrame(browser);
@@ -665,11 +664,21 @@ void TfrMain::SwitchLanguage(int index) {
     UpdateActions();
 }
 
+QMenu* TfrMain::createPopupMenu() {
+    p->MenuForm = nullptr;
+    UpdateActions();
+    return BuildContextMenu(*m_actions, QStringLiteral("cpmToolbars"), this, p->Store.get());
+}
+
 void TfrMain::rebuildBars() {
     BuildMenuBar(menuBar(), *m_actions, QStringLiteral("ctbMenu"));
     BuildToolBar(m_ctbMain, *m_actions, QStringLiteral("ctbMain"));
     if (TCSTToolbar* bar = ToolbarsOf(*m_actions).FindToolbar(QStringLiteral("ctbMain")))
         m_ctbMain->setVisible(bar->Visible);
+    // A menu bar hidden in an earlier run stays hidden: the bars' context menu
+    // and the tray menu bring it back.
+    if (TCSTToolbar* bar = ToolbarsOf(*m_actions).FindToolbar(QStringLiteral("ctbMenu")))
+        menuBar()->setVisible(bar->Visible);
     if (p->Tray)
         p->Tray->RebuildMenu();
 }

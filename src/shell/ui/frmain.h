@@ -207,6 +207,11 @@ Q_SIGNALS:
     // A frame came or went (the tray and tips parts may follow).
     void framesChanged();
 
+public:
+    // The bars' context menu ("Toolbars context menu"): a right click on the
+    // menu bar or a toolbar lists every bar to show or hide, the main menu too.
+    QMenu* createPopupMenu() override;
+
 protected:
     bool event(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -7,8 +7,8 @@
 #include "docking/ui/hpanel.h"
 #include "localization/localizator.h"
 #include "settings/config.h"
-#include "settings/ui/inputdialog.h"
 #include "settings/ui/frparams.h"
+#include "settings/ui/inputdialog.h"
 #include "settings/ui/messagebox.h"
 #include "shell/paste.h"
 #include "shell/ui/barpanel.h"
@@ -253,6 +253,10 @@ void TfrMain::bindActions() {
         {"acGNSaveAs", op(&TApplicationForm::SaveSelectedAs), can(&TApplicationForm::CanSaveAs)},
         {"acEDCase", [clp](TCSTAction*) { clp()->ChangeClipCase(); },
          [clp](TCSTAction* a) { a->SetEnabled(clp() && clp()->CanChangeClipCase()); }},
+        {"acEDRestore", [clp](TCSTAction*) { clp()->RestoreSelected(); },
+         [clp, clpIsActive](TCSTAction* a) {
+             a->SetEnabled(clpIsActive() && clp()->CanRestore());
+         }},
         {"acCLClear", [clp](TCSTAction*) { clp()->ClearCollection(); },
          [clp, clpIsActive](TCSTAction* a) {
              a->SetEnabled(clpIsActive() && clp()->CanClearCollection());
