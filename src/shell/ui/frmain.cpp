@@ -179,6 +179,10 @@ TfrMain::TfrMain(const TfrMainDeps& deps, QWidget* parent)
     cs.ShowWarning = [this](int caption, const QString& message) {
         ShowMessageBox(message, LangString(caption), MB_OK | MB_ICONWARNING, this);
     };
+    cs.LogLine = [](const QString& line) {
+        if (TLog* log = Log())
+            log->Add(line);
+    };
     cs.IndexRecovered = [this](TClipGroup*, const QString& message) {
         if (TLog* log = Log())
             log->Add(message);
@@ -361,7 +365,6 @@ void TfrMain::ShowFile(const QString& fileName, bool convert) {
     if (TfrViewer* viewer = viewerForExplicitView(convert))
         viewer->ShowFile(fileName, convert);
 }
-
 
 void TfrMain::BrowseFolder(const QString& folder) {
     if (auto* browser = qobject_cast<TfrBrowser*>(ShowFrame(TFrameKind::Browser))) {
