@@ -163,11 +163,15 @@ TClip* TClipGroup::CaptureClipboard(int index) {
         // The clipboard held something to keep and the disk refused it: the
         // user must know that this copy is not in the history. Once, until a
         // capture works again, so that a full disk does not bring a box per copy.
-        if (!m_lastWriteError.isEmpty() && !m_captureFailureShown && m_services.ShowWarning) {
+        if (!m_lastWriteError.isEmpty() && !m_captureFailureShown) {
             m_captureFailureShown = true;
-            m_services.ShowWarning(kIndexErrorCaption,
-                                   QStringLiteral("The copied data could not be kept in %1: %2")
-                                       .arg(Name, m_lastWriteError));
+            // The error names the file and the system's reason, never the data.
+            const QString message = QStringLiteral("The copied data could not be kept in %1: %2")
+                                        .arg(Name, m_lastWriteError);
+            if (m_services.LogLine)
+                m_services.LogLine(message);
+            if (m_services.ShowWarning)
+                m_services.ShowWarning(kIndexErrorCaption, message);
         }
         return nullptr;
     }

@@ -55,6 +55,8 @@ struct TClipServices {
     bool SyncClipboardOnLoad = false;
     // A warning box: caption language string number and message text.
     std::function<void(int caption, const QString& message)> ShowWarning;
+    // A line for the program's log (never a clip's contents); empty: not logged.
+    std::function<void(const QString& line)> LogLine;
     // A load found the index damaged, missing or short of clip files in the
     // folder and rebuilt it; `message` says what was done, naming the collection.
     // Told once: the rebuilt index is whole at the next load.

@@ -1,11 +1,11 @@
 // The capture walk over the offered formats, the filter and size limits, the
 // duplicate test, and keeping the program's own clipboard writes out of the history.
 
-#include "support/fixtures.h"
 #include "clips/capturehook.h"
 #include "clips/clipformats.h"
 #include "clips/clipgroup.h"
 #include "platform/fake/fakeclipboard.h"
+#include "support/fixtures.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -63,9 +63,7 @@ struct Fixture {
 class TestCapture : public QObject {
     Q_OBJECT
 private Q_SLOTS:
-    void initTestCase() {
-        TESSARO_REQUIRE_FIXTURES("metafile");
-    }
+    void initTestCase() { TESSARO_REQUIRE_FIXTURES("metafile"); }
     void walk_data();
     void walk();
     void sizeLimits_data();
@@ -396,7 +394,9 @@ void TestCapture::putOnClipboardOffers() {
 void TestCapture::unwritableCopyIsReported() {
     Fixture f;
     QStringList warnings;
+    QStringList logged;
     f.services.ShowWarning = [&](int, const QString& text) { warnings << text; };
+    f.services.LogLine = [&](const QString& line) { logged << line; };
     f.clipboard.setForeignContent({{QStringLiteral("text/plain;charset=utf-8"), "kept"}});
     QCOMPARE(f.history->Count(), 1);
     // Thumbnails cannot be written where a file stands in for their folder,
@@ -411,6 +411,10 @@ void TestCapture::unwritableCopyIsReported() {
     QCOMPARE(f.history->Count(), 1);
     QCOMPARE(warnings.size(), 1);
     QVERIFY2(warnings.at(0).contains(f.history->Name), qPrintable(warnings.at(0)));
+    // The log has the same line once, and never the lost text itself.
+    QCOMPARE(logged, warnings);
+    QVERIFY(!logged.at(0).contains(QLatin1String("lost 1")));
+    QVERIFY(!logged.at(0).contains(QLatin1String("lost 2")));
 
     QVERIFY(QFile::remove(QDir::cleanPath(thumbs)));
     QVERIFY(QDir().mkpath(thumbs));
@@ -421,6 +425,7 @@ void TestCapture::unwritableCopyIsReported() {
     blocker.close();
     f.clipboard.setForeignContent({{QStringLiteral("text/plain;charset=utf-8"), "lost 3"}});
     QCOMPARE(warnings.size(), 2);
+    QCOMPARE(logged.size(), 2);
 }
 
 void TestCapture::busyClipboard() {

@@ -182,9 +182,14 @@ bool XkbKeymap::isValid() const {
     return d->keymap != nullptr;
 }
 
+bool XkbKeymap::isOwnEvent(const void* event) const {
+    const auto* e = static_cast<const xcb_generic_event_t*>(event);
+    return m_eventBase && (e->response_type & 0x7f) == m_eventBase;
+}
+
 bool XkbKeymap::noteEvent(const void* event) {
     const auto* e = static_cast<const xcb_generic_event_t*>(event);
-    if (!m_eventBase || (e->response_type & 0x7f) != m_eventBase)
+    if (!isOwnEvent(event))
         return false;
     // The second byte of every XKB event is its kind.
     const quint8 kind = e->pad0;

@@ -44,6 +44,8 @@ public:
     void invalidate() { m_stale = true; }
     // Takes note of an event read from the connection; true when it was XKB's.
     bool noteEvent(const void* xcbGenericEvent);
+    // Whether an event is XKB's; safe on any thread once the object is made.
+    bool isOwnEvent(const void* xcbGenericEvent) const;
 
     // The key and modifiers that produce the character or keysym in the active
     // layout group, the one with the fewest modifiers. A character also matches

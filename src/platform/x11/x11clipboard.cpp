@@ -1,5 +1,7 @@
 #include "platform/x11/x11clipboard.h"
 
+#include "platform/x11/x11connection.h"
+
 #include <QClipboard>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -8,13 +10,13 @@
 #include <QImage>
 #include <QMimeData>
 #include <QSet>
-#include <QSocketNotifier>
 
-#include <poll.h>
 #include <xcb/xcb.h>
 #include <xcb/xfixes.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <functional>
 #include <utility>
@@ -52,17 +54,22 @@ struct Reply {
 } // namespace
 
 struct X11Clipboard::Private {
+    std::shared_ptr<x11::Connection> conn;
     xcb_connection_t* c = nullptr;
     xcb_window_t root = XCB_NONE;
     xcb_window_t noticeWindow = XCB_NONE;
-    xcb_window_t requestor = XCB_NONE;
+    // Read by the connection's reader thread to route the answers of reads.
+    std::atomic<xcb_window_t> requestor = XCB_NONE;
     xcb_atom_t clipboard = XCB_NONE;
     xcb_atom_t targets = XCB_NONE;
     xcb_atom_t incr = XCB_NONE;
     xcb_atom_t property = XCB_NONE;
     uint8_t xfixesEvent = 0;
     bool hasXFixes = false;
-    QSocketNotifier* notifier = nullptr;
+    // Change notices of the selection, delivered on the object's thread.
+    std::shared_ptr<x11::Listener> notices;
+    // Answers to our requests, taken by whoever reads.
+    std::shared_ptr<x11::Listener> answers;
     QHash<xcb_atom_t, QByteArray> names;
 
     // Qt's selection window, learned from our first write.
@@ -77,8 +84,37 @@ struct X11Clipboard::Private {
     bool ownerStalled = false;
 
     ~Private() {
-        if (c)
-            xcb_disconnect(c);
+        if (!conn)
+            return;
+        conn->unlisten(notices);
+        conn->unlisten(answers);
+        if (c && noticeWindow != XCB_NONE && conn->isConnected()) {
+            dropRequestor();
+            xcb_destroy_window(c, noticeWindow);
+            xcb_flush(c);
+        }
+    }
+
+    // Runs on the reader thread: only the notices of our selection on our
+    // window, and the answers meant for the current requestor window.
+    bool isNotice(const xcb_generic_event_t* e) const {
+        if (!hasXFixes || (e->response_type & 0x7f) != xfixesEvent + XCB_XFIXES_SELECTION_NOTIFY)
+            return false;
+        const auto* n = reinterpret_cast<const xcb_xfixes_selection_notify_event_t*>(e);
+        return n->window == noticeWindow && n->selection == clipboard;
+    }
+    bool isAnswer(const xcb_generic_event_t* e) const {
+        const xcb_window_t win = requestor.load();
+        if (win == XCB_NONE)
+            return false;
+        switch (e->response_type & 0x7f) {
+        case XCB_SELECTION_NOTIFY:
+            return reinterpret_cast<const xcb_selection_notify_event_t*>(e)->requestor == win;
+        case XCB_PROPERTY_NOTIFY:
+            return reinterpret_cast<const xcb_property_notify_event_t*>(e)->window == win;
+        default:
+            return false;
+        }
     }
 
     xcb_atom_t intern(const QByteArray& name) {
@@ -104,17 +140,17 @@ struct X11Clipboard::Private {
     // A request that was given up may still be answered later, or an INCR owner may
     // still be writing chunks. A new window makes all of that go nowhere.
     void dropRequestor() {
-        if (requestor != XCB_NONE)
-            xcb_destroy_window(c, requestor);
-        requestor = XCB_NONE;
+        const xcb_window_t old = requestor.exchange(XCB_NONE);
+        if (old != XCB_NONE)
+            xcb_destroy_window(c, old);
+        if (answers)
+            answers->clear();
     }
 
-    void noteEvent(xcb_generic_event_t* e) {
-        if (!hasXFixes || (e->response_type & 0x7f) != xfixesEvent + XCB_XFIXES_SELECTION_NOTIFY)
-            return; // stale answers and property notices of abandoned reads end here
-        const auto* n = reinterpret_cast<xcb_xfixes_selection_notify_event_t*>(e);
-        if (n->selection != clipboard)
+    void noteEvent(const xcb_generic_event_t* e) {
+        if (!isNotice(e))
             return;
+        const auto* n = reinterpret_cast<const xcb_xfixes_selection_notify_event_t*>(e);
         if (n->subtype == XCB_XFIXES_SELECTION_EVENT_SET_SELECTION_OWNER && ownNoticesDue > 0 &&
             n->owner == qtOwner) {
             --ownNoticesDue; // already reported inside close()
@@ -123,26 +159,14 @@ struct X11Clipboard::Private {
         ++changesSeen;
     }
 
-    // Waits for the event `match` accepts; gives up after the idle time without it
-    // or at `overall`. Other events are noted on the way.
-    xcb_generic_event_t* waitFor(const std::function<bool(const xcb_generic_event_t*)>& match,
-                                 const QDeadlineTimer& overall) {
-        const QDeadlineTimer idle(kIdleTimeoutMs);
-        for (;;) {
-            while (xcb_generic_event_t* e = xcb_poll_for_event(c)) {
-                if (match(e))
-                    return e;
-                noteEvent(e);
-                std::free(e);
-            }
-            if (xcb_connection_has_error(c))
-                return nullptr;
-            const qint64 left = std::min(idle.remainingTime(), overall.remainingTime());
-            if (left <= 0)
-                return nullptr;
-            pollfd p{xcb_get_file_descriptor(c), POLLIN, 0};
-            ::poll(&p, 1, int(left));
-        }
+    // Waits for the answer `match` accepts; gives up after the idle time without
+    // it or at `overall`.
+    x11::Event waitFor(const std::function<bool(const xcb_generic_event_t*)>& match,
+                       const QDeadlineTimer& overall) {
+        const qint64 left =
+            std::min<qint64>(kIdleTimeoutMs, std::max<qint64>(overall.remainingTime(), 0));
+        return answers->waitFor(match,
+                                std::chrono::steady_clock::now() + std::chrono::milliseconds(left));
     }
 
     // Type, format and size of `prop` on the requestor without fetching it.
@@ -172,28 +196,29 @@ struct X11Clipboard::Private {
 
     std::optional<Reply> convert(xcb_atom_t target, qsizetype limit, uint8_t wantFormat,
                                  bool* noAnswer) {
-        if (requestor == XCB_NONE)
+        if (requestor.load() == XCB_NONE)
             requestor = makeWindow(XCB_EVENT_MASK_PROPERTY_CHANGE);
-        const xcb_window_t win = requestor;
+        const xcb_window_t win = requestor.load();
         xcb_delete_property(c, win, property);
         xcb_convert_selection(c, win, clipboard, target, property, XCB_CURRENT_TIME);
         xcb_flush(c);
 
         const QDeadlineTimer overall(kTransferDeadlineMs);
-        XcbPtr<xcb_generic_event_t> ev(waitFor(
+        const x11::Event ev = waitFor(
             [&](const xcb_generic_event_t* e) {
                 if ((e->response_type & 0x7f) != XCB_SELECTION_NOTIFY)
                     return false;
                 const auto* n = reinterpret_cast<const xcb_selection_notify_event_t*>(e);
                 return n->requestor == win && n->selection == clipboard && n->target == target;
             },
-            overall));
+            overall);
         if (!ev) {
             *noAnswer = true;
             dropRequestor();
             return std::nullopt;
         }
-        const xcb_atom_t prop = reinterpret_cast<xcb_selection_notify_event_t*>(ev.get())->property;
+        const xcb_atom_t prop =
+            reinterpret_cast<const xcb_selection_notify_event_t*>(ev.get())->property;
         if (prop == XCB_NONE)
             return std::nullopt; // refused
 
@@ -217,13 +242,13 @@ struct X11Clipboard::Private {
 
     std::optional<Reply> readIncremental(xcb_atom_t prop, qsizetype limit, uint8_t wantFormat,
                                          const QDeadlineTimer& overall) {
-        const xcb_window_t win = requestor;
+        const xcb_window_t win = requestor.load();
         // Deleting the INCR property is the owner's signal to send the first chunk.
         xcb_delete_property(c, win, prop);
         xcb_flush(c);
         Reply out;
         for (;;) {
-            XcbPtr<xcb_generic_event_t> ev(waitFor(
+            const x11::Event ev = waitFor(
                 [&](const xcb_generic_event_t* e) {
                     if ((e->response_type & 0x7f) != XCB_PROPERTY_NOTIFY)
                         return false;
@@ -231,7 +256,7 @@ struct X11Clipboard::Private {
                     return n->window == win && n->atom == prop &&
                            n->state == XCB_PROPERTY_NEW_VALUE;
                 },
-                overall));
+                overall);
             if (!ev) {
                 dropRequestor();
                 return std::nullopt;
@@ -297,21 +322,17 @@ struct X11Clipboard::Private {
 };
 
 X11Clipboard::X11Clipboard(Selection selection, QObject* parent)
+    : X11Clipboard(selection, x11::Connection::open(), parent) {}
+
+X11Clipboard::X11Clipboard(Selection selection, std::shared_ptr<x11::Connection> connection,
+                           QObject* parent)
     : Clipboard(parent), d(std::make_unique<Private>()), m_selection(selection) {
-    const QByteArray display = qgetenv("DISPLAY");
-    if (display.isEmpty())
+    d->conn = std::move(connection);
+    if (!d->conn->isConnected())
         return;
-    int screenNumber = 0;
-    xcb_connection_t* c = xcb_connect(display.constData(), &screenNumber);
-    if (xcb_connection_has_error(c)) {
-        xcb_disconnect(c);
-        return;
-    }
+    xcb_connection_t* c = d->conn->xcb();
     d->c = c;
-    xcb_screen_iterator_t it = xcb_setup_roots_iterator(xcb_get_setup(c));
-    for (int i = 0; i < screenNumber && it.rem > 1; ++i)
-        xcb_screen_next(&it);
-    d->root = it.data->root;
+    d->root = d->conn->root();
     d->noticeWindow = d->makeWindow(0);
     d->clipboard = d->intern(selection == Selection::Primary ? "PRIMARY" : "CLIPBOARD");
     d->targets = d->intern("TARGETS");
@@ -325,25 +346,30 @@ X11Clipboard::X11Clipboard(Selection selection, QObject* parent)
         if (v) {
             d->hasXFixes = true;
             d->xfixesEvent = ext->first_event;
-            xcb_xfixes_select_selection_input(
-                c, d->noticeWindow, d->clipboard,
-                XCB_XFIXES_SELECTION_EVENT_MASK_SET_SELECTION_OWNER |
-                    XCB_XFIXES_SELECTION_EVENT_MASK_SELECTION_WINDOW_DESTROY |
-                    XCB_XFIXES_SELECTION_EVENT_MASK_SELECTION_CLIENT_CLOSE);
         }
     }
-    xcb_flush(c);
-
-    if (QCoreApplication::instance()) {
-        d->notifier = new QSocketNotifier(xcb_get_file_descriptor(c), QSocketNotifier::Read, this);
-        connect(d->notifier, &QSocketNotifier::activated, this, &X11Clipboard::drainEvents);
+    // The filters read only what is set by now (the requestor is atomic).
+    Private* p = d.get();
+    d->answers =
+        d->conn->listen(nullptr, [p](const xcb_generic_event_t* e) { return p->isAnswer(e); });
+    d->notices = d->conn->listen(
+        this, [p](const xcb_generic_event_t* e) { return p->isNotice(e); },
+        [this](const QList<x11::Event>& events) {
+            for (const x11::Event& e : events)
+                d->noteEvent(e.get());
+            reportChanges();
+        });
+    if (d->hasXFixes) {
+        xcb_xfixes_select_selection_input(
+            c, d->noticeWindow, d->clipboard,
+            XCB_XFIXES_SELECTION_EVENT_MASK_SET_SELECTION_OWNER |
+                XCB_XFIXES_SELECTION_EVENT_MASK_SELECTION_WINDOW_DESTROY |
+                XCB_XFIXES_SELECTION_EVENT_MASK_SELECTION_CLIENT_CLOSE);
     }
+    xcb_flush(c);
 }
 
-X11Clipboard::~X11Clipboard() {
-    delete d->notifier; // before its socket closes
-    d->notifier = nullptr;
-}
+X11Clipboard::~X11Clipboard() = default;
 
 bool X11Clipboard::isConnected() const {
     return d->c && !xcb_connection_has_error(d->c);
@@ -379,7 +405,6 @@ void X11Clipboard::close() {
             Q_EMIT changed();
         }
     }
-    scheduleDrain();
 }
 
 bool X11Clipboard::ownedByUs() {
@@ -393,15 +418,13 @@ QStringList X11Clipboard::formats() {
         return {};
     if (!m_formatsCached) {
         m_formatsCache.clear();
-        // Asking for the owner is a round trip: every change notice the server sent
-        // before it is now in xcb's queue. Those changes are all in the content read
-        // now, so they must not bring the same content round again; only notices
-        // that come after this point are news.
+        // Every change notice the server sent before the owner was asked for is
+        // about content that is read now, so it must not bring the same content
+        // round again; only notices that come after this point are news.
         const bool own = ownedByUs();
-        while (xcb_generic_event_t* e = xcb_poll_for_event(d->c)) {
-            d->noteEvent(e);
-            std::free(e);
-        }
+        if (d->conn->syncEvents())
+            for (const x11::Event& e : d->notices->take())
+                d->noteEvent(e.get());
         d->changesSeen = 0;
         if (own) {
             for (const Format& f : std::as_const(m_written))
@@ -410,7 +433,6 @@ QStringList X11Clipboard::formats() {
             bool noAnswer = false;
             m_formatsCache = d->readTargets(&noAnswer);
             d->ownerStalled = noAnswer;
-            scheduleDrain();
         }
         m_formatsCached = true;
     }
@@ -446,7 +468,6 @@ std::optional<QByteArray> X11Clipboard::data(const QString& format, qsizetype ma
     auto reply = d->convert(target, limit, 8, &noAnswer);
     setLastReadTooLarge(d->tooLarge);
     d->ownerStalled = noAnswer;
-    scheduleDrain();
     if (!reply)
         return std::nullopt;
     return reply->bytes;
@@ -512,25 +533,7 @@ bool X11Clipboard::writeContent(const QList<Format>& content) {
     return false;
 }
 
-void X11Clipboard::scheduleDrain() {
-    // Round trips may have pulled events off the socket into xcb's queue, where
-    // the socket notifier does not see them.
-    if (m_drainScheduled || !QCoreApplication::instance())
-        return;
-    m_drainScheduled = true;
-    QMetaObject::invokeMethod(this, &X11Clipboard::drainEvents, Qt::QueuedConnection);
-}
-
-void X11Clipboard::drainEvents() {
-    m_drainScheduled = false;
-    if (!d->c)
-        return;
-    while (xcb_generic_event_t* e = xcb_poll_for_event(d->c)) {
-        d->noteEvent(e);
-        std::free(e);
-    }
-    if (xcb_connection_has_error(d->c) && d->notifier)
-        d->notifier->setEnabled(false);
+void X11Clipboard::reportChanges() {
     if (d->changesSeen > 0) {
         d->changesSeen = 0; // a burst of changes is one new content
         Q_EMIT changed();

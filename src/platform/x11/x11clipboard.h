@@ -12,9 +12,9 @@
 // Without a display (DISPLAY unset, server gone) the object is still made:
 // isConnected() is false, open() fails, and no notices arrive.
 //
-// Change notices are read on the main thread's event loop: the object must be
-// made on the main thread after the QCoreApplication/QGuiApplication. Each
-// object has its own connection; the program keeps one.
+// Change notices are delivered on the thread that made the object (the main
+// thread, after the QCoreApplication/QGuiApplication). The connection is the
+// desktop's shared one, or one of the object's own.
 //
 // Every read is bounded: an owner that does not answer is given up after a short
 // time without progress, and a transfer is never kept past a deadline of a few
@@ -29,6 +29,10 @@
 
 namespace tessaro::platform {
 
+namespace x11 {
+class Connection;
+}
+
 class X11Clipboard final : public Clipboard {
     Q_OBJECT
 public:
@@ -36,6 +40,8 @@ public:
     enum class Selection { Clipboard, Primary };
     explicit X11Clipboard(QObject* parent = nullptr) : X11Clipboard(Selection::Clipboard, parent) {}
     explicit X11Clipboard(Selection selection, QObject* parent = nullptr);
+    X11Clipboard(Selection selection, std::shared_ptr<x11::Connection> connection,
+                 QObject* parent = nullptr);
     ~X11Clipboard() override;
 
     // Fails only when already open: X has no lock on the selection.
@@ -67,8 +73,8 @@ private:
 
     using Format = QPair<QString, QByteArray>;
 
-    void drainEvents();
-    void scheduleDrain();
+    // Emits changed() once for the foreign changes noted since the last time.
+    void reportChanges();
     bool writeContent(const QList<Format>& content);
     bool ownedByUs();
 
@@ -78,7 +84,6 @@ private:
     bool m_formatsCached = false;
     bool m_open = false;
     bool m_writing = false;
-    bool m_drainScheduled = false;
     Selection m_selection = Selection::Clipboard;
 };
 

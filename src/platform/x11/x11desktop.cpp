@@ -1,6 +1,7 @@
 #include "platform/x11/x11desktop.h"
 
 #include "platform/x11/x11clipboard.h"
+#include "platform/x11/x11connection.h"
 #include "platform/x11/x11hotkeys.h"
 #include "platform/x11/x11keyinjector.h"
 #include "platform/x11/x11windowtracker.h"
@@ -11,12 +12,15 @@ namespace {
 
 class X11Desktop final : public Desktop {
 public:
+    // Every role on one connection of ours; each role holds it, so it goes with
+    // the last of them.
     X11Desktop() {
-        clipboard = std::make_unique<X11Clipboard>();
-        primary = std::make_unique<X11Clipboard>(X11Clipboard::Selection::Primary);
-        windows = std::make_unique<X11WindowTracker>();
-        keys = std::make_unique<X11KeyInjector>();
-        hotKeys = std::make_unique<X11HotKeys>();
+        const std::shared_ptr<x11::Connection> c = x11::Connection::open();
+        clipboard = std::make_unique<X11Clipboard>(X11Clipboard::Selection::Clipboard, c);
+        primary = std::make_unique<X11Clipboard>(X11Clipboard::Selection::Primary, c);
+        windows = std::make_unique<X11WindowTracker>(c);
+        keys = std::make_unique<X11KeyInjector>(c);
+        hotKeys = std::make_unique<X11HotKeys>(c);
     }
     bool clipboardConnected() const override {
         return static_cast<X11Clipboard*>(clipboard.get())->isConnected();

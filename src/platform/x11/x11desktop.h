@@ -1,8 +1,8 @@
 #pragma once
 // The desktop of the X session named by DISPLAY: the CLIPBOARD and PRIMARY
-// selections, XTEST keys, EWMH window tracking and passive key grabs. Made
-// once by each program's entry point, on the main thread, after the
-// QGuiApplication.
+// selections, XTEST keys, EWMH window tracking and passive key grabs, all over
+// one xcb connection of ours (x11connection.h) beside Qt's. Made once by each
+// program's entry point, on the main thread, after the QGuiApplication.
 
 #include "platform/desktop.h"
 

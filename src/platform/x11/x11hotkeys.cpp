@@ -1,8 +1,8 @@
 #include "platform/x11/x11hotkeys.h"
-#include "platform/x11/xcbutil.h"
 
 #include "platform/keyinjector.h"
 #include "platform/x11/keymap.h"
+#include "platform/x11/x11connection.h"
 
 #include <xcb/xcb.h>
 #include <xkbcommon/xkbcommon-keysyms.h>
@@ -10,10 +10,10 @@
 #include <QHash>
 #include <QList>
 #include <QMetaObject>
-#include <QSocketNotifier>
 #include <QTimer>
 
 #include <cstdlib>
+#include <utility>
 
 namespace tessaro::platform {
 
@@ -26,10 +26,17 @@ struct Grab {
 } // namespace
 
 struct X11HotKeys::Private {
+    std::shared_ptr<x11::Connection> conn;
+    // Whether the receivers of pressed() type on this connection too (the
+    // desktop's shared one): then the server handles our end of the grab first
+    // without further ado.
+    bool sharedConnection = true;
+    std::shared_ptr<x11::Listener> events;
+    // Events taken from the listener, not yet handled.
+    QList<x11::Event> arrived;
     xcb_connection_t* c = nullptr;
     xcb_window_t root = XCB_NONE;
     std::unique_ptr<x11::XkbKeymap> keymap;
-    std::unique_ptr<QSocketNotifier> notifier;
     QHash<int, Grab> grabs;
     // The key of the combination that fired last while it is still held down:
     // the keyboard's auto-repeat sends it again and again, and one hold is one
@@ -40,10 +47,24 @@ struct X11HotKeys::Private {
     QTimer releasePoll;
 
     ~Private() {
-        notifier.reset();
-        keymap.reset();
-        if (c)
-            xcb_disconnect(c);
+        if (conn)
+            conn->unlisten(events);
+    }
+
+    // Runs on the connection's reader thread. Key presses reach this connection
+    // only through our passive grabs, and each one has made the server grab the
+    // whole keyboard for us until the key is released. Keys typed in answer
+    // would come back to us instead of reaching the focused window, so the grab
+    // ends here, at once, whatever the main thread is busy with; the rest of the
+    // combination goes where it would have gone.
+    bool take(const xcb_generic_event_t* e) const {
+        const quint8 type = e->response_type & 0x7f;
+        if (type == XCB_KEY_PRESS) {
+            xcb_ungrab_keyboard(c, reinterpret_cast<const xcb_key_press_event_t*>(e)->time);
+            xcb_flush(c);
+            return true;
+        }
+        return keymap->isOwnEvent(e);
     }
     bool keyDown(quint8 keycode) {
         xcb_query_keymap_reply_t* r = xcb_query_keymap_reply(c, xcb_query_keymap(c), nullptr);
@@ -74,18 +95,25 @@ struct X11HotKeys::Private {
     }
 };
 
-X11HotKeys::X11HotKeys(QObject* parent) : GlobalHotKeys(parent), d(std::make_unique<Private>()) {
-    int screen = 0;
-    d->c = xcb_connect(nullptr, &screen);
-    if (xcb_connection_has_error(d->c))
+X11HotKeys::X11HotKeys(QObject* parent) : X11HotKeys(x11::Connection::open(), parent) {
+    d->sharedConnection = false;
+}
+
+X11HotKeys::X11HotKeys(std::shared_ptr<x11::Connection> connection, QObject* parent)
+    : GlobalHotKeys(parent), d(std::make_unique<Private>()) {
+    d->conn = std::move(connection);
+    if (!d->conn->isConnected())
         return;
-    d->root = x11::rootWindow(d->c, screen);
-    if (d->root == XCB_NONE)
-        return;
+    d->c = d->conn->xcb();
+    d->root = d->conn->root();
     d->keymap = std::make_unique<x11::XkbKeymap>(d->c);
-    d->notifier =
-        std::make_unique<QSocketNotifier>(xcb_get_file_descriptor(d->c), QSocketNotifier::Read);
-    connect(d->notifier.get(), &QSocketNotifier::activated, this, &X11HotKeys::readEvents);
+    const Private* p = d.get();
+    d->events = d->conn->listen(
+        this, [p](const xcb_generic_event_t* e) { return p->take(e); },
+        [this](const QList<x11::Event>& events) {
+            d->arrived += events;
+            handleEvents();
+        });
     d->releasePoll.setInterval(40);
     connect(&d->releasePoll, &QTimer::timeout, this, [this] {
         if (!d->ready() || !d->keyDown(d->heldKeycode)) {
@@ -111,9 +139,17 @@ bool X11HotKeys::registerHotKey(int id, quint16 shortcut) {
     unregisterHotKey(id);
     if (!d->ready())
         return false;
-    // Reading may pick up key events along with the keymap's notices; they are
-    // handed out from the event loop, never from inside this call.
-    scheduleRead();
+    // Key events that arrived meanwhile are handed out from the event loop,
+    // never from inside this call; the keymap's notices count now.
+    bool keysArrived = false;
+    for (const x11::Event& e : d->events->take()) {
+        if (!d->keymap->noteEvent(e.get())) {
+            d->arrived.append(e);
+            keysArrived = true;
+        }
+    }
+    if (keysArrived)
+        QMetaObject::invokeMethod(this, &X11HotKeys::handleEvents, Qt::QueuedConnection);
     d->keymap->refresh();
 
     const ShortcutParts parts = splitShortcut(shortcut);
@@ -178,48 +214,34 @@ void X11HotKeys::unregisterHotKey(int id) {
     d->grabs.erase(it);
 }
 
-void X11HotKeys::scheduleRead() {
-    if (m_readScheduled)
+void X11HotKeys::handleEvents() {
+    const QList<x11::Event> events = std::exchange(d->arrived, {});
+    if (!d->ready())
         return;
-    m_readScheduled = true;
-    QMetaObject::invokeMethod(this, &X11HotKeys::readEvents, Qt::QueuedConnection);
-}
-
-void X11HotKeys::readEvents() {
-    m_readScheduled = false;
-    if (!d->c || xcb_connection_has_error(d->c)) {
-        if (d->notifier)
-            d->notifier->setEnabled(false);
-        return;
-    }
     QList<int> fired;
-    while (xcb_generic_event_t* e = xcb_poll_for_event(d->c)) {
-        if (!d->keymap->noteEvent(e) && (e->response_type & 0x7f) == XCB_KEY_PRESS) {
-            const auto* kp = reinterpret_cast<xcb_key_press_event_t*>(e);
-            const quint16 relevant =
-                kp->state & ~(x11::kLockMask | d->keymap->modifierForKeysym(XKB_KEY_Num_Lock));
-            for (auto it = d->grabs.cbegin(); it != d->grabs.cend(); ++it) {
-                if (it->keycode == kp->detail && (relevant & 0xff) == it->mods) {
-                    // The press made the server grab the whole keyboard for us until
-                    // the key is released. Keys typed in answer would come back to
-                    // us instead of reaching the focused window, so the grab ends
-                    // here; the rest of the combination goes where it would have gone.
-                    xcb_ungrab_keyboard(d->c, kp->time);
-                    if (!d->isRepeat(kp)) {
-                        fired.append(it.key());
-                        d->heldKeycode = kp->detail;
-                        d->heldSince = kp->time;
-                        d->releasePoll.start();
-                    }
-                    break;
+    for (const x11::Event& event : events) {
+        const xcb_generic_event_t* e = event.get();
+        if (d->keymap->noteEvent(e) || (e->response_type & 0x7f) != XCB_KEY_PRESS)
+            continue;
+        const auto* kp = reinterpret_cast<const xcb_key_press_event_t*>(e);
+        const quint16 relevant =
+            kp->state & ~(x11::kLockMask | d->keymap->modifierForKeysym(XKB_KEY_Num_Lock));
+        for (auto it = d->grabs.cbegin(); it != d->grabs.cend(); ++it) {
+            if (it->keycode == kp->detail && (relevant & 0xff) == it->mods) {
+                if (!d->isRepeat(kp)) {
+                    fired.append(it.key());
+                    d->heldKeycode = kp->detail;
+                    d->heldSince = kp->time;
+                    d->releasePoll.start();
                 }
+                break;
             }
         }
-        std::free(e);
     }
-    // Receivers type on connections of their own, which the server may serve
-    // before this one: the grab must be over before anyone hears of the press.
-    if (!fired.isEmpty())
+    // Receivers that type on connections of their own may be served before
+    // this one: the end of the grab must have reached the server before anyone
+    // hears of the press. On the shared connection it comes first anyway.
+    if (!fired.isEmpty() && !d->sharedConnection)
         std::free(xcb_get_input_focus_reply(d->c, xcb_get_input_focus(d->c), nullptr));
     // Signals go out after reading, so that a receiver that registers or
     // unregisters keys does not run inside the loop above.

@@ -1,7 +1,7 @@
 #pragma once
 // GlobalHotKeys as passive key grabs on the root window of the display named by
-// DISPLAY, through a connection of our own. The connection is read on the
-// thread that made the object (the main thread) when it has something to read.
+// DISPLAY, through the desktop's shared connection or one of its own. Presses
+// are reported on the thread that made the object (the main thread).
 //
 // A press ends the keyboard grab that the server starts with it, before
 // pressed() goes out: whatever a receiver types reaches the focused window even
@@ -18,10 +18,15 @@
 
 namespace tessaro::platform {
 
+namespace x11 {
+class Connection;
+}
+
 class X11HotKeys final : public GlobalHotKeys {
     Q_OBJECT
 public:
     explicit X11HotKeys(QObject* parent = nullptr);
+    explicit X11HotKeys(std::shared_ptr<x11::Connection> connection, QObject* parent = nullptr);
     ~X11HotKeys() override; // releases every grab
 
     bool isConnected() const;
@@ -30,12 +35,11 @@ public:
     void unregisterHotKey(int id) override;
 
 private:
-    void readEvents();
-    void scheduleRead();
+    // Hands out the presses among the events that arrived.
+    void handleEvents();
 
     struct Private;
     std::unique_ptr<Private> d;
-    bool m_readScheduled = false;
 };
 
 } // namespace tessaro::platform

@@ -1,6 +1,7 @@
 #include "platform/x11/x11keyinjector.h"
 
 #include "platform/x11/keymap.h"
+#include "platform/x11/x11connection.h"
 
 #include <xcb/xcb.h>
 // The XKB protocol header names a field `explicit`.
@@ -22,6 +23,9 @@ using x11::KeyStroke;
 using x11::XkbKeymap;
 
 struct X11KeyInjector::Private {
+    std::shared_ptr<x11::Connection> conn;
+    // The keyboard map's notices, taken before each use of the map.
+    std::shared_ptr<x11::Listener> mapNotices;
     xcb_connection_t* c = nullptr;
     std::unique_ptr<XkbKeymap> keymap;
     bool xtest = false;
@@ -41,21 +45,17 @@ struct X11KeyInjector::Private {
     };
 
     ~Private() {
-        keymap.reset();
-        if (c)
-            xcb_disconnect(c);
+        if (conn)
+            conn->unlisten(mapNotices);
     }
 
     bool ready() const {
         return c && xtest && keymap && keymap->isValid() && !xcb_connection_has_error(c);
     }
 
-    // Nothing but XKB's notices arrive here: this connection selects no other events.
     void refresh() {
-        while (xcb_generic_event_t* e = xcb_poll_for_event(c)) {
-            keymap->noteEvent(e);
-            std::free(e);
-        }
+        for (const x11::Event& e : mapNotices->take())
+            keymap->noteEvent(e.get());
         keymap->refresh();
     }
 
@@ -148,16 +148,23 @@ struct X11KeyInjector::Private {
     }
 };
 
-X11KeyInjector::X11KeyInjector(QObject* parent)
+X11KeyInjector::X11KeyInjector(QObject* parent) : X11KeyInjector(x11::Connection::open(), parent) {}
+
+X11KeyInjector::X11KeyInjector(std::shared_ptr<x11::Connection> connection, QObject* parent)
     : KeyInjector(parent), d(std::make_unique<Private>()) {
-    d->c = xcb_connect(nullptr, nullptr);
-    if (xcb_connection_has_error(d->c))
+    d->conn = std::move(connection);
+    if (!d->conn->isConnected())
         return;
+    d->c = d->conn->xcb();
     xcb_test_get_version_reply_t* v =
         xcb_test_get_version_reply(d->c, xcb_test_get_version(d->c, 2, 2), nullptr);
     d->xtest = v != nullptr;
     std::free(v);
     d->keymap = std::make_unique<XkbKeymap>(d->c);
+    // The notices wait until the next use of the map; nothing to do before.
+    const XkbKeymap* keymap = d->keymap.get();
+    d->mapNotices = d->conn->listen(
+        nullptr, [keymap](const xcb_generic_event_t* e) { return keymap->isOwnEvent(e); });
     m_restoreTimer.setSingleShot(true);
     m_restoreTimer.setInterval(kRestoreDelayMs);
     connect(&m_restoreTimer, &QTimer::timeout, this, &X11KeyInjector::restoreKeyboardMap);

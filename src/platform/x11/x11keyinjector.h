@@ -1,7 +1,7 @@
 #pragma once
-// KeyInjector through the XTEST extension on a connection of our own to the
-// display named by DISPLAY. Keys go to whichever window has the focus when the
-// server processes them; every call returns after the server has.
+// KeyInjector through the XTEST extension on the desktop's shared connection
+// (or one of its own) to the display named by DISPLAY. Keys go to whichever window has the focus
+// when the server processes them; every call returns after the server has.
 //
 // Characters are looked up in the current XKB layout and its active group
 // before each call, so a layout switch takes effect at once. A character the
@@ -28,10 +28,15 @@
 
 namespace tessaro::platform {
 
+namespace x11 {
+class Connection;
+}
+
 class X11KeyInjector final : public KeyInjector {
     Q_OBJECT
 public:
     explicit X11KeyInjector(QObject* parent = nullptr);
+    explicit X11KeyInjector(std::shared_ptr<x11::Connection> connection, QObject* parent = nullptr);
     ~X11KeyInjector() override;
 
     // False without a display or without the XTEST or XKB extension.

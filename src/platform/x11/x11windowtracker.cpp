@@ -1,11 +1,9 @@
 #include "platform/x11/x11windowtracker.h"
-#include "platform/x11/xcbutil.h"
+#include "platform/x11/x11connection.h"
 
 #include <xcb/xcb.h>
 
-#include <QCoreApplication>
 #include <QList>
-#include <QSocketNotifier>
 
 #include <cstdlib>
 #include <cstring>
@@ -30,17 +28,33 @@ constexpr quint32 kMaxListWords = 65536;
 } // namespace
 
 struct X11WindowTracker::Private {
+    std::shared_ptr<x11::Connection> conn;
+    std::shared_ptr<x11::Listener> changes;
     xcb_connection_t* c = nullptr;
     xcb_window_t root = XCB_NONE;
     xcb_atom_t activeWindow = XCB_NONE, clientListStacking = XCB_NONE, wmPid = XCB_NONE,
                wmState = XCB_NONE, wmStateHidden = XCB_NONE, supportingWmCheck = XCB_NONE;
 
-    QSocketNotifier* notifier = nullptr;
-
     ~Private() {
-        delete notifier; // before its socket closes
-        if (c)
-            xcb_disconnect(c);
+        if (conn)
+            conn->unlisten(changes);
+    }
+
+    // Runs on the connection's reader thread: a new window in front or a new
+    // stacking order, as the manager announces them on the root, or a focus
+    // change on the root when there is no manager.
+    bool isChange(const xcb_generic_event_t* e) const {
+        switch (e->response_type & 0x7f) {
+        case XCB_PROPERTY_NOTIFY: {
+            const auto* n = reinterpret_cast<const xcb_property_notify_event_t*>(e);
+            return n->window == root && (n->atom == activeWindow || n->atom == clientListStacking);
+        }
+        case XCB_FOCUS_IN:
+        case XCB_FOCUS_OUT:
+            return reinterpret_cast<const xcb_focus_in_event_t*>(e)->event == root;
+        default:
+            return false;
+        }
     }
     bool ready() const { return c && root && !xcb_connection_has_error(c); }
 
@@ -104,60 +118,33 @@ struct X11WindowTracker::Private {
 };
 
 X11WindowTracker::X11WindowTracker(QObject* parent)
+    : X11WindowTracker(x11::Connection::open(), parent) {}
+
+X11WindowTracker::X11WindowTracker(std::shared_ptr<x11::Connection> connection, QObject* parent)
     : WindowTracker(parent), d(std::make_unique<Private>()) {
-    int screen = 0;
-    d->c = xcb_connect(nullptr, &screen);
-    if (xcb_connection_has_error(d->c))
+    d->conn = std::move(connection);
+    if (!d->conn->isConnected())
         return;
-    d->root = x11::rootWindow(d->c, screen);
-    if (d->root == XCB_NONE)
-        return;
+    d->c = d->conn->xcb();
+    d->root = d->conn->root();
     d->activeWindow = d->atom("_NET_ACTIVE_WINDOW");
     d->clientListStacking = d->atom("_NET_CLIENT_LIST_STACKING");
     d->wmPid = d->atom("_NET_WM_PID");
     d->wmState = d->atom("_NET_WM_STATE");
     d->wmStateHidden = d->atom("_NET_WM_STATE_HIDDEN");
     d->supportingWmCheck = d->atom("_NET_SUPPORTING_WM_CHECK");
+    Private* p = d.get();
+    d->changes = d->conn->listen(
+        this, [p](const xcb_generic_event_t* e) { return p->isChange(e); },
+        [this](const QList<x11::Event>& events) {
+            if (!events.isEmpty())
+                Q_EMIT stackingChanged();
+        });
     // The window manager announces a new window in front and a new stacking
     // order on the root's properties; without one, the focus is watched.
     const quint32 mask = XCB_EVENT_MASK_PROPERTY_CHANGE | XCB_EVENT_MASK_FOCUS_CHANGE;
     xcb_change_window_attributes(d->c, d->root, XCB_CW_EVENT_MASK, &mask);
     xcb_flush(d->c);
-    if (QCoreApplication::instance()) {
-        d->notifier = new QSocketNotifier(xcb_get_file_descriptor(d->c), QSocketNotifier::Read);
-        connect(d->notifier, &QSocketNotifier::activated, this, &X11WindowTracker::readEvents);
-    }
-}
-
-void X11WindowTracker::scheduleRead() {
-    // Round trips may have pulled events off the socket into xcb's queue, where
-    // the socket notifier does not see them.
-    if (m_readScheduled || !d->notifier)
-        return;
-    m_readScheduled = true;
-    QMetaObject::invokeMethod(this, &X11WindowTracker::readEvents, Qt::QueuedConnection);
-}
-
-void X11WindowTracker::readEvents() {
-    m_readScheduled = false;
-    if (!d->c)
-        return;
-    bool changed = false;
-    while (xcb_generic_event_t* e = xcb_poll_for_event(d->c)) {
-        const quint8 type = e->response_type & 0x7f;
-        if (type == XCB_PROPERTY_NOTIFY) {
-            const auto* n = reinterpret_cast<const xcb_property_notify_event_t*>(e);
-            changed = changed || (n->window == d->root &&
-                                  (n->atom == d->activeWindow || n->atom == d->clientListStacking));
-        } else if (type == XCB_FOCUS_IN || type == XCB_FOCUS_OUT) {
-            changed = true;
-        }
-        std::free(e);
-    }
-    if (xcb_connection_has_error(d->c) && d->notifier)
-        d->notifier->setEnabled(false);
-    if (changed)
-        Q_EMIT stackingChanged();
 }
 
 X11WindowTracker::~X11WindowTracker() = default;
@@ -169,7 +156,6 @@ bool X11WindowTracker::isConnected() const {
 WindowId X11WindowTracker::foregroundWindow() {
     if (!d->ready())
         return 0;
-    scheduleRead();
     if (d->windowManagerRunning()) {
         const auto active = d->words(d->root, d->activeWindow, XCB_ATOM_WINDOW);
         return active && !active->isEmpty() ? active->front() : 0;
@@ -194,7 +180,6 @@ WindowId X11WindowTracker::foregroundWindow() {
 WindowId X11WindowTracker::windowBelow(WindowId from) {
     if (!d->ready() || from == 0)
         return 0;
-    scheduleRead();
     const QList<quint32> bottomUp = d->stacking();
     qsizetype i = bottomUp.indexOf(quint32(from));
     if (i < 0 || quint64(bottomUp[i]) != from)
@@ -235,11 +220,9 @@ bool X11WindowTracker::activate(WindowId window) {
         xcb_configure_window(d->c, w, XCB_CONFIG_WINDOW_STACK_MODE, &above);
         xcb_set_input_focus(d->c, XCB_INPUT_FOCUS_PARENT, w, XCB_CURRENT_TIME);
     }
-    // The round trip makes sure the request has reached the server.
+    // The round trip makes sure the request has reached the server. Errors of
+    // requests on windows that went away meanwhile are dropped by the reader.
     Freed sync(xcb_get_input_focus_reply(d->c, xcb_get_input_focus(d->c), nullptr));
-    // What arrives besides the changes are errors of requests on windows that
-    // went away meanwhile; reading them keeps the queue from growing.
-    scheduleRead();
     return true;
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 // WindowTracker over the EWMH properties of the window manager on the display
-// named by DISPLAY, through a connection of our own. Without a window manager
-// the top-level windows are the root's children and the focus is the input focus.
+// named by DISPLAY, through the desktop's shared connection or one of its own. Without a window
+// manager the top-level windows are the root's children and the focus is the input focus.
 //
 // Windows are client windows (the ones programs create, as QWindow::winId()
 // gives them), never the window manager's frames.
@@ -12,10 +12,16 @@
 
 namespace tessaro::platform {
 
+namespace x11 {
+class Connection;
+}
+
 class X11WindowTracker final : public WindowTracker {
     Q_OBJECT
 public:
     explicit X11WindowTracker(QObject* parent = nullptr);
+    explicit X11WindowTracker(std::shared_ptr<x11::Connection> connection,
+                              QObject* parent = nullptr);
     ~X11WindowTracker() override;
 
     bool isConnected() const;
@@ -31,14 +37,8 @@ public:
     bool activate(WindowId window) override;
 
 private:
-    // Reads what the server sent: reports a changed stacking or focus, drops
-    // the errors of requests on windows that went away.
-    void readEvents();
-    void scheduleRead();
-
     struct Private;
     std::unique_ptr<Private> d;
-    bool m_readScheduled = false;
 };
 
 } // namespace tessaro::platform

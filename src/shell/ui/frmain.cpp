@@ -179,6 +179,10 @@ TfrMain::TfrMain(const TfrMainDeps& deps, QWidget* parent)
     cs.ShowWarning = [this](int caption, const QString& message) {
         ShowMessageBox(message, LangString(caption), MB_OK | MB_ICONWARNING, this);
     };
+    cs.LogLine = [](const QString& line) {
+        if (TLog* log = Log())
+            log->Add(line);
+    };
     cs.IndexRecovered = [this](TClipGroup*, const QString& message) {
         if (TLog* log = Log())
             log->Add(message);
