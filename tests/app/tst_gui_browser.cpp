@@ -47,6 +47,7 @@ private Q_SLOTS:
     void browserButtonOpensAFolderOf10000Files();
     void filterByMask();
     void sortByEachKey();
+    void renameInPlace_data();
     void renameInPlace();
     void copyByDragOntoFolder();
     void cutAndPasteThroughTheFileClipboard();
@@ -232,9 +233,25 @@ void TestGuiBrowser::sortByEachKey() {
     l->SetSort(1, true);
 }
 
+void TestGuiBrowser::renameInPlace_data() {
+    QTest::addColumn<QString>("from");
+    QTest::addColumn<QString>("to");
+    QTest::newRow("file") << "alpha.txt"
+                          << "renamed.txt";
+    QTest::newRow("folder") << "olddir"
+                            << "newdir";
+}
+
 void TestGuiBrowser::renameInPlace() {
+    QFETCH(QString, from);
+    QFETCH(QString, to);
+    if (!from.contains('.')) {
+        QVERIFY(QDir(m_work).mkdir(from));
+        QTRY_VERIFY_WITH_TIMEOUT(row(from) > 0, kGuiWaitMs);
+    }
+    const THForm* viewer = window()->Frame(TFrameKind::Viewer);
     QTreeView* report = browser()->ReportView();
-    browser()->SelectRow(row("alpha.txt"));
+    browser()->SelectRow(row(from));
     report->setFocus();
     QTRY_VERIFY_WITH_TIMEOUT(report->hasFocus(), kGuiWaitMs);
     QTest::keyClick(report, Qt::Key_F2);
@@ -242,20 +259,21 @@ void TestGuiBrowser::renameInPlace() {
     QVERIFY(QTest::qWaitFor(
         [&] { return (editor = qobject_cast<QLineEdit*>(QApplication::focusWidget())); },
         kGuiWaitMs));
-    QCOMPARE(editor->text(), QString("alpha.txt"));
+    QCOMPARE(editor->text(), from);
     editor->selectAll();
-    QTest::keyClicks(editor, "renamed.txt");
+    QTest::keyClicks(editor, to);
     QTest::keyClick(editor, Qt::Key_Return);
-    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(m_work + "/renamed.txt"), kGuiWaitMs);
-    QVERIFY(!QFile::exists(m_work + "/alpha.txt"));
-    QTRY_COMPARE_WITH_TIMEOUT(browser()->SelectedNames(), QStringList{"renamed.txt"}, kGuiWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(m_work + "/" + to), kGuiWaitMs);
+    QVERIFY(!QFileInfo::exists(m_work + "/" + from));
+    QTRY_COMPARE_WITH_TIMEOUT(browser()->SelectedNames(), QStringList{to}, kGuiWaitMs);
+    // The Return that ends the edit is the editor's: it neither opens the folder
+    // nor views the file (which would open the preview frame beside the list).
+    QCOMPARE(browser()->Listing()->Location(), m_work);
+    QCOMPARE(window()->Frame(TFrameKind::Viewer), viewer);
+    QVERIFY(report->hasFocus());
 }
 
 void TestGuiBrowser::copyByDragOntoFolder() {
-    // Passes with the browser alone; in the program with the preview frame and the
-    // shared desktop wiring the drop never arrives. Skipped until that is found,
-    // so the rest of the suite keeps guarding the browser.
-    QSKIP("a pointer drag onto a folder row does not arrive in the full program");
     QVERIFY(test::xdotool({"windowactivate", "--sync", QString::number(window()->winId())}));
     QTreeView* report = browser()->ReportView();
     const QPoint from = globalCenter(report, row("beta.doc"));

@@ -659,15 +659,24 @@ QString TfrBrowser::selectedTreePath() const {
 
 // --- keys and drag hover
 
+bool TfrBrowser::editingLabelIn(QWidget* view) {
+    // A label editor is a child of the view holding the focus.
+    QWidget* focus = QApplication::focusWidget();
+    return focus && focus != view && view->isAncestorOf(focus);
+}
+
 bool TfrBrowser::eventFilter(QObject* watched, QEvent* event) {
     if (!m_apply) // still being built
         return THForm::eventFilter(watched, event);
     const bool inList = watched == m_report || watched == m_icons;
-    if (event->type() == QEvent::KeyPress && (inList || watched == m_tree)) {
+    // While a label is edited its keys belong to the editor. Those it does not take
+    // (Return, which ends the edit) travel up to the view and must not act on the row
+    // there: Return would open or view the file being renamed.
+    if (event->type() == QEvent::KeyPress && (inList || watched == m_tree) &&
+        !editingLabelIn(static_cast<QWidget*>(watched))) {
         auto* k = static_cast<QKeyEvent*>(event);
         const auto mods =
             k->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier);
-        // While a label is edited the keys go to the editor, not to the view.
         auto* view = static_cast<QAbstractItemView*>(watched);
         if ((k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) && inList &&
             mods == Qt::NoModifier) {

@@ -153,6 +153,7 @@ protected:
 
 private:
     void buildUi();
+    static bool editingLabelIn(QWidget* view);
     void buildMenu();
     void buildItemMenu();
     void listingChanged();
