@@ -47,8 +47,12 @@ private Q_SLOTS:
     void browserButtonOpensAFolderOf10000Files();
     void filterByMask();
     void sortByEachKey();
+    void renameInPlace_data();
     void renameInPlace();
     void copyByDragOntoFolder();
+    void dragHeldOverAFolderOpensIt_data();
+    void dragHeldOverAFolderOpensIt();
+    void dragHeldOverATreeNodeOpensIt();
     void cutAndPasteThroughTheFileClipboard();
     void pasteOverAnExistingFileAsks_data();
     void pasteOverAnExistingFileAsks();
@@ -60,6 +64,11 @@ private:
     TfrMain* window() const { return m_program ? m_program->MainWindow() : nullptr; }
     TfrBrowser* browser() const { return window() ? window()->BrowserFrame() : nullptr; }
     bool waitListed(const QString& location);
+    struct DragStop {
+        QPoint At;
+        double Wait; // seconds
+    };
+    bool dragWithPointer(const QPoint& from, const QList<DragStop>& stops);
     QPoint globalCenter(QAbstractItemView* view, int row) const;
     int row(const QString& name) const { return browser()->Listing()->IndexOfFileName(name); }
 
@@ -89,6 +98,7 @@ void TestGuiBrowser::initTestCase() {
     writeFile(m_work + "/gamma.txt", 4000);
     writeFile(m_work + "/cutme.txt", 7);
     writeFile(m_work + "/trashme.txt", 9);
+    writeFile(m_dst + "/delta.bin", 11);
     writeFile(m_dir.filePath("member.txt"), 1234);
     QByteArray out;
     QVERIFY(
@@ -232,9 +242,25 @@ void TestGuiBrowser::sortByEachKey() {
     l->SetSort(1, true);
 }
 
+void TestGuiBrowser::renameInPlace_data() {
+    QTest::addColumn<QString>("from");
+    QTest::addColumn<QString>("to");
+    QTest::newRow("file") << "alpha.txt"
+                          << "renamed.txt";
+    QTest::newRow("folder") << "olddir"
+                            << "newdir";
+}
+
 void TestGuiBrowser::renameInPlace() {
+    QFETCH(QString, from);
+    QFETCH(QString, to);
+    if (!from.contains('.')) {
+        QVERIFY(QDir(m_work).mkdir(from));
+        QTRY_VERIFY_WITH_TIMEOUT(row(from) > 0, kGuiWaitMs);
+    }
+    const THForm* viewer = window()->Frame(TFrameKind::Viewer);
     QTreeView* report = browser()->ReportView();
-    browser()->SelectRow(row("alpha.txt"));
+    browser()->SelectRow(row(from));
     report->setFocus();
     QTRY_VERIFY_WITH_TIMEOUT(report->hasFocus(), kGuiWaitMs);
     QTest::keyClick(report, Qt::Key_F2);
@@ -242,40 +268,120 @@ void TestGuiBrowser::renameInPlace() {
     QVERIFY(QTest::qWaitFor(
         [&] { return (editor = qobject_cast<QLineEdit*>(QApplication::focusWidget())); },
         kGuiWaitMs));
-    QCOMPARE(editor->text(), QString("alpha.txt"));
+    QCOMPARE(editor->text(), from);
     editor->selectAll();
-    QTest::keyClicks(editor, "renamed.txt");
+    QTest::keyClicks(editor, to);
     QTest::keyClick(editor, Qt::Key_Return);
-    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(m_work + "/renamed.txt"), kGuiWaitMs);
-    QVERIFY(!QFile::exists(m_work + "/alpha.txt"));
-    QTRY_COMPARE_WITH_TIMEOUT(browser()->SelectedNames(), QStringList{"renamed.txt"}, kGuiWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(m_work + "/" + to), kGuiWaitMs);
+    QVERIFY(!QFileInfo::exists(m_work + "/" + from));
+    QTRY_COMPARE_WITH_TIMEOUT(browser()->SelectedNames(), QStringList{to}, kGuiWaitMs);
+    // The Return that ends the edit is the editor's: it neither opens the folder
+    // nor views the file (which would open the preview frame beside the list).
+    QCOMPARE(browser()->Listing()->Location(), m_work);
+    QCOMPARE(window()->Frame(TFrameKind::Viewer), viewer);
+    QVERIFY(report->hasFocus());
+}
+
+bool TestGuiBrowser::dragWithPointer(const QPoint& from, const QList<DragStop>& stops) {
+    // A real pointer drag: press, move past the drag distance, then each stop in
+    // turn with its wait, and release at the last one.
+    auto xy = [](const QPoint& p) {
+        return QStringList{QString::number(p.x()), QString::number(p.y())};
+    };
+    QStringList args = QStringList{"mousemove"} + xy(from) +
+                       QStringList{"mousedown", "1", "sleep", "0.3", "mousemove"} +
+                       xy(from + QPoint(12, 12));
+    for (const DragStop& s : stops)
+        args += QStringList{"sleep", "0.3", "mousemove"} + xy(s.At + QPoint(3, 0)) +
+                QStringList{"sleep", QString::number(s.Wait), "mousemove"} + xy(s.At);
+    args += QStringList{"sleep", "0.3", "mouseup", "1"};
+    QProcess pointer;
+    pointer.start("xdotool", args);
+    if (!pointer.waitForStarted(kGuiWaitMs))
+        return false;
+    // The drag runs its own event loop in this process; keep events flowing.
+    return QTest::qWaitFor([&] { return pointer.state() == QProcess::NotRunning; },
+                           4 * kGuiWaitMs) &&
+           pointer.exitCode() == 0;
 }
 
 void TestGuiBrowser::copyByDragOntoFolder() {
-    // Passes with the browser alone; in the program with the preview frame and the
-    // shared desktop wiring the drop never arrives. Skipped until that is found,
-    // so the rest of the suite keeps guarding the browser.
-    QSKIP("a pointer drag onto a folder row does not arrive in the full program");
     QVERIFY(test::xdotool({"windowactivate", "--sync", QString::number(window()->winId())}));
     QTreeView* report = browser()->ReportView();
     const QPoint from = globalCenter(report, row("beta.doc"));
     const QPoint to = globalCenter(report, row("dst"));
-    auto xy = [](const QPoint& p) {
-        return QStringList{QString::number(p.x()), QString::number(p.y())};
-    };
-    QProcess pointer;
-    pointer.start("xdotool", QStringList{"mousemove"} + xy(from) +
-                                 QStringList{"mousedown", "1", "sleep", "0.3", "mousemove"} +
-                                 xy(from + QPoint(12, 12)) +
-                                 QStringList{"sleep", "0.3", "mousemove"} + xy(to + QPoint(3, 0)) +
-                                 QStringList{"sleep", "0.5", "mousemove"} + xy(to) +
-                                 QStringList{"sleep", "0.5", "mouseup", "1"});
-    QVERIFY(pointer.waitForStarted(kGuiWaitMs));
+    QVERIFY(dragWithPointer(from, {{to, 0.5}}));
     QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(m_dst + "/beta.doc"), kGuiWaitMs);
-    QVERIFY(QTest::qWaitFor([&] { return pointer.state() == QProcess::NotRunning; }, kGuiWaitMs));
-    // Copied, not moved; the copy has the same content.
+    // Copied, not moved; the copy has the same content; the list stayed.
     QVERIFY(QFile::exists(m_work + "/beta.doc"));
     QCOMPARE(QFileInfo(m_dst + "/beta.doc").size(), 20);
+    QCOMPARE(browser()->Listing()->Location(), m_work);
+}
+
+void TestGuiBrowser::dragHeldOverAFolderOpensIt_data() {
+    QTest::addColumn<QString>("start");
+    QTest::addColumn<QString>("file");   // dragged from `start`
+    QTest::addColumn<QString>("held");   // the row held under the drag
+    QTest::addColumn<QString>("opened"); // then the drop onto empty space lands here
+    QTest::newRow("folder row") << "work"
+                                << "gamma.txt"
+                                << "dst"
+                                << "work/dst";
+    QTest::newRow("up row") << "work/dst"
+                            << "delta.bin"
+                            << ".."
+                            << "work";
+}
+
+void TestGuiBrowser::dragHeldOverAFolderOpensIt() {
+    QFETCH(QString, start);
+    QFETCH(QString, file);
+    QFETCH(QString, held);
+    QFETCH(QString, opened);
+    start = m_dir.filePath(start);
+    opened = m_dir.filePath(opened);
+    window()->BrowseFolder(start);
+    QVERIFY(waitListed(start));
+    QTRY_VERIFY_WITH_TIMEOUT(row(file) > 0, kGuiWaitMs);
+    QVERIFY(test::xdotool({"windowactivate", "--sync", QString::number(window()->winId())}));
+    QTreeView* report = browser()->ReportView();
+    const QPoint from = globalCenter(report, row(file));
+    const QPoint over = globalCenter(report, row(held));
+    const QPoint empty =
+        report->viewport()->mapToGlobal(QPoint(40, report->viewport()->height() - 10));
+    QVERIFY(report->indexAt(report->viewport()->mapFromGlobal(empty)).row() < 0);
+    // Held well past the 1.5 s the row opens; the drop onto empty space of the
+    // opened folder's list copies there. Without the opening the drop would be
+    // back onto the file's own folder, which does nothing.
+    QVERIFY(dragWithPointer(from, {{over, 2.5}, {empty, 0.5}}));
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(opened + "/" + file), kGuiWaitMs);
+    QCOMPARE(browser()->Listing()->Location(), opened);
+    QVERIFY(QFile::exists(start + "/" + file));
+    QTRY_VERIFY_WITH_TIMEOUT(row(file) > 0, kGuiWaitMs);
+    QCOMPARE(browser()->FolderTree()->currentIndex().data(Qt::UserRole + 1).toString(), opened);
+}
+
+void TestGuiBrowser::dragHeldOverATreeNodeOpensIt() {
+    window()->BrowseFolder(m_work);
+    QVERIFY(waitListed(m_work));
+    QTreeView* tree = browser()->FolderTree();
+    const QModelIndex node = tree->currentIndex();
+    QCOMPARE(node.data(Qt::UserRole + 1).toString(), m_work);
+    tree->collapse(node);
+    QVERIFY(!tree->isExpanded(node));
+    QVERIFY(test::xdotool({"windowactivate", "--sync", QString::number(window()->winId())}));
+    QTreeView* report = browser()->ReportView();
+    const QPoint from = globalCenter(report, row("gamma.txt"));
+    tree->scrollTo(node);
+    const QPoint over = tree->viewport()->mapToGlobal(tree->visualRect(node).center());
+    const QPoint empty =
+        report->viewport()->mapToGlobal(QPoint(40, report->viewport()->height() - 10));
+    const QStringList before = QDir(m_work).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+    // Held over a closed node it opens; dropped back onto its own folder nothing happens.
+    QVERIFY(dragWithPointer(from, {{over, 2.5}, {empty, 0.5}}));
+    QTRY_VERIFY_WITH_TIMEOUT(tree->isExpanded(node), kGuiWaitMs);
+    QCOMPARE(QDir(m_work).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), before);
+    QCOMPARE(browser()->Listing()->Location(), m_work);
 }
 
 void TestGuiBrowser::cutAndPasteThroughTheFileClipboard() {

@@ -12,6 +12,7 @@
 #include "localization/localizator.h"
 #include "settings/config.h"
 #include "settings/interfaceelements.h"
+#include "settings/localtimer.h"
 #include "settings/reginistorage.h"
 #include "settings/shellopen.h"
 #include "settings/ui/dialogservices.h"
@@ -56,6 +57,11 @@ TfrBrowser::TfrBrowser(const TfrBrowserDeps& deps, QWidget* parent) : THForm(par
     m_dirmon->SetNotifyFilter(dmcFileName | dmcDirName | dmcAttributes | dmcSize);
     m_dirmon->SetNested(false);
     connect(m_dirmon, &TDirMon::OnDirChange, this, &TfrBrowser::dirChanged);
+    m_timers = d.Timer ? d.Timer : new TLocalTimer(this);
+    m_dirChangedTimer = m_timers->AddTimer(
+        kDirChangedRetryMs, false, [this] { dirChanged(); }, this);
+    m_dragHoverTimer = m_timers->AddTimer(
+        kDragHoverMs, false, [this] { dragHoverElapsed(); }, this);
     buildUi();
     buildMenu();
     buildItemMenu();
@@ -66,6 +72,8 @@ TfrBrowser::TfrBrowser(const TfrBrowserDeps& deps, QWidget* parent) : THForm(par
 }
 
 TfrBrowser::~TfrBrowser() {
+    m_timers->RemoveTimer(m_dragHoverTimer);
+    m_timers->RemoveTimer(m_dirChangedTimer);
     try {
         m_dirmon->StopMonitoring();
     } catch (...) {
@@ -520,6 +528,7 @@ void TfrBrowser::listingChanged() {
 
 void TfrBrowser::listed() {
     m_model->SetEditableRow(-1);
+    m_timers->Stop(m_dirChangedTimer); // the new listing is newer than any change waiting
     try {
         m_dirmon->StopMonitoring();
         const TLocationKind k = m_listing->LocationKind();
@@ -547,6 +556,13 @@ void TfrBrowser::listed() {
 }
 
 void TfrBrowser::dirChanged() {
+    // Taking the rows again under a held button would take the pressed row away:
+    // the drag or the selection the user is starting would not happen. The
+    // refresh waits for the release.
+    if (QGuiApplication::mouseButtons() != Qt::NoButton) {
+        m_timers->Restart(m_dirChangedTimer);
+        return;
+    }
     const QStringList selected = SelectedNames();
     const QString first = selected.value(0);
     if (m_listing->Count() > kMergeLimit && m_asyncListing) {
@@ -659,15 +675,24 @@ QString TfrBrowser::selectedTreePath() const {
 
 // --- keys and drag hover
 
+bool TfrBrowser::editingLabelIn(QWidget* view) {
+    // A label editor is a child of the view holding the focus.
+    QWidget* focus = QApplication::focusWidget();
+    return focus && focus != view && view->isAncestorOf(focus);
+}
+
 bool TfrBrowser::eventFilter(QObject* watched, QEvent* event) {
     if (!m_apply) // still being built
         return THForm::eventFilter(watched, event);
     const bool inList = watched == m_report || watched == m_icons;
-    if (event->type() == QEvent::KeyPress && (inList || watched == m_tree)) {
+    // While a label is edited its keys belong to the editor. Those it does not take
+    // (Return, which ends the edit) travel up to the view and must not act on the row
+    // there: Return would open or view the file being renamed.
+    if (event->type() == QEvent::KeyPress && (inList || watched == m_tree) &&
+        !editingLabelIn(static_cast<QWidget*>(watched))) {
         auto* k = static_cast<QKeyEvent*>(event);
         const auto mods =
             k->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier);
-        // While a label is edited the keys go to the editor, not to the view.
         auto* view = static_cast<QAbstractItemView*>(watched);
         if ((k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) && inList &&
             mods == Qt::NoModifier) {
@@ -725,6 +750,7 @@ bool TfrBrowser::eventFilter(QObject* watched, QEvent* event) {
         else
             m_model->SetEditableRow(-1);
     }
+    dragHover(watched, event);
     if (event->type() == QEvent::Drop && watched == m_tree->viewport()) {
         auto* e = static_cast<QDropEvent*>(event);
         const QModelIndex at = m_tree->indexAt(e->position().toPoint());

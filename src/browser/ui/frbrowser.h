@@ -13,6 +13,7 @@
 #include "browser/filelisting.h"
 #include "docking/ui/hform.h"
 
+#include <QPersistentModelIndex>
 #include <QPointer>
 
 #include <functional>
@@ -35,6 +36,7 @@ class TBrowserListModel;
 class TConfig;
 class TDirMon;
 class TFolderTreeModel;
+class TLocalTimer;
 class TMainServices;
 class TStoredRecentEntries;
 class TRecentEntries;
@@ -45,6 +47,8 @@ struct TfrBrowserDeps {
     TConfig* Config = nullptr;     // display options, highlight rules, MRUs; may be null
     // Hides the program (Esc in the list).
     std::function<void()> Minimize;
+    // The program's timer service; the frame makes one of its own without it.
+    TLocalTimer* Timer = nullptr;
 };
 
 // The stored record of the frame's parameters (binary values "Params", "Order", "Size").
@@ -153,6 +157,7 @@ protected:
 
 private:
     void buildUi();
+    static bool editingLabelIn(QWidget* view);
     void buildMenu();
     void buildItemMenu();
     void listingChanged();
@@ -169,6 +174,10 @@ private:
     void showStatus();
     void listContextMenu(const QPoint& pos);
     bool drop(int row, const QStringList& paths, Qt::DropAction action);
+    // Follows a drag over the list or the tree: a folder held under it opens.
+    void dragHover(QObject* watched, QEvent* event);
+    void dragHoverElapsed();
+    void stopDragHover();
     QString rename(int row, const QString& newName);
     void startOperation(TShFileOperator* op, quint8 operation);
     bool canDeleteRows() const;
@@ -202,10 +211,17 @@ private:
     QMenu* m_pmItems = nullptr;
     std::unique_ptr<TRecentEntries> m_filterMru;
     static constexpr int kMergeLimit = 5000;
+    static constexpr int kDragHoverMs = 1500; // a drag held over a folder opens it
+    static constexpr int kDirChangedRetryMs = 200;
     bool m_asyncListing = true;
     int m_columnSet = -1;
     int m_syncing = 0;
     QString m_selectAfterListing;
+    TLocalTimer* m_timers = nullptr;
+    int m_dragHoverTimer = 0;
+    int m_dirChangedTimer = 0;             // a change seen while a button was held, tried again
+    int m_dragHoverRow = -1;               // list row that opens when held over
+    QPersistentModelIndex m_dragHoverNode; // tree node that opens or closes
 };
 
 } // namespace tessaro

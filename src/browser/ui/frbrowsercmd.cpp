@@ -14,6 +14,7 @@
 #include "localization/localizator.h"
 #include "settings/config.h"
 #include "settings/interfaceelements.h"
+#include "settings/localtimer.h"
 #include "settings/reginistorage.h"
 #include "settings/shellopen.h"
 #include "settings/ui/dialogservices.h"
@@ -216,6 +217,78 @@ void TfrBrowser::startOperation(TShFileOperator* op, quint8 operation) {
                 Qt::QueuedConnection);
         },
         Qt::QueuedConnection);
+}
+
+// --- a drag held over a folder
+
+void TfrBrowser::dragHover(QObject* watched, QEvent* event) {
+    const QEvent::Type t = event->type();
+    if (t != QEvent::DragEnter && t != QEvent::DragMove && t != QEvent::DragLeave &&
+        t != QEvent::Drop)
+        return;
+    const bool overTree = watched == m_tree->viewport();
+    if (!overTree && watched != m_report->viewport() && watched != m_icons->viewport())
+        return;
+    if (t == QEvent::DragLeave || t == QEvent::Drop) {
+        stopDragHover();
+        return;
+    }
+    const QPoint at = static_cast<QDragMoveEvent*>(event)->position().toPoint();
+    if (overTree) {
+        // Each node the drag comes to starts the wait anew.
+        const QModelIndex node = m_tree->indexAt(at);
+        if (node == m_dragHoverNode && m_dragHoverRow < 0)
+            return;
+        stopDragHover();
+        m_dragHoverNode = node;
+        if (node.isValid())
+            m_timers->Restart(m_dragHoverTimer);
+        return;
+    }
+    // Only the ".." row and folder rows open; other rows end the wait.
+    auto* view = static_cast<QAbstractItemView*>(watched->parent());
+    const int row = view->indexAt(at).row();
+    const TFileObject* o = row >= 0 ? m_listing->Item(row) : nullptr;
+    const bool opens = o && (o == m_listing->UpEntry() || o->isFolder());
+    if (m_dragHoverNode.isValid())
+        stopDragHover();
+    if (opens && row == m_dragHoverRow)
+        return;
+    stopDragHover();
+    if (opens) {
+        m_dragHoverRow = row;
+        m_timers->Restart(m_dragHoverTimer);
+    }
+}
+
+void TfrBrowser::stopDragHover() {
+    m_timers->Stop(m_dragHoverTimer);
+    m_dragHoverRow = -1;
+    m_dragHoverNode = QPersistentModelIndex();
+}
+
+void TfrBrowser::dragHoverElapsed() {
+    m_timers->Stop(m_dragHoverTimer);
+    if (m_dragHoverNode.isValid()) {
+        // The top node stays open, as it does for a click.
+        const QModelIndex node = m_dragHoverNode;
+        if (!m_tree->isExpanded(node))
+            m_tree->expand(node);
+        else if (node.parent().isValid())
+            m_tree->collapse(node);
+        return;
+    }
+    const int row = m_dragHoverRow;
+    m_dragHoverRow = -1;
+    if (row < 0 || row >= m_listing->Count())
+        return;
+    if (m_listing->Item(row) == m_listing->UpEntry()) {
+        GoUp();
+        return;
+    }
+    const QString loc = m_listing->ItemLocation(row);
+    if (!loc.isEmpty())
+        GoToAndSyncTree(loc);
 }
 
 bool TfrBrowser::drop(int row, const QStringList& paths, Qt::DropAction action) {

@@ -106,6 +106,7 @@ THForm* TfrMain::createBrowser(platform::Registry* reg) {
     bd.Main = this;
     bd.Config = d.Config;
     bd.Minimize = [this] { MinimizeApplication(); };
+    bd.Timer = d.Timer;
     auto* browser = new TfrBrowser(bd, this);
     LoadFrameParams(*browser, *reg, FrameKindKey(TFrameKind::Browser));
     browser->ApplyConfig(ccAll);
