@@ -48,6 +48,9 @@ class FakeRichView final : public TRichTextView {
 public:
     void LoadRtfFile(const QString&) override {}
     void SaveRtfFile(const QString&) override {}
+    void LoadRtf(const QByteArray& rtf, const QString&) override { loaded = rtf; }
+    QByteArray Rtf() const override { return loaded; }
+    QByteArray loaded;
 };
 
 class FakeBrowser final : public TBrowserView {

@@ -25,6 +25,7 @@
 #include "shell/ui/programicon.h"
 #include "shell/ui/splash.h"
 #include "viewer/formats/qrnformats.h"
+#include "viewer/formats/msofficeformats.h"
 
 #include <QApplication>
 #include <QDir>
@@ -300,6 +301,12 @@ bool TProgram::openSettings() {
         m_registry->openMachineStore(platform::Registry::defaultMachineFile());
     if (!machineError.isEmpty())
         std::fprintf(stderr, "tessaro: %s\n", qPrintable(machineError));
+    // The text converters the machine store lists join the format registry.
+    SetConverterModuleName(m_options.ExecutablePath);
+    DiscoverConverters(FormatsRegistry(), *m_registry, [this](const QString& line) {
+        if (m_log)
+            m_log->Add(line);
+    });
     TConfigEnvironment env = TConfigEnvironment::Standard();
     env.ExecutablePath = m_options.ExecutablePath;
     env.DataHome = m_options.DataHome;

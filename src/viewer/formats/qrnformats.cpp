@@ -18,6 +18,7 @@ TProgressSink& progressSink() {
 std::atomic<bool> gClosing{false};
 std::atomic<qint64> gMaxPixels{kDefaultMaxPicturePixels};
 std::atomic<int> gEpsTimeLimitMs{kDefaultEpsTimeLimitMs};
+thread_local std::function<bool()> tAbandoned;
 
 bool hasWildcard(const QString& s) {
     return s.contains(QLatin1Char('*')) || s.contains(QLatin1Char('?'));
@@ -170,6 +171,24 @@ bool FormatsApplicationClosing() {
 void SetFormatsApplicationClosing(bool closing) {
     gClosing = closing;
 }
+void ReportFormatsProgress(int percent) {
+    if (gClosing)
+        return;
+    if (const TProgressSink& sink = progressSink())
+        sink(percent, QStringLiteral("Done "));
+}
+
+TLoadAbandonScope::TLoadAbandonScope(std::function<bool()> abandoned)
+    : FPrevious(std::move(tAbandoned)) {
+    tAbandoned = std::move(abandoned);
+}
+TLoadAbandonScope::~TLoadAbandonScope() {
+    tAbandoned = std::move(FPrevious);
+}
+bool LoadAbandoned() {
+    return tAbandoned && tAbandoned();
+}
+
 qint64 MaxPicturePixels() {
     return gMaxPixels;
 }
@@ -260,10 +279,7 @@ QString TBasicFileFormat::FilterEntry() const {
 }
 
 void TBasicFileFormat::ReportProgress(int percent) const {
-    if (gClosing)
-        return;
-    if (const TProgressSink& sink = progressSink())
-        sink(percent, QStringLiteral("Done "));
+    ReportFormatsProgress(percent);
 }
 
 // ---- the lists --------------------------------------------------------------------

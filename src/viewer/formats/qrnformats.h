@@ -87,6 +87,13 @@ public:
     int Count() const { return int(FItems.size()); }
     TBasicFileFormat* Items(int index) const { return FItems.at(index).get(); }
     void Add(std::unique_ptr<TBasicFileFormat> format) { FItems.push_back(std::move(format)); }
+    void Insert(int index, std::unique_ptr<TBasicFileFormat> format) {
+        FItems.insert(FItems.begin() + index, std::move(format));
+    }
+    // Frees the members for which `drop` answers true.
+    void RemoveIf(const std::function<bool(const TBasicFileFormat&)>& drop) {
+        std::erase_if(FItems, [&](const auto& f) { return drop(*f); });
+    }
 
     int FindCandidates(const QString& fileName, TFormatsList& candidates) const;
     bool AnyNeedsSafeCopy(const QString& fileName) const;
@@ -117,6 +124,23 @@ void SetFormatsProgressSink(TProgressSink sink);
 // Set when the application begins closing; progress is no longer reported.
 void SetFormatsApplicationClosing(bool closing);
 bool FormatsApplicationClosing();
+// What ReportProgress does, for code that reports without a format at hand.
+void ReportFormatsProgress(int percent);
+
+// Whoever runs a load on a worker thread says here whether its result is still
+// wanted; long work (a converter) asks LoadAbandoned() and stops early. Without
+// a scope on the thread nothing is ever abandoned.
+class TLoadAbandonScope {
+public:
+    explicit TLoadAbandonScope(std::function<bool()> abandoned);
+    ~TLoadAbandonScope();
+    TLoadAbandonScope(const TLoadAbandonScope&) = delete;
+    TLoadAbandonScope& operator=(const TLoadAbandonScope&) = delete;
+
+private:
+    std::function<bool()> FPrevious;
+};
+bool LoadAbandoned();
 
 // Pictures whose decoded size would exceed this many pixels are refused before
 // any pixel memory is taken. Default 100 megapixels (400 MB as 32-bit pixels).

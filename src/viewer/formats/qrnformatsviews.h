@@ -44,6 +44,9 @@ public:
     virtual ~TRichTextView() = default;
     virtual void LoadRtfFile(const QString& fileName) = 0;
     virtual void SaveRtfFile(const QString& fileName) = 0;
+    // The same from and into memory; `source` names the content in messages.
+    virtual void LoadRtf(const QByteArray& rtf, const QString& source) = 0;
+    virtual QByteArray Rtf() const = 0;
 };
 
 // The read-only HTML view.

@@ -14,6 +14,7 @@
 #include "settings/shellopen.h"
 #include "settings/ui/inputdialog.h"
 #include "settings/ui/messagebox.h"
+#include "viewer/formats/msofficeformats.h"
 #include "viewer/formats/qrnformatsmembers.h"
 #include "viewer/ui/gredit2.h"
 #include "viewer/ui/previewloader.h"
@@ -327,6 +328,9 @@ void TfrViewer::loadWith(TBasicFileFormat* format, const QString& readFile, cons
         QGuiApplication::setOverrideCursor(Qt::BusyCursor);
         m_cursorHeld = true;
     }
+    // A converter is told which window it works for.
+    if (QWidget* top = window(); top && top->testAttribute(Qt::WA_WState_Created))
+        SetConverterOwnerWindow(top->winId());
     std::function<void()> cleanup;
     if (!temporaryCopy.isEmpty())
         cleanup = [temporaryCopy] { QFile::remove(temporaryCopy); };

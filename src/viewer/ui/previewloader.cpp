@@ -53,17 +53,23 @@ public:
         if (!file.open(QIODevice::ReadOnly))
             throw EQRNFormatError(
                 QStringLiteral("Cannot open file %1: %2").arg(fileName, file.errorString()));
+        LoadRtf(file.readAll(), fileName);
+    }
+    void LoadRtf(const QByteArray& rtf, const QString& source) override {
+        // Built and laid out here, on the worker, so that the control only
+        // has to take it.
         auto doc = std::make_unique<QTextDocument>();
         RtfReader reader;
-        if (!reader.read(file.readAll(), doc.get()))
+        if (!reader.read(rtf, doc.get()))
             throw EQRNFormatError(
-                QStringLiteral("File %1 cannot be read: %2").arg(fileName, reader.error()));
+                QStringLiteral("File %1 cannot be read: %2").arg(source, reader.error()));
         delete FDocument;
         FDocument = doc.release();
     }
     void SaveRtfFile(const QString& fileName) override {
         throw EQRNFormatError::forFile("File %1 cannot be saved.", fileName);
     }
+    QByteArray Rtf() const override { return {}; }
     QTextDocument* FDocument = nullptr;
 };
 
@@ -154,8 +160,11 @@ quint64 TPreviewLoader::Start(TBasicFileFormat* format, TFormatKind kind, const 
                   cleanup = std::move(cleanup)] {
         std::shared_ptr<TPreviewResult> result;
         // A request that another one overtook before it began is not worth reading.
-        if (generation == m_generation)
+        if (generation == m_generation) {
+            // Long work (a converter) stops early once another request came.
+            TLoadAbandonScope scope([this, generation] { return generation != m_generation; });
             result = LoadPreview(*format, kind, fileName, gui);
+        }
         if (cleanup)
             cleanup();
         --m_running;

@@ -126,14 +126,22 @@ TRichTextViewer::TRichTextViewer(QWidget* parent) : QTextEdit(parent) {
 }
 
 void TRichTextViewer::LoadRtfFile(const QString& fileName) {
+    LoadRtf(readWhole(fileName), fileName);
+}
+
+void TRichTextViewer::LoadRtf(const QByteArray& rtf, const QString& source) {
     auto* doc = new QTextDocument(this);
     RtfReader reader;
-    if (!reader.read(readWhole(fileName), doc)) {
+    if (!reader.read(rtf, doc)) {
         delete doc;
         throw EQRNFormatError(
-            QStringLiteral("File %1 cannot be read: %2").arg(fileName, reader.error()));
+            QStringLiteral("File %1 cannot be read: %2").arg(source, reader.error()));
     }
     AdoptDocument(doc);
+}
+
+QByteArray TRichTextViewer::Rtf() const {
+    return RtfWriter::write(*document());
 }
 
 void TRichTextViewer::SaveRtfFile(const QString& fileName) {

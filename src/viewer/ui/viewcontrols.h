@@ -51,6 +51,8 @@ public:
     void LoadRtfFile(const QString& fileName) override;
     // Throws EQRNFormatError when the file can't be written.
     void SaveRtfFile(const QString& fileName) override;
+    void LoadRtf(const QByteArray& rtf, const QString& source) override;
+    QByteArray Rtf() const override;
     // Takes over a document built elsewhere (the loader thread); it must live
     // in this control's thread already.
     void AdoptDocument(QTextDocument* document);
