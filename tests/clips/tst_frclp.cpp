@@ -243,6 +243,7 @@ private Q_SLOTS:
     void changeCase_data();
     void changeCase();
     void clearCollectionAsksFirst();
+    void countsTakeSingularOrPlural();
     void paramsRoundTrip_data();
     void paramsRoundTrip();
     void contextMenus();
@@ -681,6 +682,31 @@ void TestFrClp::clearCollectionAsksFirst() {
     QCOMPARE(f.history()->Count(), 0);
     QCOMPARE(f.list()->model()->rowCount(), 0);
     QCOMPARE(f.main.ClipPosition, GetString(34));
+}
+
+void TestFrClp::countsTakeSingularOrPlural() {
+    Fixture f;
+    f.history()->MaxClips = 100;
+    const QStringList expected{QStringLiteral("1 clip"), QStringLiteral("2 clips")};
+    for (const QString& status : expected) {
+        f.history()->AddText(0, "a clip");
+        f.frame->ShowCollection(f.history());
+        f.list()->selectionModel()->clearSelection();
+        f.frame->UpdateClipStatus();
+        QCOMPARE(f.main.ClipPosition, status);
+    }
+    // The size unit of the properties dialog follows its number.
+    QStringList units;
+    onNextModal([&units](QWidget* w) {
+        auto* dialog = static_cast<TfrCollProps*>(w);
+        for (int value : {1, 2, 21}) {
+            dialog->udMaxSize->setValue(value);
+            units << dialog->udMaxSize->suffix();
+        }
+        dialog->btCancel->click();
+    });
+    QVERIFY(!f.frame->ShowCollectionProperties(f.history()));
+    QCOMPARE(units, (QStringList{" clip", " clips", " clips"}));
 }
 
 void TestFrClp::paramsRoundTrip_data() {

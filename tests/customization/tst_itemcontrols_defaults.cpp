@@ -104,8 +104,9 @@ void TestItemDefaults::menuBarReachesEveryAction() {
     w.list->FindCSTAction(QStringLiteral("acINSDate"))->OnExecute = [&](TCSTAction*) { ++ran; };
     items.value(QStringLiteral("acINSDate"))->trigger();
     QCOMPARE(ran, 1);
-    // One item per toolbar for the toolbars list.
-    QCOMPARE(items.values(QStringLiteral("acVWToolbars")).size(), 2);
+    // One item per toolbar for the toolbars list, in the View menu and in the
+    // tray menu (the way back to a hidden main menu).
+    QCOMPARE(items.values(QStringLiteral("acVWToolbars")).size(), 4);
 
     QToolBar main;
     QVERIFY(BuildToolBar(&main, *w.list, QStringLiteral("ctbMain")));
@@ -128,7 +129,7 @@ void TestItemDefaults::laterStartFromRegistry() {
     QMenu menu;
     QVERIFY(FillTrayMenu(&menu, *later.list, &later.store));
     QVERIFY(tray->Loaded());
-    QCOMPARE(tray->ItemList()->Count(), 9);
+    QCOMPARE(tray->ItemList()->Count(), 10);
     // The leading separator is not shown.
     QVERIFY(menu.actions().first()->isSeparator());
     QVERIFY(!menu.actions().first()->isVisible());

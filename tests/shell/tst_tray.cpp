@@ -161,7 +161,7 @@ void TestTray::menuFromTheItemList() {
     QCOMPARE(tray.Icon()->contextMenu(), tray.Menu());
     QCOMPARE(describe(tray.Menu()),
              QStringList({"acGNShowHide*", "-", "acINSDate", "acINSTime", "-", "acGNParams",
-                          "acGNShortcuts", "-", "acHLPAbout", "acGNExit"}));
+                          "acGNShortcuts", "acVWToolbars", "-", "acHLPAbout", "acGNExit"}));
 
     // Customization shows the next time the menu opens.
     w.tray->ItemList()->Delete(0);
@@ -169,7 +169,7 @@ void TestTray::menuFromTheItemList() {
     Q_EMIT tray.Menu()->aboutToShow();
     QCOMPARE(describe(tray.Menu()).first(), QStringLiteral("acINSDate"));
     tray.RebuildMenu();
-    QCOMPARE(describe(tray.Menu()).size(), 8);
+    QCOMPARE(describe(tray.Menu()).size(), 9);
 
     // An item runs its action.
     Window fresh;

@@ -181,9 +181,7 @@ TClipGroup* TfrClp::RestoreTarget(const TClip& clip) const {
         for (int i = 0; !found && i < m_tree->rowCount(parent); ++i) {
             const QModelIndex child = m_tree->index(i, 0, parent);
             TClipGroup* group = m_tree->GroupAt(child);
-            // The collections root holds no clips of its own.
-            if (group && group->GroupType != gtTrash && group->GroupType != gtCollections &&
-                group->IsOriginOf(clip))
+            if (group && group->GroupType != gtTrash && group->IsOriginOf(clip))
                 found = group;
             walk(child);
         }
