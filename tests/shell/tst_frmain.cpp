@@ -17,6 +17,7 @@
 #include "settings/config.h"
 #include "settings/localtimer.h"
 #include "settings/ui/dialogservices.h"
+#include "settings/ui/inputdialog.h"
 #include "shell/paste.h"
 #include "shell/sysshortcuts.h"
 #include "shell/ui/barpanel.h"
@@ -162,6 +163,7 @@ private Q_SLOTS:
     void macroCaption();
     void ctrlDConflict_data();
     void ctrlDConflict();
+    void insertDateAsksFromAList();
     void progress_data();
     void progress();
     void busyCount();
@@ -493,6 +495,40 @@ void TestFrMain::ctrlDConflict() {
     QWidget* target = s.main->focusWidget() ? s.main->focusWidget() : s.main.data();
     QTest::keyClick(target, Qt::Key_D, Qt::ControlModifier);
     QCOMPARE(ran, fired.isEmpty() ? QStringList() : QStringList{fired});
+}
+
+// Insert date asks in the program's input dialog, listing the date's forms
+// under the command's caption; the chosen one goes to the clipboard.
+void TestFrMain::insertDateAsksFromAList() {
+    Home home;
+    Session s(home);
+    QString caption, chosen;
+    int rows = 0, selected = -1;
+    auto* poll = new QTimer(s.main.data());
+    poll->setInterval(10);
+    connect(poll, &QTimer::timeout, poll, [&, poll] {
+        auto* form = qobject_cast<TfrExInputQuery*>(QApplication::activeModalWidget());
+        if (!form || !form->isVisible())
+            return;
+        poll->stop();
+        caption = form->windowTitle();
+        rows = form->lbInput->isVisible() ? form->lbInput->count() : -1;
+        selected = form->lbInput->currentRow();
+        form->lbInput->setCurrentRow(2);
+        chosen = form->lbInput->item(2)->text();
+        QTest::mouseClick(form->btOk, Qt::LeftButton);
+    });
+    poll->start();
+    s.action("acINSDate")->Execute();
+    QCOMPARE(caption, QStringLiteral("Insert date ..."));
+    QCOMPARE(rows, 8);
+    QCOMPARE(selected, 0);
+    QVERIFY(!chosen.isEmpty());
+    QByteArray text;
+    for (const auto& [format, bytes] : s.clipboard.content())
+        if (format.startsWith(QLatin1String("text/plain")))
+            text = bytes;
+    QCOMPARE(QString::fromUtf8(text), chosen);
 }
 
 void TestFrMain::progress_data() {

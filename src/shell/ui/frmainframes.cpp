@@ -10,6 +10,7 @@
 #include "platform/hotkeys.h"
 #include "settings/config.h"
 #include "settings/exregistry.h"
+#include "settings/ui/inputdialog.h"
 #include "settings/ui/messagebox.h"
 #include "shell/desktopcommands.h"
 #include "shell/paste.h"
@@ -22,7 +23,6 @@
 
 #include <QApplication>
 #include <QGuiApplication>
-#include <QInputDialog>
 #include <QMenu>
 #include <QScreen>
 #include <QToolTip>
@@ -362,13 +362,22 @@ void TfrMain::bindSysShortcuts() {
     h.ShowMessage = [this](const QString& caption, const QString& text) {
         ShowMessageBox(text, caption, MB_OK, this);
     };
+    // The program's own input dialog in list mode, captioned with the command
+    // that asked (Insert date or Insert time) and the first item chosen.
     h.Choose = [this](int prompt, const QStringList& items) -> std::optional<QString> {
-        bool ok = false;
-        const QString chosen =
-            QInputDialog::getItem(this, windowTitle(), LangString(prompt), items, 0, false, &ok);
-        if (!ok)
+        const TCSTAction* asking =
+            Action(prompt == kInsertDatePrompt ? QStringLiteral("acINSDate")
+                                               : QStringLiteral("acINSTime"));
+        TInputDialog dialog(this);
+        dialog.SetCaption(asking ? QString(asking->Caption()).remove(QLatin1Char('&'))
+                                 : windowTitle());
+        dialog.SetPrompt(LangString(prompt));
+        dialog.SetMode(1);
+        dialog.SetItems(items);
+        dialog.SetItemIndex(0);
+        if (!dialog.Execute() || dialog.ItemIndex() < 0)
             return std::nullopt;
-        return chosen;
+        return items.value(dialog.ItemIndex());
     };
     h.Restore = [this] {
         if (m_minimized || !isVisible())

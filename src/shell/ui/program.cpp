@@ -24,8 +24,8 @@
 #include "shell/ui/frmain.h"
 #include "shell/ui/programicon.h"
 #include "shell/ui/splash.h"
-#include "viewer/formats/qrnformats.h"
 #include "viewer/formats/msofficeformats.h"
+#include "viewer/formats/qrnformats.h"
 
 #include <QApplication>
 #include <QDir>
