@@ -107,8 +107,11 @@ TESSARO_OFFICE_FORMAT(TMSWordJ6Format)
 // lists and whose library loads, has the entry points and initialises; they go
 // before the catch-all text format, replacing members of an earlier call. A
 // family that is skipped says why through `log`.
+// A relative library path is taken from `baseFolder` (the installation's
+// prefix).
 void DiscoverConverters(TQRNFormatsList& formats, const platform::Registry& registry,
-                        const std::function<void(const QString&)>& log = {});
+                        const std::function<void(const QString&)>& log = {},
+                        const QString& baseFolder = QString());
 
 // Limits of a converter call: initialising and the format check, and a whole
 // conversion. A call past its limit is abandoned.
