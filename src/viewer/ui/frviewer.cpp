@@ -373,7 +373,12 @@ void TfrViewer::applyResult(const std::shared_ptr<TPreviewResult>& result, TBasi
     selectControl(result->Kind);
     switch (result->Kind) {
     case fkText:
-        m_text->SetText(result->Text);
+        if (result->Document) {
+            m_text->AdoptDocument(result->Document);
+            result->Document = nullptr;
+        } else {
+            m_text->SetText(result->Text);
+        }
         m_text->moveCursor(QTextCursor::Start);
         break;
     case fkGraphics:
