@@ -16,6 +16,7 @@
 #include <QLibrary>
 #include <QList>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -79,7 +80,7 @@ private:
     QString FFamily;
     mutable TLoadedConverter FLoaded;
     mutable std::mutex FBusy;
-    mutable bool FStuck = false;
+    mutable std::atomic<bool> FStuck{false};
 };
 
 #define TESSARO_OFFICE_FORMAT(Class)                                                               \
