@@ -17,6 +17,10 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # Picture formats beyond Qt's own (TIFF, WebP, ...), PostScript previews through
 # gs, and opening files and addresses through xdg-open.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-image-formats-plugins, ghostscript, xdg-utils")
+# Word, Write and Excel documents are previewed through LibreOffice when it is
+# there; the package does without it.
+set(CPACK_DEBIAN_PACKAGE_SUGGESTS
+    "libreoffice-writer-nogui | libreoffice-writer, libreoffice-calc-nogui | libreoffice-calc")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "clipboard extender for the X11 desktop")
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "Tessaro keeps everything you copy: each clipboard change becomes a clip at the
 top of a history kept on disk. Clips are pasted again into the program that

@@ -2,7 +2,9 @@
 // manager: clips of every kind are selected in the collections frame and F4
 // (a real key press through XTest) shows them; what the viewing control holds
 // is read back. View as, save as, zoom and an HTML page that names a server
-// are driven the same way. Screenshots of each preview kind go into the build
+// are driven the same way, and documents read through text converters that
+// the machine store lists (a tiny test converter, LibreOffice when installed).
+// Screenshots of each preview kind go into the build
 // folder's screenshots/ for a person to look at.
 
 #include "tst_inprocess.h"
@@ -15,6 +17,7 @@
 #include "docking/ui/hpanel.h"
 #include "settings/ui/inputdialog.h"
 #include "shell/ui/frmain.h"
+#include "viewer/formats/msofficeformats.h"
 #include "viewer/formats/qrnformats.h"
 #include "viewer/formats/qrnformatsmembers.h"
 #include "viewer/ui/frviewer.h"
@@ -22,12 +25,15 @@
 #include "viewer/ui/viewcontrols.h"
 
 #include <QDateTime>
+#include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QImage>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QMessageBox>
 #include <QPainter>
 #include <QPushButton>
+#include <QStandardPaths>
 #include <QTabWidget>
 #include <QTcpServer>
 #include <QTreeView>
@@ -95,6 +101,7 @@ public:
     int MessageAnswer = IDYES;
     QStringList Seen;
     QStringList Questions; // texts of the yes/no questions answered
+    QStringList Texts;     // texts of every message box
 
     DialogDriver() {
         m_timer.setInterval(50);
@@ -111,12 +118,16 @@ public:
                 return;
             dialog->setProperty("drivenAt", now);
             Seen << QString::fromLatin1(dialog->metaObject()->className());
+            if (auto* box = qobject_cast<QMessageBox*>(dialog))
+                Texts << box->text();
             if (auto* choice = qobject_cast<TfrExInputQuery*>(dialog); choice && OnChoice)
                 OnChoice(choice);
-            else if (auto* file = qobject_cast<QFileDialog*>(dialog); file && OnFile)
-                OnFile(file);
-            else if (auto* box = qobject_cast<QMessageBox*>(dialog);
-                     box && box->button(QMessageBox::Yes)) {
+            else if (auto* file = qobject_cast<QFileDialog*>(dialog)) {
+                // The test drives a file dialog itself unless it says otherwise.
+                if (OnFile)
+                    OnFile(file);
+            } else if (auto* box = qobject_cast<QMessageBox*>(dialog);
+                       box && box->button(QMessageBox::Yes)) {
                 Questions << box->text();
                 box->button(MessageAnswer == IDYES ? QMessageBox::Yes : QMessageBox::No)->click();
             } else
@@ -143,6 +154,7 @@ private Q_SLOTS:
     void saveAsRoundTrips_data();
     void saveAsRoundTrips();
     void zoomInAndOut();
+    void converterFailuresEndInAnError();
     void previewAsTabOfCollectionsSurvivesRestart();
 
 private:
@@ -153,13 +165,14 @@ private:
     int rowOf(TClip* clip) const;
     // Selects the clip in the list with the pointer and presses `keys` there.
     bool selectAndPress(TClip* clip, const QString& keys);
-    bool waitShown(const QString& fileName);
+    bool waitShown(const QString& fileName, int ms = kGuiWaitMs);
 
     QTemporaryDir m_dir;
     std::unique_ptr<test::InProcessProgram> m_program;
     QMap<QString, TClip*> m_clips;
     QString m_htmlFile;
     QString m_pngFile;
+    QString m_tinyFile;
     QTcpServer m_server;
 };
 
@@ -183,15 +196,38 @@ bool TestGuiViewer::selectAndPress(TClip* clip, const QString& keys) {
     return test::xdotool({QStringLiteral("key"), QStringLiteral("--clearmodifiers"), keys});
 }
 
-bool TestGuiViewer::waitShown(const QString& fileName) {
+bool TestGuiViewer::waitShown(const QString& fileName, int ms) {
     return QTest::qWaitFor(
         [&] { return viewer() && viewer()->Loaded().FileName == fileName && !viewer()->Loading(); },
-        kGuiWaitMs);
+        ms);
 }
 
 void TestGuiViewer::initTestCase() {
     QVERIFY(m_dir.isValid());
     QVERIFY(m_server.listen(QHostAddress::LocalHost));
+    // The machine store lists the tiny test converter, LibreOffice's and a
+    // library that is no library.
+    const QString garbage = m_dir.filePath(QStringLiteral("garbage.so"));
+    QFile(garbage).open(QIODevice::WriteOnly);
+    auto key = [](const char* family, const QString& name, const QString& path,
+                  const QString& extensions) {
+        return QStringLiteral("[HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\Shared Tools\\Text "
+                              "Converters\\Import\\%1]\n\"Name\"=\"%2\"\n\"Path\"=\"%3\"\n"
+                              "\"Extensions\"=\"%4\"\n\n")
+            .arg(QLatin1String(family), name, path, extensions);
+    };
+    const QString machine = m_dir.filePath(QStringLiteral("machine.reg"));
+    QFile store(machine);
+    QVERIFY(store.open(QIODevice::WriteOnly));
+    store.write("Windows Registry Editor Version 5.00\n\n" +
+                (key("MSWorksWin4", QStringLiteral("Tiny document"),
+                     QStringLiteral(TESSARO_TINY_CONVERTER), QStringLiteral("tny")) +
+                 key("MSWord8", QStringLiteral("Word 97 document"),
+                     QStringLiteral(TESSARO_SOFFICE_CONVERTER), QStringLiteral("doc dot")) +
+                 key("MSWordMac", QStringLiteral("Broken"), garbage, QStringLiteral("mcw")))
+                    .toUtf8());
+    store.close();
+    qputenv("TESSARO_MACHINE_REG", machine.toUtf8());
     m_program = std::make_unique<test::InProcessProgram>(m_dir.filePath(QStringLiteral("run")));
     QCOMPARE(m_program->start(), -1);
     QVERIFY(QTest::qWaitForWindowExposed(window(), kGuiWaitMs));
@@ -210,6 +246,13 @@ void TestGuiViewer::initTestCase() {
     html.close();
     m_pngFile = m_dir.filePath(QStringLiteral("quadrants.png"));
     QVERIFY(quadrants(64, 48).save(m_pngFile));
+    m_tinyFile = m_dir.filePath(QStringLiteral("letter.tny"));
+    QFile tiny(m_tinyFile);
+    QVERIFY(tiny.open(QIODevice::WriteOnly));
+    tiny.write("TINYDOC1\nDear reader,\nthis came through a converter.\n");
+    tiny.close();
+    const QString doc = m_dir.filePath(QStringLiteral("office-3-lines.doc"));
+    QVERIFY(QFile::copy(QStringLiteral(TESSARO_FIXTURES "/office/office-3-lines.doc"), doc));
 
     TClipGroup* h = history();
     m_clips["text"] = h->AddText(0, "first line of the preview\nsecond line\n");
@@ -221,6 +264,8 @@ void TestGuiViewer::initTestCase() {
         h->AddMetafile(0, fixture(QStringLiteral("metafile/inkscape-svg-tiny-40x20.wmf")));
     m_clips["html file"] = h->AddFiles(0, {m_htmlFile});
     m_clips["png file"] = h->AddFiles(0, {m_pngFile});
+    m_clips["tiny file"] = h->AddFiles(0, {m_tinyFile});
+    m_clips["office file"] = h->AddFiles(0, {doc});
     for (auto it = m_clips.cbegin(); it != m_clips.cend(); ++it)
         QVERIFY2(it.value(), qPrintable(it.key()));
     QTRY_COMPARE_WITH_TIMEOUT(frame()->ListView()->model()->rowCount(), h->Count(), kGuiWaitMs);
@@ -240,6 +285,8 @@ void TestGuiViewer::f4ShowsEachKind_data() {
     QTest::newRow("wmf") << "wmf" << int(ckGraphics);
     QTest::newRow("html file") << "html file" << int(ckHTML);
     QTest::newRow("png file") << "png file" << int(ckGraphics);
+    QTest::newRow("tiny file") << "tiny file" << int(ckFormattedText);
+    QTest::newRow("office file") << "office file" << int(ckFormattedText);
 }
 
 void TestGuiViewer::f4ShowsEachKind() {
@@ -248,8 +295,12 @@ void TestGuiViewer::f4ShowsEachKind() {
     TClip* c = m_clips.value(clip);
     const QString file =
         c->Kind == ctFiles ? static_cast<TFilesClip*>(c)->FileAt(0) : c->ClipPath();
+    if (clip == "office file" &&
+        QStandardPaths::findExecutable(QStringLiteral("soffice")).isEmpty())
+        QSKIP("LibreOffice is not installed");
     QVERIFY(selectAndPress(c, QStringLiteral("F4")));
-    QVERIFY2(waitShown(file), qPrintable(file));
+    // LibreOffice takes its time to start.
+    QVERIFY2(waitShown(file, clip == "office file" ? 90000 : kGuiWaitMs), qPrintable(file));
     QCOMPARE(int(viewer()->ContentKind()), kind);
     QVERIFY(viewer()->ShownWidget() && viewer()->ShownWidget()->isVisible());
 
@@ -282,6 +333,15 @@ void TestGuiViewer::f4ShowsEachKind() {
         QVERIFY2(diff < 40, qPrintable(QString::number(diff)));
         // Not just paper: something was drawn.
         QVERIFY(meanDifference(shown, QImage(shown.size(), QImage::Format_RGB32)) > 1);
+    } else if (clip == "tiny file") {
+        QCOMPARE(viewer()->RichTextViewer()->toPlainText().trimmed(),
+                 QStringLiteral("Dear reader,\nthis came through a converter."));
+        QCOMPARE(viewer()->Loaded().Format->Description, QStringLiteral("Tiny document"));
+    } else if (clip == "office file") {
+        QString expected =
+            QString::fromUtf8(fixture(QStringLiteral("office/office-3-lines.doc.txt")));
+        expected.remove(QChar(0xFEFF));
+        QCOMPARE(viewer()->RichTextViewer()->toPlainText().simplified(), expected.simplified());
     } else if (clip == "html file") {
         const QString text = viewer()->HtmlViewer()->toPlainText();
         QVERIFY2(text.contains(QStringLiteral("Preview heading")), qPrintable(text));
@@ -366,12 +426,37 @@ void TestGuiViewer::saveAsRoundTrips() {
         QVERIFY(old.open(QIODevice::WriteOnly));
         old.write("old content");
     }
-    // Through the registry's writers as the save dialog lists them (the
-    // dialog itself is left out: a modal file dialog can't be driven reliably
-    // from inside the program's process).
+    // The save dialog as a user meets it: opened by the window's Save as
+    // action, a name typed, a type picked, Save clicked; the questions that
+    // follow (replace the old file, the conversion) answered Yes.
     const QList<TBasicFileFormat*> writers = viewer()->SaveFormats();
     QVERIFY(!writers.isEmpty());
-    QVERIFY(viewer()->WriteShownContent(writers.value(filter), path));
+    QVERIFY(!viewer()->SaveDialog());
+    DialogDriver driver;
+    window()->SetActiveFrame(viewer());
+    TCSTAction* saveAs = window()->Action(QStringLiteral("acGNSaveAs"));
+    QVERIFY(saveAs);
+    saveAs->Update();
+    QVERIFY(saveAs->isEnabled());
+    QVERIFY(saveAs->Execute());
+    QTRY_VERIFY_WITH_TIMEOUT(viewer()->SaveDialog() && viewer()->SaveDialog()->isVisible(),
+                             kGuiWaitMs);
+    auto* dialog = qobject_cast<QFileDialog*>(viewer()->SaveDialog());
+    QVERIFY(dialog);
+    QCOMPARE(dialog->nameFilters().size(), writers.size());
+    dialog->selectNameFilter(dialog->nameFilters().value(filter));
+    auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    QVERIFY(name);
+    // As pasted: typing a path pops up the completer over the buttons.
+    name->setText(path);
+    auto* buttons = dialog->findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"));
+    QVERIFY(buttons);
+    QPushButton* save = buttons->button(QDialogButtonBox::Save);
+    QVERIFY(save && save->isEnabled());
+    QTest::mouseClick(save, Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(!viewer()->SaveDialog(), kGuiWaitMs);
+    // Replacing the old file, then the conversion where it applies.
+    QCOMPARE(driver.Questions.size(), asks ? 2 : 1);
     QCOMPARE(writers.value(filter)->WarnOnConversion() ||
                  viewer()->Loaded().Format->WarnOnConversion(),
              asks);
@@ -410,6 +495,53 @@ void TestGuiViewer::zoomInAndOut() {
     QVERIFY(waitShown(m_clips.value("text")->ClipPath()));
     in->Update();
     QVERIFY(!in->isEnabled());
+}
+
+void TestGuiViewer::converterFailuresEndInAnError() {
+    // The library that is no library was skipped at start, and said so.
+    QFile log(m_program->folders().path("state") + QStringLiteral("/tessaro/Log/Quorrin.log"));
+    QVERIFY(log.open(QIODevice::ReadOnly));
+    const QByteArray lines = log.readAll();
+    QVERIFY2(lines.contains("MSWordMac skipped"), lines.constData());
+    QVERIFY(lines.contains("Text converter MSWorksWin4"));
+
+    // A converter that fails and one that never answers: the error, and the
+    // window goes on answering meanwhile.
+    SetConverterTimeLimits(2000, 1500);
+    DialogDriver driver;
+    driver.MessageAnswer = IDOK;
+    QElapsedTimer gap;
+    qint64 longest = 0;
+    QTimer tick;
+    tick.setInterval(10);
+    connect(&tick, &QTimer::timeout, [&] { longest = qMax(longest, gap.restart()); });
+    for (const char* body : {"FAIL", "HANG"}) {
+        const QString path = m_dir.filePath(QStringLiteral("%1.tny").arg(QLatin1String(body)));
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray("TINYDOC1\n") + body + "\n");
+        f.close();
+        TClip* c = history()->AddFiles(0, {path});
+        QTRY_COMPARE_WITH_TIMEOUT(frame()->ListView()->model()->rowCount(), history()->Count(),
+                                  kGuiWaitMs);
+        driver.Texts.clear();
+        // View, as its key asks the main window (the key itself is proven above).
+        window()->ShowClip(c, false);
+        gap.start();
+        longest = 0;
+        tick.start();
+        QTRY_VERIFY2_WITH_TIMEOUT(!driver.Texts.isEmpty(), qPrintable(driver.Seen.join(' ')),
+                                  kGuiWaitMs);
+        tick.stop();
+        const QString shown = driver.Texts.constFirst();
+        QVERIFY2(shown.contains(QStringLiteral("Error import using MS Office converter")),
+                 qPrintable(shown));
+        QVERIFY2(longest < 500, qPrintable(QString::number(longest)));
+    }
+    SetConverterTimeLimits(kDefaultConverterCheckLimitMs, kDefaultConverterTimeLimitMs);
+    // The next clip previews as ever.
+    QVERIFY(selectAndPress(m_clips.value("text"), QStringLiteral("F4")));
+    QVERIFY(waitShown(m_clips.value("text")->ClipPath()));
 }
 
 void TestGuiViewer::previewAsTabOfCollectionsSurvivesRestart() {

@@ -29,6 +29,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QSessionManager>
 #include <QTreeView>
 #include <QWindow>
@@ -297,16 +298,23 @@ bool TProgram::openSettings() {
         RegistryFilePath(), TConfig::DefaultsFileFor(m_options.ExecutablePath));
     if (report.damaged())
         showMessage(report.message, QStringLiteral("Tessaro"), MB_OK | MB_ICONWARNING);
-    const QString machineError =
-        m_registry->openMachineStore(platform::Registry::defaultMachineFile());
+    // Without a machine store of the administrator's, the installation's own.
+    QString machineFile = platform::Registry::defaultMachineFile();
+    const QString installFolder = TConfig::InstallFolderFor(m_options.ExecutablePath);
+    if (!QFileInfo::exists(machineFile) && qEnvironmentVariableIsEmpty("TESSARO_MACHINE_REG"))
+        machineFile = installFolder + QStringLiteral("defaults/machine-defaults.reg");
+    const QString machineError = m_registry->openMachineStore(machineFile);
     if (!machineError.isEmpty())
         std::fprintf(stderr, "tessaro: %s\n", qPrintable(machineError));
     // The text converters the machine store lists join the format registry.
     SetConverterModuleName(m_options.ExecutablePath);
-    DiscoverConverters(FormatsRegistry(), *m_registry, [this](const QString& line) {
-        if (m_log)
-            m_log->Add(line);
-    });
+    DiscoverConverters(
+        FormatsRegistry(), *m_registry,
+        [this](const QString& line) {
+            if (m_log)
+                m_log->Add(line);
+        },
+        QDir::cleanPath(installFolder + QStringLiteral("../..")));
     TConfigEnvironment env = TConfigEnvironment::Standard();
     env.ExecutablePath = m_options.ExecutablePath;
     env.DataHome = m_options.DataHome;

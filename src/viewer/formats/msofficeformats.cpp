@@ -4,6 +4,7 @@
 #include "settings/strutils.h"
 #include "viewer/converters/textconverter.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
 
@@ -323,8 +324,9 @@ bool TBasicMSOfficeFormat::CanLoad(const QString& fileName) const {
 
 void TBasicMSOfficeFormat::LoadAsFormattedText(const QString& fileName, TRichTextView& view,
                                                QString& info) {
+    // A call that never came back: this converter imports nothing more.
     if (FStuck)
-        throw EQRNFormatError::forFile("Error loading MS Office converter %1", ConverterPath);
+        throw EQRNFormatError::forFile("Error import using MS Office converter %1", ConverterPath);
     std::lock_guard<std::mutex> busy(FBusy);
     struct Done {
         const TBasicMSOfficeFormat* f;
@@ -425,7 +427,7 @@ bool TBasicMSOfficeFormat::SaveFormattedText(const QString& fileName, TRichTextV
 // ---- discovery -----------------------------------------------------------------------
 
 void DiscoverConverters(TQRNFormatsList& formats, const platform::Registry& registry,
-                        const std::function<void(const QString&)>& log) {
+                        const std::function<void(const QString&)>& log, const QString& baseFolder) {
     formats.RemoveIf([](const TBasicFileFormat& f) {
         return dynamic_cast<const TBasicMSOfficeFormat*>(&f) != nullptr;
     });
@@ -455,6 +457,13 @@ void DiscoverConverters(TQRNFormatsList& formats, const platform::Registry& regi
         std::unique_ptr<TBasicMSOfficeFormat> member = row.Make(importKey);
         member->ReadConverterKey(registry, kImportRoot + QLatin1Char('\\') + importKey,
                                  exportKeys.join(QLatin1Char(',')));
+        auto absolute = [&](QString& path) {
+            if (!path.isEmpty() && QFileInfo(path).isRelative() && !baseFolder.isEmpty())
+                path = QDir::cleanPath(QDir(baseFolder).filePath(path));
+        };
+        absolute(member->ConverterPath);
+        for (TMSExportVariants& variant : member->ExportVariants)
+            absolute(variant.Path);
         // Only a converter that can work is offered.
         QLibrary library(member->ConverterPath);
         if (member->ConverterPath.isEmpty() || !library.load()) {

@@ -16,6 +16,7 @@
 #include <QLibrary>
 #include <QList>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -79,7 +80,7 @@ private:
     QString FFamily;
     mutable TLoadedConverter FLoaded;
     mutable std::mutex FBusy;
-    mutable bool FStuck = false;
+    mutable std::atomic<bool> FStuck{false};
 };
 
 #define TESSARO_OFFICE_FORMAT(Class)                                                               \
@@ -107,8 +108,11 @@ TESSARO_OFFICE_FORMAT(TMSWordJ6Format)
 // lists and whose library loads, has the entry points and initialises; they go
 // before the catch-all text format, replacing members of an earlier call. A
 // family that is skipped says why through `log`.
+// A relative library path is taken from `baseFolder` (the installation's
+// prefix).
 void DiscoverConverters(TQRNFormatsList& formats, const platform::Registry& registry,
-                        const std::function<void(const QString&)>& log = {});
+                        const std::function<void(const QString&)>& log = {},
+                        const QString& baseFolder = QString());
 
 // Limits of a converter call: initialising and the format check, and a whole
 // conversion. A call past its limit is abandoned.

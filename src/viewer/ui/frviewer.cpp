@@ -269,6 +269,13 @@ QString TfrViewer::safeCopyName(const QString& fileName) const {
 void TfrViewer::showRequest(const TRequest& request) {
     if (d.Timer && m_timer)
         d.Timer->Stop(m_timer);
+    // The same file is being read already: an automatic preview that comes
+    // late must not abandon it (a View's error would never be seen), and a
+    // View only makes its outcome one the user asked for. View as starts over.
+    if (Loading() && !request.Ask && request.File == m_inFlight.File) {
+        m_inFlight.Explicit = m_inFlight.Explicit || request.Explicit;
+        return;
+    }
     if (!needsReload(request.File))
         return;
     QString readFile = request.File;
@@ -334,6 +341,7 @@ void TfrViewer::loadWith(TBasicFileFormat* format, const QString& readFile, cons
     std::function<void()> cleanup;
     if (!temporaryCopy.isEmpty())
         cleanup = [temporaryCopy] { QFile::remove(temporaryCopy); };
+    m_inFlight = request;
     QPointer<TfrViewer> self(this);
     m_loader->Start(
         format, kind, readFile,
@@ -349,7 +357,10 @@ bool TfrViewer::Loading() const {
 }
 
 void TfrViewer::applyResult(const std::shared_ptr<TPreviewResult>& result, TBasicFileFormat* format,
-                            const TRequest& request) {
+                            const TRequest& loaded) {
+    TRequest request = loaded;
+    request.Explicit = request.Explicit || m_inFlight.Explicit;
+    m_inFlight = TRequest();
     if (m_cursorHeld) {
         m_cursorHeld = false;
         QGuiApplication::restoreOverrideCursor();
@@ -362,7 +373,12 @@ void TfrViewer::applyResult(const std::shared_ptr<TPreviewResult>& result, TBasi
     selectControl(result->Kind);
     switch (result->Kind) {
     case fkText:
-        m_text->SetText(result->Text);
+        if (result->Document) {
+            m_text->AdoptDocument(result->Document);
+            result->Document = nullptr;
+        } else {
+            m_text->SetText(result->Text);
+        }
         m_text->moveCursor(QTextCursor::Start);
         break;
     case fkGraphics:
@@ -727,32 +743,61 @@ QList<TBasicFileFormat*> TfrViewer::SaveFormats() const {
 void TfrViewer::SaveSelectedAs() {
     if (!CanSaveAs())
         return;
+    // One dialog at a time; a second request brings the open one forward.
+    if (m_saveDialog) {
+        m_saveDialog->raise();
+        m_saveDialog->activateWindow();
+        return;
+    }
     const QList<TBasicFileFormat*> writers = SaveFormats();
     QStringList filters;
     for (TBasicFileFormat* f : writers)
         filters << QtFilterEntry(*f);
-    QFileDialog dialog(d.Main ? d.Main->DialogParent() : this, lang(78, "Save as"));
-    dialog.setObjectName(QStringLiteral("dlgViewerSaveAs"));
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setFileMode(QFileDialog::AnyFile);
-    dialog.setOption(QFileDialog::DontUseNativeDialog);
-    dialog.setNameFilters(filters);
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
-        return;
-    const QString target = dialog.selectedFiles().constFirst();
-    const int index = int(filters.indexOf(dialog.selectedNameFilter()));
-    TBasicFileFormat* format = index >= 0 ? writers.value(index) : nullptr;
+    // Opened without a nested event loop of its own: the action that asked
+    // returns at once, and whatever arrives meanwhile (a preview result, a
+    // timer) can't run inside the dialog's loop and change what is saved.
+    auto* dialog = new QFileDialog(d.Main ? d.Main->DialogParent() : this, lang(78, "Save as"));
+    dialog->setObjectName(QStringLiteral("dlgViewerSaveAs"));
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setWindowModality(Qt::ApplicationModal);
+    dialog->setAcceptMode(QFileDialog::AcceptSave);
+    dialog->setFileMode(QFileDialog::AnyFile);
+    dialog->setOption(QFileDialog::DontUseNativeDialog);
+    dialog->setNameFilters(filters);
+    dialog->setDirectory(QFileInfo(m_loaded.FileName).absolutePath());
+    m_saveDialog = dialog;
+    // What is shown now is what gets saved, even if another file comes in.
+    const TLoadedFileInfo shown = m_loaded;
+    connect(dialog, &QFileDialog::finished, this,
+            [this, dialog, writers, filters, shown](int code) {
+                if (code != QDialog::Accepted || dialog->selectedFiles().isEmpty())
+                    return;
+                const QString target = dialog->selectedFiles().constFirst();
+                if (m_loaded.FileName != shown.FileName || m_loaded.Format != shown.Format) {
+                    ShowMessageBox(langFmt(35, "The file %1 could not be saved.", {target}),
+                                   lang(63, "Preview"), MB_OK | MB_ICONWARNING,
+                                   d.Main ? d.Main->DialogParent() : this);
+                    return;
+                }
+                const int index = int(filters.indexOf(dialog->selectedNameFilter()));
+                finishSaveAs(index >= 0 ? writers.value(index) : nullptr, target);
+            });
+    dialog->open();
+}
+
+void TfrViewer::finishSaveAs(TBasicFileFormat* format, const QString& target) {
+    QWidget* parent = d.Main ? d.Main->DialogParent() : this;
     if (!format) {
         ShowMessageBox(langFmt(103, "No format is known for the file %1.", {target}),
-                       lang(37, "Error"), MB_OK | MB_ICONWARNING, dialog.parentWidget());
+                       lang(37, "Error"), MB_OK | MB_ICONWARNING, parent);
         return;
     }
     if (format->WarnOnConversion() || m_loaded.Format->WarnOnConversion()) {
         QString question =
             lang(102, "Saving in this format may lose part of the formatting.\nContinue?");
         question.replace(QLatin1String("#13"), QLatin1String("\n"));
-        if (ShowMessageBox(question, lang(101, "Conversion"), MB_YESNO | MB_ICONWARNING,
-                           dialog.parentWidget()) != IDYES)
+        if (ShowMessageBox(question, lang(101, "Conversion"), MB_YESNO | MB_ICONWARNING, parent) !=
+            IDYES)
             return;
     }
     WriteShownContent(format, target);
@@ -795,6 +840,16 @@ bool TfrViewer::WriteShownContent(TBasicFileFormat* format, const QString& targe
             ok = format->SaveText(writeTo, *m_text);
             break;
         case ckFormattedText:
+            if (auto* office = dynamic_cast<TBasicMSOfficeFormat*>(format))
+                office->ChooseExportVariant = [this](const QStringList& names) {
+                    TInputDialog dialog(d.Main ? d.Main->DialogParent() : this);
+                    dialog.SetMode(1);
+                    dialog.SetCaption(lang(78, "Save as"));
+                    dialog.SetPrompt(lang(79, "Choose the format to save in:"));
+                    dialog.SetItems(names);
+                    dialog.SetItemIndex(0);
+                    return dialog.Execute() ? dialog.ItemIndex() : -1;
+                };
             ok = format->SaveFormattedText(writeTo, *m_rich);
             break;
         case ckGraphics:

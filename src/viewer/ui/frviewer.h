@@ -119,6 +119,9 @@ public:
     // every other writer of the same kind in registry order.
     QList<TBasicFileFormat*> SaveFormats() const;
 
+    // The save dialog while it is open (tests drive it).
+    QWidget* SaveDialog() const { return m_saveDialog; }
+
     // --- parts, for the main window and tests
     const TLoadedFileInfo& Loaded() const { return m_loaded; }
     TTextViewer* TextViewer() const;
@@ -162,12 +165,14 @@ private:
     TQRNFormatsList& formats() const;
     QString safeCopyName(const QString& fileName) const;
     void reportError(const QString& message, bool explicitRequest);
+    void finishSaveAs(TBasicFileFormat* format, const QString& target);
 
     TfrViewerDeps d;
     QLabel* m_lbEmpty = nullptr;
     bool m_fixed = false;
     int m_timer = 0;
     TRequest m_pending;
+    TRequest m_inFlight; // the load under way, if any
     bool m_contentShown = false;
     TFormatKind m_shownControl = fkText;
     bool m_browserUsable = true;
@@ -175,6 +180,7 @@ private:
     QPointer<TGrEdit2> m_graphics;
     QPointer<TRichTextViewer> m_rich;
     QPointer<THtmlViewer> m_html;
+    QPointer<QWidget> m_saveDialog;
     TLoadedFileInfo m_loaded;
     TPreviewLoader* m_loader = nullptr;
     int m_delay = 500;

@@ -5,6 +5,7 @@
 #include "viewer/ui/viewcontrols.h"
 
 #include <QFile>
+#include <QPlainTextDocumentLayout>
 #include <QTextDocument>
 #include <QThread>
 
@@ -101,6 +102,14 @@ std::shared_ptr<TPreviewResult> LoadPreview(TBasicFileFormat& format, TFormatKin
             TCaptureText view;
             format.LoadAsText(fileName, view);
             result->Text = view.FLines.join(QLatin1Char('\n'));
+            // The editor's document is built here: splitting a big text into
+            // blocks is the costly part, and the editor lays out only what it
+            // shows once it has the document.
+            auto* doc = new QTextDocument;
+            doc->setDocumentLayout(new QPlainTextDocumentLayout(doc));
+            doc->setPlainText(result->Text);
+            doc->moveToThread(guiThread);
+            result->Document = doc;
             break;
         }
         case fkGraphics: {

@@ -31,8 +31,9 @@ struct TPreviewResult {
     TFormatKind Kind = fkText;
     QString Text;
     QImage Picture;
-    // Rich text: a document without parent, living in the GUI thread once the
-    // result arrives there; whoever takes it sets this to null.
+    // Text and rich text: a document without parent, living in the GUI thread
+    // once the result arrives there (for text with the plain-text editor's
+    // layout); whoever takes it sets this to null.
     QTextDocument* Document = nullptr;
     QString Html;
     QString Info;

@@ -76,6 +76,16 @@ void TTextViewer::SetText(const QString& text) {
     setPlainText(text);
 }
 
+void TTextViewer::AdoptDocument(QTextDocument* document) {
+    QTextDocument* old = this->document();
+    const bool ours = old && old != document && old->parent() == this;
+    document->setParent(this);
+    document->setDefaultFont(font());
+    setDocument(document);
+    if (ours)
+        old->deleteLater();
+}
+
 QPoint TTextViewer::CaretPosition() const {
     const QTextCursor c = textCursor();
     return QPoint(c.positionInBlock() + 1, c.blockNumber() + 1);

@@ -21,8 +21,11 @@ public:
 
     QStringList Lines() const override;
     void SetLines(const QStringList& lines) override;
-    // The whole text at once; what the off-thread loader hands over.
+    // The whole text at once.
     void SetText(const QString& text);
+    // Takes over a document built elsewhere (the loader thread) with a
+    // plain-text layout; it must live in this control's thread already.
+    void AdoptDocument(QTextDocument* document);
 
     int GutterWidth() const { return 30; }
     // Column and line of the caret, both from 1.
