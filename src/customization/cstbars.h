@@ -60,6 +60,7 @@ public:
     bool Built() const { return m_built; }
     void SetBuilt(bool on) { m_built = on; }
     void EntryChanged(TCSTItem*) override { m_built = false; }
+    void ListChanged() override { m_built = false; }
 
 private:
     QPointer<TCSTActionList> m_actionList;

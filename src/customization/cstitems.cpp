@@ -82,9 +82,26 @@ TCSTItemListOwner* TCSTItem::Owner() const {
 }
 
 void TCSTItem::SetCSTAction(TCSTAction* action) {
+    if (m_action != action)
+        if (TCSTItemListOwner* owner = Owner())
+            owner->ListChanged();
     m_action = action;
     if (m_link->Action() != action)
         m_link->SetAction(action);
+}
+
+void TCSTItem::SetStyle(TCSTActionStyle style) {
+    if (m_style != style)
+        if (TCSTItemListOwner* owner = Owner())
+            owner->ListChanged();
+    m_style = style;
+}
+
+void TCSTItem::SetDefaultStyle(bool on) {
+    if (m_defaultStyle != on)
+        if (TCSTItemListOwner* owner = Owner())
+            owner->ListChanged();
+    m_defaultStyle = on;
 }
 
 TCSTActionStyle TCSTItem::EffectiveStyle() const {
@@ -245,22 +262,31 @@ QString TCSTItem::ResolveCaption(TCSTActionList* list, const QString& text) {
 TCSTItemList::~TCSTItemList() = default;
 
 TCSTItem* TCSTItemList::Add() {
+    if (m_owner)
+        m_owner->ListChanged();
     m_items.push_back(std::make_unique<TCSTItem>(this));
     return m_items.back().get();
 }
 
 TCSTItem* TCSTItemList::Insert(int index) {
     index = std::clamp(index, 0, Count());
+    if (m_owner)
+        m_owner->ListChanged();
     auto it = m_items.insert(m_items.begin() + index, std::make_unique<TCSTItem>(this));
     return it->get();
 }
 
 void TCSTItemList::Delete(int index) {
-    if (index >= 0 && index < Count())
-        m_items.erase(m_items.begin() + index);
+    if (index < 0 || index >= Count())
+        return;
+    if (m_owner)
+        m_owner->ListChanged();
+    m_items.erase(m_items.begin() + index);
 }
 
 void TCSTItemList::Clear() {
+    if (m_owner && !m_items.empty())
+        m_owner->ListChanged();
     m_items.clear();
 }
 

@@ -34,6 +34,9 @@ public:
     virtual TCSTAction* SubMenuAction() const { return nullptr; }
     // An action's item count or relation changed: the entry's controls are stale.
     virtual void EntryChanged(TCSTItem* /*item*/) {}
+    // Entries came, went, or took another action or style: what was built
+    // from the list no longer matches it.
+    virtual void ListChanged() {}
 };
 
 // A control or menu item that follows the action of the entry it was made
@@ -72,9 +75,9 @@ public:
     int Width() const { return m_width; }
     void SetWidth(int width) { m_width = width; }
     TCSTActionStyle Style() const { return m_style; }
-    void SetStyle(TCSTActionStyle style) { m_style = style; }
+    void SetStyle(TCSTActionStyle style);
     bool DefaultStyle() const { return m_defaultStyle; }
-    void SetDefaultStyle(bool on) { m_defaultStyle = on; }
+    void SetDefaultStyle(bool on);
     // The owner's style when DefaultStyle is set, else Style; `ownerStyle`
     // stands in for the owner's (a menu built with another default style).
     TCSTActionStyle EffectiveStyle() const;

@@ -5,6 +5,7 @@
 #include "tst_itemcontrols_fixture.h"
 
 #include <QMenu>
+#include <QPointer>
 #include <QRegularExpression>
 #include <QtTest>
 
@@ -55,6 +56,8 @@ private Q_SLOTS:
     void menuItemsFollowAction();
     void destroyedMenuUnlinks();
     void popupByName();
+    void contextPopupBuildsOnlyWhenChanged();
+    void contextPopupRefreshesOnOpen();
 };
 
 void TestItemControls::menuEntry_data() {
@@ -519,6 +522,99 @@ void TestItemControls::popupByName() {
     shownMenu->close();
     QTRY_VERIFY(!gone);
     QCOMPARE(f.menu->ItemList()->Items(0)->ControlCount(), 0);
+}
+
+void TestItemControls::contextPopupBuildsOnlyWhenChanged() {
+    ItemForm f;
+    TCSTAction* copy = f.add(QStringLiteral("acCopy"), QStringLiteral("Copy"));
+    TCSTAction* paste = f.add(QStringLiteral("acPaste"), QStringLiteral("Paste"));
+    ItemForm::entry(*f.menu->ItemList(), copy);
+    TCSTItem* tools = f.menu->ItemList()->Add();
+    tools->SetHasSubItemList(true);
+    tools->SetSubItemListCaption(QStringLiteral("Tools"));
+    ItemForm::entry(*tools->SubItemList(), paste);
+
+    TCSTContextPopup* popup =
+        ContextPopupOf(*f.list, QStringLiteral("Test context menu"), nullptr, &f.form);
+    QVERIFY(popup);
+    QCOMPARE(ContextPopupOf(*f.list, QStringLiteral("cpmTest"), nullptr), popup);
+    QVERIFY(!ContextPopupOf(*f.list, QStringLiteral("cpmNone"), nullptr));
+    // Nothing is built before the first opening.
+    QCOMPARE(popup->BuildCount(), 0);
+    QVERIFY(popup->actions().isEmpty());
+
+    popup->PreparePopup();
+    QCOMPARE(popup->BuildCount(), 1);
+    QCOMPARE(shown(popup), QStringLiteral("CopyTools"));
+    // A nested list is filled once, and stays filled while the menu is unchanged.
+    QMenu* sub = openSubMenu(popup->actions().at(1));
+    QCOMPARE(shown(sub), QStringLiteral("Paste"));
+    popup->PreparePopup();
+    Q_EMIT sub->aboutToShow();
+    QCOMPARE(popup->BuildCount(), 1);
+    QCOMPARE(shown(sub), QStringLiteral("Paste"));
+
+    // A changed list shows at the next opening, by every kind of change.
+    f.menu->ItemList()->Delete(0);
+    popup->PreparePopup();
+    QCOMPARE(popup->BuildCount(), 2);
+    QCOMPARE(shown(popup), QStringLiteral("Tools"));
+    ItemForm::entry(*f.menu->ItemList(), copy);
+    popup->PreparePopup();
+    QCOMPARE(shown(popup), QStringLiteral("ToolsCopy"));
+    f.menu->ItemList()->Items(1)->SetCSTAction(paste);
+    popup->PreparePopup();
+    QCOMPARE(shown(popup), QStringLiteral("ToolsPaste"));
+    QCOMPARE(popup->BuildCount(), 4);
+    // A rebuild asked for by the application.
+    popup->OnPreparePopup = [](TCSTContextPopup*, bool& rebuild) { rebuild = true; };
+    popup->PreparePopup();
+    QCOMPARE(popup->BuildCount(), 5);
+    popup->OnPreparePopup = nullptr;
+
+    // A throwaway menu built from the same list takes the links: the popup
+    // builds again rather than keep items that no longer follow their actions.
+    delete BuildContextMenu(*f.list, QStringLiteral("cpmTest"), &f.form);
+    popup->PreparePopup();
+    QCOMPARE(popup->BuildCount(), 6);
+    paste->SetCaption(QStringLiteral("Insert"));
+    QCOMPARE(shown(popup), QStringLiteral("ToolsInsert"));
+
+    // The popup goes with its menu.
+    QPointer<TCSTContextPopup> gone(popup);
+    delete f.menu;
+    QVERIFY(!gone);
+}
+
+void TestItemControls::contextPopupRefreshesOnOpen() {
+    ItemForm f;
+    bool on = false;
+    TCSTAction* toggle = f.add(QStringLiteral("acToggle"), QStringLiteral("Toggle"));
+    toggle->setCheckable(true);
+    toggle->OnUpdate = [&on](TCSTAction* a) { a->SetChecked(on); };
+    QMenu source;
+    source.addAction(QStringLiteral("One"));
+    TCSTAction* list = f.add(QStringLiteral("acCLList"), QStringLiteral("Active collection"));
+    list->SetKind(akMenu);
+    list->SetMenu(&source);
+    ItemForm::entry(*f.menu->ItemList(), toggle);
+    ItemForm::entry(*f.menu->ItemList(), list);
+    TCSTContextPopup* popup = ContextPopupOf(*f.list, QStringLiteral("cpmTest"), nullptr, &f.form);
+
+    popup->PreparePopup();
+    QVERIFY(popup->actions().at(0)->isCheckable());
+    QVERIFY(!popup->actions().at(0)->isChecked());
+    QCOMPARE(shown(openSubMenu(popup->actions().at(1))), QStringLiteral("One"));
+
+    // The state the action reports when the menu opens, and the action menu
+    // as its source is now.
+    on = true;
+    source.addAction(QStringLiteral("Two"));
+    popup->PreparePopup();
+    QCOMPARE(popup->BuildCount(), 1);
+    QVERIFY(popup->actions().at(0)->isChecked());
+    QCOMPARE(shown(popup->actions().at(1)->menu<QMenu*>()), QStringLiteral("<empty>"));
+    QCOMPARE(shown(openSubMenu(popup->actions().at(1))), QStringLiteral("OneTwo"));
 }
 
 QTEST_MAIN(TestItemControls)

@@ -324,6 +324,8 @@ void FillSubMenu(TCSTMenuContext& menu, QAction* menuItem) {
             tempCtx.SetSubMenuAction(cm->SubMenuAction());
             BuildMenuItems(tempCtx, *cm->ItemList(), &temp);
             copyMenu(&temp, sub, 0);
+            // The copy took the entries' links from the menu's own popup.
+            cm->SetBuilt(false);
         } else if (auto* qm = qobject_cast<QMenu*>(source)) {
             if (qm == sub)
                 return;
@@ -527,6 +529,8 @@ QMenu* BuildContextMenu(TCSTActionList& actions, const QString& contextMenuName,
     loadIfNeeded(*cm, store);
     auto* menu = new QMenu(parent);
     fillContextMenu(menu, *cm, actions);
+    // This menu took the entries' links: the menu's own popup builds again.
+    cm->SetBuilt(false);
     QObject::connect(menu, &QMenu::aboutToShow, menu, [menu] { CollapseSeparators(menu); });
     return menu;
 }
@@ -549,16 +553,138 @@ bool FillTrayMenu(QMenu* menu, TCSTActionList& actions, TCSTPersistence* store,
         return false;
     loadIfNeeded(*cm, store);
     fillContextMenu(menu, *cm, actions);
+    cm->SetBuilt(false);
     if (!menu->property("tessaroTrayMenu").toBool()) {
         menu->setProperty("tessaroTrayMenu", true);
         QPointer<TCSTContextMenu> source(cm);
         QPointer<TCSTActionList> list(&actions);
         QObject::connect(menu, &QMenu::aboutToShow, menu, [menu, source, list] {
-            if (source && list)
+            if (source && list) {
                 fillContextMenu(menu, *source, *list);
+                source->SetBuilt(false);
+            }
         });
     }
     return true;
+}
+
+// ---- TCSTContextPopup ----
+
+TCSTContextPopup::TCSTContextPopup(TCSTContextMenu& source, TCSTActionList& actions,
+                                   TCSTPersistence* store, QWidget* parent)
+    : QMenu(parent), m_source(&source), m_actions(&actions), m_store(store) {
+    setObjectName(source.objectName());
+    setAccessibleName(source.objectName());
+    for (int i = 0; i < ContextMenusOf(actions).Count(); ++i)
+        if (ContextMenusOf(actions).Items(i).Menu == &source)
+            setAccessibleName(ContextMenusOf(actions).Items(i).MenuName);
+    // Whoever shows it (Popup, a tray), it is prepared first.
+    connect(this, &QMenu::aboutToShow, this, &TCSTContextPopup::PreparePopup);
+}
+
+void TCSTContextPopup::Popup(const QPoint& globalPos, QObject* form) {
+    if (m_building || !m_source)
+        return;
+    m_form = form;
+    popup(globalPos);
+}
+
+void TCSTContextPopup::Rebuild() {
+    if (!m_source || !m_actions || m_building)
+        return;
+    m_building = true;
+    loadIfNeeded(*m_source, m_store);
+    destroyItems(this, true);
+    delete m_ctx.data();
+    TCSTContextMenu& cm = *m_source;
+    m_ctx = new TCSTMenuContext(cm.CSTActionList() ? cm.CSTActionList() : m_actions.data(),
+                                cm.DefStyle(), this);
+    m_ctx->SetDefaultAction(cm.DefaultAction());
+    m_ctx->SetSubMenuAction(cm.SubMenuAction());
+    BuildMenuItems(*m_ctx, *cm.ItemList(), this);
+    cm.SetBuilt(true);
+    ++m_buildCount;
+    m_building = false;
+}
+
+void TCSTContextPopup::PreparePopup() {
+    if (!m_source || !m_actions || m_building)
+        return;
+    bool needRebuild = false;
+    if (OnPreparePopup)
+        OnPreparePopup(this, needRebuild);
+    loadIfNeeded(*m_source, m_store);
+    if (!m_source->Built() || !m_ctx || needRebuild)
+        Rebuild();
+    if (!m_ctx)
+        return;
+    m_ctx->SetForm(m_form ? m_form.data() : (parentWidget() ? parentWidget()->window() : nullptr));
+    // Action menus show their source as it is now; a nested list stays filled
+    // until the next rebuild.
+    const std::vector<TSubMenuItem> records = m_ctx->SubMenuItems();
+    for (const TSubMenuItem& r : records) {
+        if (r.IsSubList && r.Filled)
+            continue;
+        auto* item = qobject_cast<QAction*>(r.MenuItem);
+        QMenu* sub = item ? item->menu<QMenu*>() : nullptr;
+        if (!sub)
+            continue;
+        destroyItems(sub, false);
+        addEmptyItem(sub);
+        if (TSubMenuItem* again = m_ctx->FindSubMenuItem(r.MenuItem))
+            again->Filled = false;
+    }
+    refreshChecks(*m_source->ItemList());
+    CollapseSeparators(this);
+}
+
+void TCSTContextPopup::refreshChecks(TCSTItemList& list) {
+    for (int i = 0; i < list.Count(); ++i) {
+        TCSTItem& entry = *list.Items(i);
+        if (entry.HasSubItemList()) {
+            if (entry.SubItemList())
+                refreshChecks(*entry.SubItemList());
+            continue;
+        }
+        TCSTAction* a = entry.CSTAction();
+        if (!a || !a->Options().Has(aoCanBeInContextMenu) || a->Kind() == akSeparator)
+            continue;
+        a->Update();
+        for (QObject* control : entry.Controls()) {
+            auto* item = qobject_cast<TCSTMenuItem*>(control);
+            if (!item || !item->FollowsAction())
+                continue;
+            TMultiItemParams p;
+            a->GetItemParams(item->ItemNo(), p, ioMenu);
+            if (item->isCheckable())
+                item->setChecked(p.Checked != 0);
+            item->setEnabled(a->Enabled());
+        }
+    }
+}
+
+TCSTContextPopup* ContextPopupOf(TCSTActionList& actions, const QString& name,
+                                 TCSTPersistence* store, QWidget* parent) {
+    TCSTContextMenu* cm = FindContextMenu(actions, name);
+    if (!cm)
+        return nullptr;
+    const char* const key = "tessaroPopup";
+    if (auto* existing =
+            qobject_cast<TCSTContextPopup*>(qvariant_cast<QObject*>(cm->property(key))))
+        return existing;
+    auto* popup = new TCSTContextPopup(*cm, actions, store, parent);
+    cm->setProperty(key, QVariant::fromValue<QObject*>(popup));
+    // Items die before the entries they are linked to.
+    QObject::connect(cm, &QObject::destroyed, popup, [popup] { delete popup; });
+    QPointer<TCSTContextMenu> source(cm);
+    QObject::connect(popup, &QObject::destroyed, [source] {
+        if (source)
+            source->setProperty("tessaroPopup", QVariant());
+    });
+    // The popup's first build is its own: another menu built from the list
+    // before must not count as this one's.
+    cm->SetBuilt(false);
+    return popup;
 }
 
 } // namespace tessaro

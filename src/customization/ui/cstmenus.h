@@ -18,10 +18,12 @@
 
 #include "customization/cstbars.h"
 
+#include <QMenu>
 #include <QObject>
 #include <QPointer>
 #include <QString>
 
+#include <functional>
 #include <vector>
 
 class QMenu;
@@ -112,5 +114,47 @@ bool PopupContextMenu(TCSTActionList& actions, const QString& name, const QPoint
 // time it opens, so customization shows at once.
 bool FillTrayMenu(QMenu* menu, TCSTActionList& actions, TCSTPersistence* store = nullptr,
                   const QString& name = QStringLiteral("cpmTray"));
+
+// The popup that shows a context menu for as long as the menu lives. Its items
+// are built from the menu's list the first time it opens (after the list was
+// loaded from the registry) and again only when the list changed since; each
+// time it opens, action menus are refilled, the check marks follow the
+// actions and nested lists not yet opened show "<empty>" until they open.
+// Opening it some other way than Popup (a tray showing it) prepares it too.
+class TCSTContextPopup : public QMenu {
+    Q_OBJECT
+public:
+    TCSTContextPopup(TCSTContextMenu& source, TCSTActionList& actions, TCSTPersistence* store,
+                     QWidget* parent = nullptr);
+
+    TCSTContextMenu* Source() const { return m_source; }
+    // Shows the popup at `globalPos`; its items report `form` as the executing
+    // form. Ignored while a rebuild runs.
+    void Popup(const QPoint& globalPos, QObject* form = nullptr);
+    // Loads and rebuilds as needed, then refreshes the items as described above.
+    void PreparePopup();
+    void Rebuild();
+    // How often the items were built; a test sees an unchanged menu kept.
+    int BuildCount() const { return m_buildCount; }
+    // Asked first at every PreparePopup; setting the flag forces a rebuild.
+    std::function<void(TCSTContextPopup*, bool& needRebuild)> OnPreparePopup;
+
+private:
+    void refreshChecks(TCSTItemList& list);
+
+    QPointer<TCSTContextMenu> m_source;
+    QPointer<TCSTActionList> m_actions;
+    TCSTPersistence* m_store;
+    QPointer<TCSTMenuContext> m_ctx;
+    QPointer<QObject> m_form;
+    int m_buildCount = 0;
+    bool m_building = false;
+};
+
+// The one popup of the context menu `name` (component or display name), made
+// on first use with `parent` and destroyed with the menu; nullptr when there is
+// no such menu.
+TCSTContextPopup* ContextPopupOf(TCSTActionList& actions, const QString& name,
+                                 TCSTPersistence* store, QWidget* parent = nullptr);
 
 } // namespace tessaro

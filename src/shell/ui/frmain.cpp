@@ -384,19 +384,28 @@ TCSTActionList& TfrMain::Actions() {
 
 void TfrMain::PopupContextMenu(const QString& menuName, const QPoint& globalPos,
                                THForm* executingForm) {
-    p->MenuForm = executingForm;
-    UpdateActions();
-    QMenu* menu = BuildContextMenu(*m_actions, menuName, this, p->Store.get());
+    TCSTContextPopup* menu = ContextPopupOf(*m_actions, menuName, p->Store.get(), this);
     if (!menu)
         return;
-    menu->setAttribute(Qt::WA_DeleteOnClose);
-    // A click runs its command before the menu goes; from then on commands
-    // address the active frame again.
-    connect(menu, &QObject::destroyed, this, [this] { p->MenuForm = nullptr; });
+    p->MenuForm = executingForm;
+    UpdateActions();
+    if (!menu->property("tessaroFormReset").toBool()) {
+        menu->setProperty("tessaroFormReset", true);
+        // A click runs its command before the menu's hide is done with; from
+        // then on commands address the active frame again.
+        connect(menu, &QMenu::aboutToHide, this, [this, menu] {
+            // Deferred like a deletion: the clicked item's command runs first.
+            QPointer<QMenu> shown(menu);
+            auto* token = new QObject;
+            connect(token, &QObject::destroyed, this, [this, shown] {
+                if (!shown || !shown->isVisible())
+                    p->MenuForm = nullptr;
+            });
+            token->deleteLater();
+        });
+    }
     // The items report the frame as their executing form.
-    if (auto* ctx = menu->findChild<TCSTMenuContext*>())
-        ctx->SetForm(executingForm);
-    menu->popup(globalPos);
+    menu->Popup(globalPos, executingForm);
 }
 
 void TfrMain::UpdateActions() {

@@ -42,8 +42,18 @@ bool statusNotifierHostRegistered() {
 TTrayIcon::TTrayIcon(TCSTActionList& actions, TCSTPersistence* store, QObject* parent)
     : QObject(parent), m_actions(actions), m_store(store),
       m_probe([] { return QSystemTrayIcon::isSystemTrayAvailable(); }) {
-    m_menu = std::make_unique<QMenu>();
-    m_menu->setObjectName(kTrayMenu);
+    // The tray's default entry shows bold; a store without one still gets it.
+    if (TCSTContextMenu* tray = FindContextMenu(m_actions, kTrayMenu))
+        if (!tray->DefaultAction())
+            tray->SetDefaultAction(m_actions.FindCSTAction(kShowHide));
+    // The tray menu's own popup: built when it first opens, again only after
+    // its list changed. Without such a menu the tray shows an empty one.
+    m_menu = ContextPopupOf(m_actions, kTrayMenu, m_store);
+    if (!m_menu) {
+        m_ownMenu = std::make_unique<QMenu>();
+        m_ownMenu->setObjectName(kTrayMenu);
+        m_menu = m_ownMenu.get();
+    }
 
     m_icon = std::make_unique<QSystemTrayIcon>();
     m_icon->setObjectName(QStringLiteral("RxTrayIcon"));
@@ -52,7 +62,7 @@ TTrayIcon::TTrayIcon(TCSTActionList& actions, TCSTPersistence* store, QObject* p
     if (picture.isNull())
         picture = ActionIcon(0);
     m_icon->setIcon(picture);
-    m_icon->setContextMenu(m_menu.get());
+    m_icon->setContextMenu(m_menu);
     m_clickShowsHides = statusNotifierHostRegistered();
     connect(m_icon.get(), &QSystemTrayIcon::activated, this, &TTrayIcon::onActivated);
 
@@ -69,11 +79,10 @@ TTrayIcon::~TTrayIcon() {
 }
 
 void TTrayIcon::RebuildMenu() {
-    // The tray's default entry shows bold; a store without one still gets it.
-    if (TCSTContextMenu* tray = FindContextMenu(m_actions, kTrayMenu))
-        if (!tray->DefaultAction())
-            tray->SetDefaultAction(m_actions.FindCSTAction(kShowHide));
-    FillTrayMenu(m_menu.get(), m_actions, m_store, kTrayMenu);
+    if (auto* popup = qobject_cast<TCSTContextPopup*>(m_menu.data())) {
+        popup->Rebuild();
+        popup->PreparePopup();
+    }
 }
 
 void TTrayIcon::SetAvailabilityProbe(std::function<bool()> probe) {

@@ -6,6 +6,7 @@
 // program must not hide into nowhere, so the main window asks CanHideToTray()
 // before it drops its taskbar entry.
 
+#include <QMenu>
 #include <QObject>
 #include <QPointer>
 #include <QSystemTrayIcon>
@@ -55,7 +56,7 @@ public:
     void RebuildMenu();
 
     QSystemTrayIcon* Icon() const { return m_icon.get(); }
-    QMenu* Menu() const { return m_menu.get(); }
+    QMenu* Menu() const { return m_menu; }
 
     // How often a missing tray is looked for again.
     static constexpr int RetryMs = 5000;
@@ -73,7 +74,8 @@ private:
 
     TCSTActionList& m_actions;
     TCSTPersistence* m_store;
-    std::unique_ptr<QMenu> m_menu;
+    QPointer<QMenu> m_menu;
+    std::unique_ptr<QMenu> m_ownMenu;
     std::unique_ptr<QSystemTrayIcon> m_icon;
     QTimer* m_retry;
     std::function<bool()> m_probe;
