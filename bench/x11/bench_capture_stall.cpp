@@ -168,14 +168,16 @@ int main(int argc, char** argv) {
     history->MaxClips = 100;
     TCaptureHook hook(*desktop->clipboard, history.get());
     StallProbe probe;
+    int captures = 0;
+    QObject::connect(&hook, &TCaptureHook::captureFinished, [&] { ++captures; });
 
     {
         probe.start();
         Flood flood(floodSeconds);
         spin([&] { return flood.done(); }, floodSeconds * 1000 + 5000);
         spin([&] { return !hook.busy(); }, 10000);
-        std::printf("flood: %d changes in %d s; %d clips; longest main-thread stall %lld ms\n",
-                    flood.changes(), floodSeconds, history->Count(), probe.longest());
+        std::printf("flood: %d changes in %d s; %d captures; longest main-thread stall %lld ms\n",
+                    flood.changes(), floodSeconds, captures, probe.longest());
     }
     if (textMb > 0) {
         const QString path = root.filePath(QStringLiteral("big.txt"));
@@ -186,7 +188,7 @@ int main(int argc, char** argv) {
         for (int i = 0; i < textMb * 1024; ++i)
             f.write(line + '\n');
         f.close();
-        const int before = history->Count();
+        const TClip* before = history->Count() ? history->Clip(0) : nullptr;
         QElapsedTimer t;
         t.start();
         // The owner is started by hand: ClipOwnerProcess::start() would wait
@@ -194,11 +196,12 @@ int main(int argc, char** argv) {
         QProcess owner;
         owner.start(test::ClipOwnerProcess::program(), {"--offer", "UTF8_STRING=@" + path});
         probe.start();
-        spin([&] { return history->Count() > before && !hook.busy(); }, 60000);
+        const auto captured = [&] { return history->Count() && history->Clip(0) != before; };
+        spin([&] { return captured() && !hook.busy(); }, 60000);
         owner.kill();
         owner.waitForFinished();
         std::printf("%d MB text: captured %s in %lld ms; longest main-thread stall %lld ms\n",
-                    textMb, history->Count() > before ? "yes" : "no", t.elapsed(),
+                    textMb, captured() ? "yes" : "no", t.elapsed(),
                     probe.longest());
     }
     return 0;
