@@ -8,6 +8,10 @@
 #include "platform/clipboard.h"
 #include "richtext/richtextconverter.h"
 
+#include <QMetaObject>
+
+#include <utility>
+
 namespace tessaro {
 
 bool IgnoreClipboardChange = false;
@@ -34,17 +38,19 @@ qsizetype textLimit(const CaptureConfig& config) {
 
 } // namespace
 
-// One step of the walk. `stop` ends the walk whatever the result.
-bool TClipGroup::readClip(TCaptureCategory category, const QString& format,
-                          const QStringList& offered, std::unique_ptr<TClip>& clip, bool& stop) {
-    platform::Clipboard& cb = *m_services.Clipboard;
-    const CaptureConfig& config = m_services.Config;
+namespace {
+
+// Reads one format of the walk into `read`; true when it makes a candidate.
+// `stop` ends the walk whatever the result.
+bool readCandidate(platform::Clipboard& cb, const CaptureConfig& config, const QString& format,
+                   TCaptureRead& read, bool& stop) {
+    const TCaptureCategory category = formatCategory(format);
     switch (category) {
     case ccfText: {
         stop = true;
         if (!config.CaptureFormatEnabled(ccfText))
             return false;
-        const QString best = bestTextFormat(offered);
+        const QString best = bestTextFormat(read.Offered);
         const auto raw = cb.data(best.isEmpty() ? format : best, textLimit(config));
         if (!raw) {
             // An unreadable text lets the walk go on; a text too long for the
@@ -54,17 +60,8 @@ bool TClipGroup::readClip(TCaptureCategory category, const QString& format,
         }
         if (!config.CaptureSizeAllowed(raw->size() + 1))
             return false;
-        const QByteArray text = upToZero(textToUtf8(best, *raw));
-        if (text.isEmpty())
-            return false;
-        if (LastTextSet && LastText == text)
-            return false;
-        clip = NewTextClip(text);
-        if (clip) {
-            LastText = text;
-            LastTextSet = true;
-        }
-        return bool(clip);
+        read.Bytes = upToZero(textToUtf8(best, *raw));
+        return !read.Bytes.isEmpty();
     }
     case ccfRTF: {
         if (!config.CaptureFormatEnabled(ccfRTF))
@@ -72,11 +69,8 @@ bool TClipGroup::readClip(TCaptureCategory category, const QString& format,
         const auto raw = cb.data(format, textLimit(config));
         if (!raw || !config.CaptureSizeAllowed(raw->size() + 1))
             return false;
-        const QByteArray rtf = upToZero(*raw);
-        if (rtf.isEmpty())
-            return false;
-        clip = NewRTFClip(rtf);
-        return bool(clip);
+        read.Bytes = upToZero(*raw);
+        return !read.Bytes.isEmpty();
     }
     case ccfFiles: {
         if (!config.CaptureFormatEnabled(ccfFiles))
@@ -84,11 +78,8 @@ bool TClipGroup::readClip(TCaptureCategory category, const QString& format,
         const auto raw = cb.data(format, kMaxTextBytes);
         if (!raw)
             return false;
-        const QStringList paths = pathsFromUriList(*raw);
-        if (paths.isEmpty())
-            return false;
-        clip = NewFilesClip(paths);
-        return bool(clip);
+        read.Paths = pathsFromUriList(*raw);
+        return !read.Paths.isEmpty();
     }
     case ccfBitmap: {
         if (!config.CaptureFormatEnabled(ccfBitmap))
@@ -96,11 +87,8 @@ bool TClipGroup::readClip(TCaptureCategory category, const QString& format,
         const auto raw = cb.data(format, kMaxPictureBytes);
         if (!raw)
             return false;
-        const QImage image = decodePicture(*raw);
-        if (image.isNull())
-            return false;
-        clip = NewBitmapClip(image);
-        return bool(clip);
+        read.Image = decodePicture(*raw);
+        return !read.Image.isNull();
     }
     case ccfMetafile: {
         if (!config.CaptureFormatEnabled(ccfMetafile))
@@ -108,13 +96,116 @@ bool TClipGroup::readClip(TCaptureCategory category, const QString& format,
         const auto raw = cb.data(format, kMaxPictureBytes);
         if (!raw)
             return false;
-        clip = NewMetafileClip(*raw);
-        return bool(clip);
+        read.Bytes = *raw;
+        return true;
     }
     default:
         // Other formats have no reader here.
         return false;
     }
+}
+
+} // namespace
+
+void TClipGroup::BeginCaptureRead(platform::Clipboard& cb, TCaptureRead& read) {
+    read = TCaptureRead();
+    if (!platform::openClipboardRetry(cb))
+        return;
+    read.Opened = true;
+    read.Offered = cb.formats();
+    // Password managers mark what must never be stored.
+    if (read.Offered.contains(mime::SecretHint)) {
+        const auto hint = cb.data(mime::SecretHint, 256);
+        if (!hint || hint->trimmed() == "secret")
+            read.Refused = true;
+    }
+    if (read.Offered.contains(mime::OwnWrite))
+        read.Refused = true;
+}
+
+void TClipGroup::ReadCaptureStep(platform::Clipboard& cb, const CaptureConfig& config,
+                                 TCaptureRead& read) {
+    read.Found = false;
+    read.Stop = false;
+    read.Bytes.clear();
+    read.Paths.clear();
+    read.Image = QImage();
+    while (read.Next < read.Offered.size()) {
+        const QString format = read.Offered.at(read.Next++);
+        bool stop = false;
+        bool found = false;
+        try {
+            found = readCandidate(cb, config, format, read, stop);
+        } catch (const std::exception&) {
+            found = false; // a failing reader lets the walk go on
+            stop = false;
+        }
+        if (found) {
+            read.Found = true;
+            read.Stop = stop;
+            read.Category = formatCategory(format);
+            break;
+        }
+        if (stop) {
+            read.Stop = true;
+            break;
+        }
+    }
+    if (read.Found && read.Category == ccfFiles && config.FilesAsText) {
+        if (read.Offered.contains(mime::GnomeFiles))
+            if (const auto gnome = cb.data(mime::GnomeFiles, kMaxTextBytes))
+                read.Cut = gnome->startsWith("cut\n") || *gnome == "cut";
+        if (read.Offered.contains(mime::KdeCutSelection))
+            if (const auto kde = cb.data(mime::KdeCutSelection, 16))
+                read.Cut = read.Cut || kde->trimmed() == "1";
+    }
+}
+
+std::unique_ptr<TClip> TClipGroup::buildCapturedClip(TCaptureRead& read) {
+    switch (read.Category) {
+    case ccfText:
+        if (LastTextSet && LastText == read.Bytes)
+            return nullptr;
+        if (auto clip = NewTextClip(read.Bytes)) {
+            LastText = read.Bytes;
+            LastTextSet = true;
+            return clip;
+        }
+        return nullptr;
+    case ccfRTF:
+        return NewRTFClip(read.Bytes);
+    case ccfFiles:
+        return NewFilesClip(read.Paths);
+    case ccfBitmap:
+        return NewBitmapClip(read.Image);
+    case ccfMetafile:
+        return NewMetafileClip(read.Bytes);
+    default:
+        return nullptr;
+    }
+}
+
+TClip* TClipGroup::StoreCapture(int index, TCaptureRead& read, bool* readOn) {
+    *readOn = false;
+    EnsureLoaded(true);
+    if (!read.Opened || read.Refused)
+        return nullptr;
+    if (!read.Resumed)
+        m_lastWriteError.clear();
+    std::unique_ptr<TClip> clip;
+    if (read.Found) {
+        try {
+            clip = buildCapturedClip(read);
+        } catch (const std::exception&) {
+            clip.reset(); // a failing writer lets the walk go on
+        }
+        if (!clip && !read.Stop && read.Next < read.Offered.size()) {
+            read.Resumed = true;
+            *readOn = true;
+            return nullptr;
+        }
+    }
+    return finishCapture(index, std::move(clip), read.Cut);
 }
 
 TClip* TClipGroup::CaptureClipboard(int index) {
@@ -123,42 +214,32 @@ TClip* TClipGroup::CaptureClipboard(int index) {
     if (!m_services.Clipboard)
         return nullptr;
     platform::Clipboard& cb = *m_services.Clipboard;
-    if (!platform::openClipboardRetry(cb))
+    TCaptureRead read;
+    BeginCaptureRead(cb, read);
+    if (!read.Opened)
         return nullptr;
     std::unique_ptr<TClip> clip;
-    // A file manager's cut: the files are to be moved where they are pasted.
-    bool cut = false;
     {
         platform::ClipboardCloser closer(cb);
-        const QStringList offered = cb.formats();
-        // Password managers mark what must never be stored.
-        if (offered.contains(mime::SecretHint)) {
-            const auto hint = cb.data(mime::SecretHint, 256);
-            if (!hint || hint->trimmed() == "secret")
-                return nullptr;
-        }
-        if (offered.contains(mime::OwnWrite))
+        if (read.Refused)
             return nullptr;
-        for (const QString& format : offered) {
-            bool stop = false;
+        for (;;) {
+            ReadCaptureStep(cb, m_services.Config, read);
+            if (!read.Found)
+                break;
             try {
-                readClip(formatCategory(format), format, offered, clip, stop);
+                clip = buildCapturedClip(read);
             } catch (const std::exception&) {
-                clip.reset(); // a failing reader lets the walk go on
-                stop = false;
+                clip.reset(); // a failing writer lets the walk go on
             }
-            if (clip || stop)
+            if (clip || read.Stop)
                 break;
         }
-        if (clip && clip->Kind == ctFiles && m_services.Config.FilesAsText) {
-            if (offered.contains(mime::GnomeFiles))
-                if (const auto gnome = cb.data(mime::GnomeFiles, kMaxTextBytes))
-                    cut = gnome->startsWith("cut\n") || *gnome == "cut";
-            if (offered.contains(mime::KdeCutSelection))
-                if (const auto kde = cb.data(mime::KdeCutSelection, 16))
-                    cut = cut || kde->trimmed() == "1";
-        }
     }
+    return finishCapture(index, std::move(clip), read.Cut);
+}
+
+TClip* TClipGroup::finishCapture(int index, std::unique_ptr<TClip> clip, bool cut) {
     if (!clip) {
         // The clipboard held something to keep and the disk refused it: the
         // user must know that this copy is not in the history. Once, until a
@@ -180,15 +261,16 @@ TClip* TClipGroup::CaptureClipboard(int index) {
     if (files && m_services.Config.FilesAsText) {
         // The file list is offered again by us, with the paths added as text. A
         // cut stays a cut: pasted in a file manager, the files are moved.
+        platform::Clipboard* cb = m_services.Clipboard;
         TIgnoreClipboardScope ignore;
-        if (platform::openClipboardRetry(cb)) {
-            platform::ClipboardCloser closer(cb);
-            cb.clear();
-            cb.setData(mime::UriList, uriListFromPaths(files->Files));
-            cb.setData(mime::GnomeFiles, gnomeCopiedFiles(files->Files, cut));
+        if (cb && platform::openClipboardRetry(*cb)) {
+            platform::ClipboardCloser closer(*cb);
+            cb->clear();
+            cb->setData(mime::UriList, uriListFromPaths(files->Files));
+            cb->setData(mime::GnomeFiles, gnomeCopiedFiles(files->Files, cut));
             if (cut)
-                cb.setData(mime::KdeCutSelection, QByteArrayLiteral("1"));
-            cb.setData(mime::Text, files->Files.join(QLatin1Char('\n')).toUtf8());
+                cb->setData(mime::KdeCutSelection, QByteArrayLiteral("1"));
+            cb->setData(mime::Text, files->Files.join(QLatin1Char('\n')).toUtf8());
         }
     }
     return store(index, std::move(clip));
@@ -266,27 +348,81 @@ void TClipGroup::PutOnClipboard(int index) {
 // ---------------------------------------------------------------- hook
 
 TCaptureHook::TCaptureHook(platform::Clipboard& clipboard, TClipGroup* history, QObject* parent)
-    : QObject(parent), m_history(history) {
+    : QObject(parent), m_clipboard(clipboard), m_history(history) {
+    m_worker.setMaxThreadCount(1);
+    m_worker.setExpiryTimeout(-1);
     connect(&clipboard, &platform::Clipboard::changed, this, &TCaptureHook::onChanged);
 }
 
-void TCaptureHook::onChanged() {
-    if (IgnoreClipboardChange || !m_history || !m_enabled)
-        return;
-    const auto capture = [this] {
-        // The guard may have let go of the history meanwhile.
-        if (!m_history)
-            return;
+TCaptureHook::~TCaptureHook() {
+    m_worker.waitForDone();
+}
+
+void TCaptureHook::runGuarded(const std::function<void()>& step) {
+    const auto guarded = [&] {
         try {
-            m_history->CaptureClipboard(0);
+            step();
         } catch (const std::exception& e) {
             Q_EMIT failed(QString::fromLocal8Bit(e.what()));
         }
     };
     if (m_guard)
-        m_guard(capture);
+        m_guard(guarded);
     else
-        capture();
+        guarded();
+}
+
+void TCaptureHook::onChanged() {
+    if (IgnoreClipboardChange || !m_history || !m_enabled)
+        return;
+    if (m_reader) {
+        m_again = true; // read once more when this capture is over
+        return;
+    }
+    m_reader = m_clipboard.readerForWorker();
+    if (m_reader) {
+        startRead(true);
+        return;
+    }
+    runGuarded([this] {
+        // The guard may have let go of the history meanwhile.
+        if (m_history)
+            m_history->CaptureClipboard(0);
+    });
+}
+
+void TCaptureHook::startRead(bool first) {
+    const CaptureConfig config = m_history ? m_history->Services().Config : CaptureConfig();
+    platform::Clipboard* reader = m_reader.get();
+    TCaptureRead* read = &m_read;
+    // The worker has `reader` and `read` to itself until readDone() runs here.
+    m_worker.start([this, reader, read, config, first] {
+        if (first)
+            TClipGroup::BeginCaptureRead(*reader, *read);
+        if (read->Opened && !read->Refused)
+            TClipGroup::ReadCaptureStep(*reader, config, *read);
+        QMetaObject::invokeMethod(this, &TCaptureHook::readDone, Qt::QueuedConnection);
+    });
+}
+
+void TCaptureHook::readDone() {
+    bool readOn = false;
+    if (m_history && m_enabled) {
+        runGuarded([&] {
+            if (m_history)
+                m_history->StoreCapture(0, m_read, &readOn);
+        });
+    }
+    if (readOn && m_history) {
+        startRead(false);
+        return;
+    }
+    m_reader->close();
+    m_reader.reset();
+    m_read = TCaptureRead();
+    Q_EMIT captureFinished();
+    if (std::exchange(m_again, false))
+        onChanged();
 }
 
 } // namespace tessaro

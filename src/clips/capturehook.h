@@ -1,10 +1,20 @@
 #pragma once
 // Hands every clipboard change to the clipboard history, except the changes the
 // program makes itself. Disabled while no one shows the history.
+//
+// Where the clipboard offers a reader for another thread, the reads run on a
+// worker of the hook's own, one capture after the other, and only the clip is
+// made on this thread: an owner that is slow to answer, a flood of changes or a
+// huge copy do not hold up the event loop. Changes that come in while a read
+// runs are one more capture after it.
+
+#include "clips/clipgroup.h"
 
 #include <QObject>
+#include <QThreadPool>
 
 #include <functional>
+#include <memory>
 
 namespace tessaro {
 
@@ -17,6 +27,8 @@ class TCaptureHook : public QObject {
     Q_OBJECT
 public:
     TCaptureHook(platform::Clipboard& clipboard, TClipGroup* history, QObject* parent = nullptr);
+    // Waits for a read under way (bounded by the clipboard's read deadline).
+    ~TCaptureHook() override;
     void setHistory(TClipGroup* history) { m_history = history; }
     void setEnabled(bool enabled) { m_enabled = enabled; }
     // Runs each capture; empty: the capture runs as it is. A second writer of
@@ -24,12 +36,27 @@ public:
     using TGuard = std::function<void(const std::function<void()>&)>;
     void setGuard(TGuard guard) { m_guard = std::move(guard); }
 
+    // Whether a capture is under way (its read on the worker, or its clip).
+    bool busy() const { return bool(m_reader); }
+
 Q_SIGNALS:
     void failed(const QString& message);
+    // A capture that ran on the worker has ended (with a clip or without).
+    void captureFinished();
 
 private:
     void onChanged();
+    void runGuarded(const std::function<void()>& step);
+    void startRead(bool first);
+    void readDone();
+
+    platform::Clipboard& m_clipboard;
     TClipGroup* m_history;
+    // The capture under way: its reader and what it has read so far.
+    std::unique_ptr<platform::Clipboard> m_reader;
+    TCaptureRead m_read;
+    bool m_again = false;
+    QThreadPool m_worker;
     bool m_enabled = true;
     TGuard m_guard;
 };

@@ -29,6 +29,24 @@ class GlobalHotKeys;
 class TClipGroup;
 class TClipLoader;
 
+// What the clipboard gave one step of the capture's format walk: the first
+// format, from `Next`'s start, whose data make a clip. Read without the
+// collection, so that it may run on a worker thread.
+struct TCaptureRead {
+    bool Opened = false;
+    bool Refused = false; // secret, or our own write
+    QStringList Offered;
+    int Next = 0; // where the walk goes on if this step's clip cannot be made
+    bool Found = false;
+    bool Stop = false; // the walk ends here whatever comes of the clip
+    TCaptureCategory Category = ccfText;
+    QByteArray Bytes; // text (UTF-8), RTF, metafile
+    QStringList Paths;
+    QImage Image;
+    bool Cut = false;     // a file manager's cut
+    bool Resumed = false; // a step after one whose clip could not be made
+};
+
 enum TGroupType : quint8 { gtClipboard = 0, gtCollections = 1, gtUser = 2, gtTrash = 3 };
 
 // Language string used as the caption of the index-failure warning.
@@ -185,6 +203,16 @@ public:
     TClip* AddFiles(int index, const QStringList& paths);
     // Reads the current clipboard into one new clip at `index`; the new clip or null.
     TClip* CaptureClipboard(int index);
+    // The same in steps, for reads on another thread: BeginCaptureRead() opens
+    // `cb` and lists its formats, ReadCaptureStep() walks them from
+    // `read.Next` (both touch no collection), StoreCapture() makes the clip
+    // here. When it returns null with `*readOn` set, the clip could not be made
+    // and the walk goes on with another ReadCaptureStep(); `cb` is closed by
+    // the caller at the end.
+    static void BeginCaptureRead(platform::Clipboard& cb, TCaptureRead& read);
+    static void ReadCaptureStep(platform::Clipboard& cb, const CaptureConfig& config,
+                                TCaptureRead& read);
+    TClip* StoreCapture(int index, TCaptureRead& read, bool* readOn);
     void DeleteClip(int index);
     void Clear();
     // Empties the list and removes the collection's folder from disk, with
@@ -255,8 +283,8 @@ private:
     void storeCopy(int index, std::unique_ptr<TClip> clip);
     std::unique_ptr<TClip> takeClip(int index);
     QString newStem() const;
-    bool readClip(TCaptureCategory category, const QString& format, const QStringList& offered,
-                  std::unique_ptr<TClip>& clip, bool& stop);
+    std::unique_ptr<TClip> buildCapturedClip(TCaptureRead& read);
+    TClip* finishCapture(int index, std::unique_ptr<TClip> clip, bool cut);
 
     TClipServices& m_services;
     QString m_folder;

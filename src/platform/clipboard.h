@@ -7,6 +7,7 @@
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <memory>
 #include <optional>
 
 namespace tessaro::platform {
@@ -34,6 +35,11 @@ public:
     // Whether the last data() gave nothing only because the owner's data is
     // longer than its `maxBytes`.
     bool lastReadTooLarge() const { return m_lastReadTooLarge; }
+
+    // A read-only clipboard over the content held now, whose open(), formats()
+    // and data() may run on another thread (one at a time); made and destroyed
+    // on this object's thread. Null when reads must run here.
+    virtual std::unique_ptr<Clipboard> readerForWorker() { return nullptr; }
 
     // Starts a new, empty content owned by this program. Only while open.
     virtual bool clear() = 0;

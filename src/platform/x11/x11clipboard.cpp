@@ -53,56 +53,54 @@ struct Reply {
 
 } // namespace
 
-struct X11Clipboard::Private {
+// What a read of the selection needs: a requestor window of its own and the
+// answers that come to it. One object reads on one thread at a time.
+struct ReadState {
     std::shared_ptr<x11::Connection> conn;
     xcb_connection_t* c = nullptr;
     xcb_window_t root = XCB_NONE;
-    xcb_window_t noticeWindow = XCB_NONE;
     // Read by the connection's reader thread to route the answers of reads.
     std::atomic<xcb_window_t> requestor = XCB_NONE;
     xcb_atom_t clipboard = XCB_NONE;
     xcb_atom_t targets = XCB_NONE;
     xcb_atom_t incr = XCB_NONE;
     xcb_atom_t property = XCB_NONE;
-    uint8_t xfixesEvent = 0;
-    bool hasXFixes = false;
-    // Change notices of the selection, delivered on the object's thread.
-    std::shared_ptr<x11::Listener> notices;
     // Answers to our requests, taken by whoever reads.
     std::shared_ptr<x11::Listener> answers;
     QHash<xcb_atom_t, QByteArray> names;
 
-    // Qt's selection window, learned from our first write.
-    xcb_window_t qtOwner = XCB_NONE;
-    // Ownership notices of our own writes still to come from the server.
-    int ownNoticesDue = 0;
-    // Foreign changes seen while waiting for something else; reported later.
-    int changesSeen = 0;
-
-    // Per open(): the owner, and whether it has already let a request run out.
-    std::optional<xcb_window_t> owner;
-    bool ownerStalled = false;
-
-    ~Private() {
+    ReadState() = default;
+    ReadState(const ReadState&) = delete;
+    ReadState& operator=(const ReadState&) = delete;
+    virtual ~ReadState() {
         if (!conn)
             return;
-        conn->unlisten(notices);
         conn->unlisten(answers);
-        if (c && noticeWindow != XCB_NONE && conn->isConnected()) {
+        if (c && conn->isConnected()) {
             dropRequestor();
-            xcb_destroy_window(c, noticeWindow);
             xcb_flush(c);
         }
     }
 
-    // Runs on the reader thread: only the notices of our selection on our
-    // window, and the answers meant for the current requestor window.
-    bool isNotice(const xcb_generic_event_t* e) const {
-        if (!hasXFixes || (e->response_type & 0x7f) != xfixesEvent + XCB_XFIXES_SELECTION_NOTIFY)
-            return false;
-        const auto* n = reinterpret_cast<const xcb_xfixes_selection_notify_event_t*>(e);
-        return n->window == noticeWindow && n->selection == clipboard;
+    // Another reader of the same selection on the same connection.
+    void copyFrom(const ReadState& other) {
+        conn = other.conn;
+        c = other.c;
+        root = other.root;
+        clipboard = other.clipboard;
+        targets = other.targets;
+        incr = other.incr;
+        property = other.property;
+        names = other.names;
+        listen();
     }
+
+    void listen() {
+        answers =
+            conn->listen(nullptr, [this](const xcb_generic_event_t* e) { return isAnswer(e); });
+    }
+
+    // Runs on the reader thread: the answers meant for the current requestor window.
     bool isAnswer(const xcb_generic_event_t* e) const {
         const xcb_window_t win = requestor.load();
         if (win == XCB_NONE)
@@ -147,24 +145,12 @@ struct X11Clipboard::Private {
             answers->clear();
     }
 
-    void noteEvent(const xcb_generic_event_t* e) {
-        if (!isNotice(e))
-            return;
-        const auto* n = reinterpret_cast<const xcb_xfixes_selection_notify_event_t*>(e);
-        if (n->subtype == XCB_XFIXES_SELECTION_EVENT_SET_SELECTION_OWNER && ownNoticesDue > 0 &&
-            n->owner == qtOwner) {
-            --ownNoticesDue; // already reported inside close()
-            return;
-        }
-        ++changesSeen;
-    }
-
     // Waits for the answer `match` accepts; gives up after the idle time without
     // it or at `overall`.
     x11::Event waitFor(const std::function<bool(const xcb_generic_event_t*)>& match,
                        const QDeadlineTimer& overall) {
-        const qint64 left =
-            std::min<qint64>(kIdleTimeoutMs, std::max<qint64>(overall.remainingTime(), 0));
+        const qint64 left = std::min<qint64>(X11Clipboard::kIdleTimeoutMs,
+                                             std::max<qint64>(overall.remainingTime(), 0));
         return answers->waitFor(match,
                                 std::chrono::steady_clock::now() + std::chrono::milliseconds(left));
     }
@@ -203,7 +189,7 @@ struct X11Clipboard::Private {
         xcb_convert_selection(c, win, clipboard, target, property, XCB_CURRENT_TIME);
         xcb_flush(c);
 
-        const QDeadlineTimer overall(kTransferDeadlineMs);
+        const QDeadlineTimer overall(X11Clipboard::kTransferDeadlineMs);
         const x11::Event ev = waitFor(
             [&](const xcb_generic_event_t* e) {
                 if ((e->response_type & 0x7f) != XCB_SELECTION_NOTIFY)
@@ -321,6 +307,155 @@ struct X11Clipboard::Private {
     }
 };
 
+struct X11Clipboard::Private : ReadState {
+    xcb_window_t noticeWindow = XCB_NONE;
+    uint8_t xfixesEvent = 0;
+    bool hasXFixes = false;
+    // Change notices of the selection, delivered on the object's thread.
+    std::shared_ptr<x11::Listener> notices;
+
+    // Qt's selection window, learned from our first write.
+    xcb_window_t qtOwner = XCB_NONE;
+    // Ownership notices of our own writes still to come from the server.
+    int ownNoticesDue = 0;
+    // Foreign changes seen while waiting for something else; reported later.
+    int changesSeen = 0;
+
+    // Per open(): the owner, and whether it has already let a request run out.
+    std::optional<xcb_window_t> owner;
+    bool ownerStalled = false;
+
+    ~Private() override {
+        if (!conn)
+            return;
+        conn->unlisten(notices);
+        if (c && noticeWindow != XCB_NONE && conn->isConnected())
+            xcb_destroy_window(c, noticeWindow);
+    }
+
+    // Runs on the reader thread: only the notices of our selection on our window.
+    bool isNotice(const xcb_generic_event_t* e) const {
+        if (!hasXFixes || (e->response_type & 0x7f) != xfixesEvent + XCB_XFIXES_SELECTION_NOTIFY)
+            return false;
+        const auto* n = reinterpret_cast<const xcb_xfixes_selection_notify_event_t*>(e);
+        return n->window == noticeWindow && n->selection == clipboard;
+    }
+
+    void noteEvent(const xcb_generic_event_t* e) {
+        if (!isNotice(e))
+            return;
+        const auto* n = reinterpret_cast<const xcb_xfixes_selection_notify_event_t*>(e);
+        if (n->subtype == XCB_XFIXES_SELECTION_EVENT_SET_SELECTION_OWNER && ownNoticesDue > 0 &&
+            n->owner == qtOwner) {
+            --ownNoticesDue; // already reported inside close()
+            return;
+        }
+        ++changesSeen;
+    }
+
+    // Every change notice the server sent before the owner was asked for is
+    // about content that is read now, so it must not bring the same content
+    // round again; only notices that come after this point are news.
+    void forgetNoticesSoFar() {
+        if (conn->syncEvents())
+            for (const x11::Event& e : notices->take())
+                noteEvent(e.get());
+        changesSeen = 0;
+    }
+};
+
+namespace {
+
+// The content the selection holds at the reader's making, read on a worker
+// thread: the same reads as X11Clipboard's, with a requestor window of its own.
+class X11SelectionReader final : public Clipboard {
+public:
+    using Format = QPair<QString, QByteArray>;
+    X11SelectionReader(const ReadState& from, xcb_window_t owner, std::optional<QList<Format>> own)
+        : m_owner(owner), m_own(std::move(own)) {
+        m_state.copyFrom(from);
+    }
+    bool open() override {
+        if (m_open || !m_state.conn->isConnected())
+            return false;
+        m_open = true;
+        return true;
+    }
+    void close() override { m_open = false; }
+    bool isOpen() const override { return m_open; }
+    QStringList formats() override {
+        if (!m_open)
+            return {};
+        if (!m_formatsCached) {
+            m_formatsCached = true;
+            if (m_own) {
+                for (const Format& f : std::as_const(*m_own))
+                    m_formats << f.first;
+            } else if (m_owner != XCB_NONE) {
+                bool noAnswer = false;
+                m_formats = m_state.readTargets(&noAnswer);
+                m_stalled = noAnswer;
+            }
+        }
+        return m_formats;
+    }
+    std::optional<QByteArray> data(const QString& format, qsizetype maxBytes) override {
+        setLastReadTooLarge(false);
+        if (!m_open || format.isEmpty())
+            return std::nullopt;
+        const qsizetype limit = maxBytes < 0 ? X11Clipboard::kHardByteLimit : maxBytes;
+        if (m_own) {
+            for (const Format& f : std::as_const(*m_own)) {
+                if (f.first != format)
+                    continue;
+                setLastReadTooLarge(f.second.size() > limit);
+                return f.second.size() > limit ? std::nullopt : std::optional(f.second);
+            }
+            return std::nullopt;
+        }
+        if (m_owner == XCB_NONE || m_stalled)
+            return std::nullopt;
+        const QByteArray name = format.toUtf8();
+        if (isBookkeepingTarget(name) || (m_formatsCached && !m_formats.contains(format)))
+            return std::nullopt;
+        const xcb_atom_t target = m_state.intern(name);
+        if (target == XCB_NONE)
+            return std::nullopt;
+        bool noAnswer = false;
+        m_state.tooLarge = false;
+        auto reply = m_state.convert(target, limit, 8, &noAnswer);
+        setLastReadTooLarge(m_state.tooLarge);
+        m_stalled = noAnswer;
+        if (!reply)
+            return std::nullopt;
+        return reply->bytes;
+    }
+    bool clear() override { return false; }
+    bool setData(const QString&, const QByteArray&) override { return false; }
+
+private:
+    ReadState m_state;
+    xcb_window_t m_owner;
+    std::optional<QList<Format>> m_own; // the content is ours: what we wrote
+    QStringList m_formats;
+    bool m_formatsCached = false;
+    bool m_open = false;
+    bool m_stalled = false;
+};
+
+} // namespace
+
+std::unique_ptr<Clipboard> X11Clipboard::readerForWorker() {
+    if (!isConnected())
+        return nullptr;
+    const xcb_window_t owner = d->selectionOwner();
+    d->forgetNoticesSoFar();
+    std::optional<QList<Format>> own;
+    if (d->qtOwner != XCB_NONE && owner == d->qtOwner)
+        own = m_written;
+    return std::make_unique<X11SelectionReader>(*d, owner, std::move(own));
+}
+
 X11Clipboard::X11Clipboard(Selection selection, QObject* parent)
     : X11Clipboard(selection, x11::Connection::open(), parent) {}
 
@@ -418,14 +553,8 @@ QStringList X11Clipboard::formats() {
         return {};
     if (!m_formatsCached) {
         m_formatsCache.clear();
-        // Every change notice the server sent before the owner was asked for is
-        // about content that is read now, so it must not bring the same content
-        // round again; only notices that come after this point are news.
         const bool own = ownedByUs();
-        if (d->conn->syncEvents())
-            for (const x11::Event& e : d->notices->take())
-                d->noteEvent(e.get());
-        d->changesSeen = 0;
+        d->forgetNoticesSoFar();
         if (own) {
             for (const Format& f : std::as_const(m_written))
                 m_formatsCache << f.first;

@@ -60,6 +60,10 @@ public:
 
     bool isConnected() const;
 
+    // A reader of the content held now, for a worker thread. Notices of the
+    // changes up to now are not passed on: the reader sees their content.
+    std::unique_ptr<Clipboard> readerForWorker() override;
+
     // Giving up a read: no event from the owner for this long, or the whole
     // transfer taking longer than the deadline.
     static constexpr int kIdleTimeoutMs = 300;
