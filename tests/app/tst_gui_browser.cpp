@@ -22,6 +22,7 @@
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTreeView>
@@ -59,6 +60,8 @@ private Q_SLOTS:
     void archiveMembersListed();
     void trashAndRestore();
     void listFollowsAnotherProcess();
+    void driveNotReadyAsked_data();
+    void driveNotReadyAsked();
 
 private:
     TfrMain* window() const { return m_program ? m_program->MainWindow() : nullptr; }
@@ -512,6 +515,52 @@ void TestGuiBrowser::listFollowsAnotherProcess() {
     t.start();
     QTRY_VERIFY_WITH_TIMEOUT(row("from-outside.txt") > 0, kGuiWaitMs);
     QVERIFY2(t.elapsed() <= 1000, qPrintable(QString::number(t.elapsed())));
+}
+
+void TestGuiBrowser::driveNotReadyAsked_data() {
+    QTest::addColumn<int>("failingChecks"); // of the volume, before it answers
+    QTest::addColumn<QList<int>>("answers");
+    QTest::addColumn<bool>("opened");
+    QTest::newRow("yes: checked again") << 1 << QList<int>{QMessageBox::Yes} << true;
+    QTest::newRow("no: stays") << 100 << QList<int>{QMessageBox::Yes, QMessageBox::No} << false;
+}
+
+void TestGuiBrowser::driveNotReadyAsked() {
+    QFETCH(int, failingChecks);
+    QFETCH(QList<int>, answers);
+    QFETCH(bool, opened);
+    window()->BrowseFolder(m_work);
+    QVERIFY(waitListed(m_work));
+    // The volume of the folder stops answering for a while (media taken out of
+    // a mounted drive); the question and its answers are the program's own.
+    TFileListing* l = browser()->Listing();
+    int checks = 0;
+    l->DriveReadyProbe = [&](const QString&) { return checks++ >= failingChecks; };
+    QStringList asked;
+    QTimer answerer;
+    answerer.setInterval(50);
+    connect(&answerer, &QTimer::timeout, this, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box || asked.size() >= answers.size())
+            return;
+        asked << box->windowTitle() + ": " + box->text();
+        box->button(QMessageBox::StandardButton(answers[asked.size() - 1]))->click();
+    });
+    answerer.start();
+    window()->BrowseFolder(m_dst);
+    l->DriveReadyProbe = nullptr;
+    QCOMPARE(asked.size(), answers.size());
+    const QString drive = TFileListing::DriveOf(m_dst);
+    for (const QString& q : asked)
+        QCOMPARE(q, QString("Error: The drive %1 is not ready.\nTry again?").arg(drive));
+    if (opened) {
+        QVERIFY(waitListed(m_dst));
+    } else {
+        // No leaves the list where it was, without a further message.
+        QCOMPARE(l->Location(), m_work);
+        QVERIFY(waitListed(m_work));
+        QVERIFY(!QApplication::activeModalWidget());
+    }
 }
 
 TESSARO_GUI_TEST_MAIN(TestGuiBrowser)
