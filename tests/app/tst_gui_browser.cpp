@@ -206,6 +206,13 @@ void TestGuiBrowser::sortByEachKey() {
             QTRY_COMPARE_WITH_TIMEOUT(l->SortCode(), code, kGuiWaitMs);
             QCOMPARE(l->SortAscending(), ascending);
             QCOMPARE(l->Item(0), l->UpEntry());
+            // Only the sorted column's header shows a picture: the arrow of its direction.
+            for (int h = 0; h < set.size(); ++h) {
+                const auto pic = qvariant_cast<QIcon>(
+                    report->model()->headerData(h, Qt::Horizontal, Qt::DecorationRole));
+                QCOMPARE(pic.cacheKey(), h == c ? TBrowserListModel::SortArrow(ascending).cacheKey()
+                                                : QIcon().cacheKey());
+            }
             // Groups first in any direction, then the key in the asked direction.
             for (int i = 2; i < l->Count(); ++i) {
                 const TFileObject* a = l->Item(i - 1);

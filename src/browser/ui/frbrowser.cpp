@@ -188,7 +188,8 @@ void TfrBrowser::buildUi() {
     m_report->setAllColumnsShowFocus(true);
     m_report->header()->setSectionsMovable(true);
     m_report->header()->setSectionsClickable(true);
-    m_report->header()->setSortIndicatorShown(true);
+    // The sorted column shows its arrow before the caption (the model's header picture).
+    m_report->header()->setSortIndicatorShown(false);
     m_report->setFrameShape(QFrame::NoFrame);
     m_icons = new QListView(m_views);
     m_icons->setObjectName(QStringLiteral("lvIcons"));

@@ -304,6 +304,7 @@ void TfrBrowser::restoreColumns() {
                     h->moveSection(h->visualIndex(c), visual);
     const quint8 code = m_params.SortCodes[kind] ? m_params.SortCodes[kind] : 1;
     m_listing->SetSort(code, m_params.SortCodes[kind] ? m_params.SortDirections[kind] != 0 : true);
+    m_model->SortChanged();
 }
 
 void TfrBrowser::buildColumns(TLocationKind kind) {
@@ -322,11 +323,7 @@ void TfrBrowser::SortBy(quint8 code) {
         m_listing->SetSort(code, true);
     m_params.SortCodes[m_listing->LocationKind()] = m_listing->SortCode();
     m_params.SortDirections[m_listing->LocationKind()] = m_listing->SortAscending() ? 1 : 0;
-    const auto set = TBrowserListModel::ColumnSet(m_listing->LocationKind());
-    for (int c = 0; c < set.size(); ++c)
-        if (set[c].SortCode == m_listing->SortCode())
-            m_report->header()->setSortIndicator(
-                c, m_listing->SortAscending() ? Qt::AscendingOrder : Qt::DescendingOrder);
+    m_model->SortChanged();
 }
 
 } // namespace tessaro
