@@ -62,6 +62,7 @@ private Q_SLOTS:
     void listFollowsAnotherProcess();
     void driveNotReadyAsked_data();
     void driveNotReadyAsked();
+    void ctrlEnterActivatesThePreview();
 
 private:
     TfrMain* window() const { return m_program ? m_program->MainWindow() : nullptr; }
@@ -568,6 +569,21 @@ void TestGuiBrowser::driveNotReadyAsked() {
         QVERIFY(waitListed(m_work));
         QVERIFY(!QApplication::activeModalWidget());
     }
+}
+
+void TestGuiBrowser::ctrlEnterActivatesThePreview() {
+    // Last: the preview frame it opens takes room beside the list.
+    QVERIFY(!window()->Frame(TFrameKind::Viewer));
+    QTreeView* report = browser()->ReportView();
+    browser()->SelectRow(row("gamma.txt"));
+    report->setFocus();
+    QTRY_VERIFY_WITH_TIMEOUT(report->hasFocus(), kGuiWaitMs);
+    QTest::keyClick(report, Qt::Key_Return, Qt::ControlModifier);
+    QTRY_VERIFY_WITH_TIMEOUT(window()->Frame(TFrameKind::Viewer), kGuiWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(window()->Frame(TFrameKind::Viewer)->isVisible(), kGuiWaitMs);
+    QCOMPARE(window()->ActiveFrame(), window()->Frame(TFrameKind::Viewer));
+    // Only the frame comes forward: the list stays where it was.
+    QCOMPARE(browser()->Listing()->Location(), m_work);
 }
 
 TESSARO_GUI_TEST_MAIN(TestGuiBrowser)

@@ -706,6 +706,12 @@ bool TfrBrowser::eventFilter(QObject* watched, QEvent* event) {
             openRow(view->currentIndex().row());
             return true;
         }
+        if ((k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) && inList &&
+            mods == Qt::ControlModifier) {
+            if (d.ActivatePreview)
+                d.ActivatePreview();
+            return true;
+        }
         if ((k->key() == Qt::Key_C && mods == Qt::ControlModifier) ||
             (k->key() == Qt::Key_Insert && mods == Qt::ControlModifier)) {
             CopyOrCut(false);
