@@ -107,9 +107,11 @@ void TfrBrowser::LoadParams(TRegIniStorage& s) {
 void TfrBrowser::CollectParams() {
     m_params.LeftPartShown =
         m_left->isVisible() || !isVisible() ? (m_left->isHidden() ? 0 : 255) : 0;
+    // Only a split the user can see says what the user made of it; a hidden tree or
+    // a frame never laid out keeps the stored share instead of a made-up one.
     const QList<int> sizes = m_split->sizes();
     const int total = sizes.value(0) + sizes.value(1);
-    if (total > 0 && sizes.value(0) > 0)
+    if (m_left->isVisible() && total > 0 && sizes.value(0) > 0)
         m_params.SplitPercent = qint16(sizes.value(0) * 100 / total);
     m_params.SavedSplitMode = SplitMode();
     m_params.LastPath =
@@ -209,7 +211,7 @@ void TfrBrowser::ApplySplitMode(quint8 mode) {
 
 void TfrBrowser::resizeEvent(QResizeEvent* event) {
     THForm::resizeEvent(event);
-    if (m_left->isVisible()) {
+    if (!m_left->isHidden()) {
         const int whole = SplitMode() == 1 ? m_split->height() : m_split->width();
         const int first = whole * m_params.SplitPercent / 100;
         m_split->setSizes({first, whole - first});
