@@ -38,6 +38,12 @@ void writeFile(const QString& path, int size = 1) {
         f.write(QByteArray(size, 'x'));
 }
 
+void writeText(const QString& path, const QByteArray& text) {
+    QFile f(path);
+    if (f.open(QIODevice::WriteOnly))
+        f.write(text);
+}
+
 } // namespace
 
 class TestGuiBrowser : public QObject {
@@ -62,6 +68,7 @@ private Q_SLOTS:
     void listFollowsAnotherProcess();
     void driveNotReadyAsked_data();
     void driveNotReadyAsked();
+    void openWithAChosenApplication();
     void ctrlEnterActivatesThePreview();
 
 private:
@@ -569,6 +576,46 @@ void TestGuiBrowser::driveNotReadyAsked() {
         QVERIFY(waitListed(m_work));
         QVERIFY(!QApplication::activeModalWidget());
     }
+}
+
+void TestGuiBrowser::openWithAChosenApplication() {
+    // An application of the user's that opens text files records its arguments.
+    const QString data = m_folders->path("data");
+    const QString recorder = m_dir.filePath("bin dir/recorder.sh");
+    QVERIFY(QDir().mkpath(QFileInfo(recorder).absolutePath()));
+    writeText(recorder, "#!/bin/sh\nprintf '%s\\n' \"$@\" > \"$1.args\"\n");
+    QVERIFY(
+        QFile::setPermissions(recorder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    QVERIFY(QDir().mkpath(data + "/applications"));
+    writeText(data + "/applications/tessaro-recorder.desktop",
+              "[Desktop Entry]\nType=Application\nName=Tessaro Recorder\nExec=\"" +
+                  recorder.toUtf8() + "\" %f\nMimeType=text/plain;\n");
+    // A name a shell would act on reaches the program as one argument.
+    const QString name = "it's $(touch pwned) & x.txt";
+    writeFile(m_work + "/" + name, 3);
+    window()->BrowseFolder(m_work);
+    QVERIFY(waitListed(m_work));
+    QTRY_VERIFY_WITH_TIMEOUT(row(name) > 0, kGuiWaitMs);
+    browser()->SelectRow(row(name));
+    auto* with = browser()->ItemMenu()->findChild<QMenu*>("pmOpenWith");
+    QVERIFY(with);
+    Q_EMIT with->aboutToShow();
+    QAction* chosen = nullptr;
+    for (QAction* a : with->actions())
+        if (a->text() == "Tessaro Recorder")
+            chosen = a;
+    QVERIFY(chosen);
+    chosen->trigger();
+    QFile args(m_work + "/" + name + ".args");
+    QTRY_VERIFY_WITH_TIMEOUT(args.size() > 0, kGuiWaitMs);
+    QVERIFY(args.open(QIODevice::ReadOnly));
+    QCOMPARE(QString::fromUtf8(args.readAll()), m_work + "/" + name + "\n");
+    QVERIFY(!QFile::exists(m_work + "/pwned"));
+    // A folder offers nothing to choose.
+    browser()->SelectRow(row("dst"));
+    Q_EMIT with->aboutToShow();
+    QCOMPARE(with->actions().size(), 1);
+    QVERIFY(!with->actions().first()->isEnabled());
 }
 
 void TestGuiBrowser::ctrlEnterActivatesThePreview() {

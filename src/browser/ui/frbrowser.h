@@ -162,6 +162,7 @@ private:
     static bool editingLabelIn(QWidget* view);
     void buildMenu();
     void buildItemMenu();
+    void fillOpenWith(QMenu* menu);
     void listingChanged();
     void listed();
     void dirChanged();
