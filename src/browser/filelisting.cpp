@@ -390,12 +390,54 @@ bool TFileListing::MaskActive() const {
     return !(m_mask.isEmpty() || m_mask == QLatin1String("*.*") || m_mask == QLatin1String("*"));
 }
 
+QString TFileListing::DriveOf(const QString& path) {
+    // The longest mount point that holds the path; the mount table is read
+    // without touching the volume itself, which may not answer.
+    const QString clean = QDir::cleanPath(path);
+    QString best = QStringLiteral("/");
+    for (const QStorageInfo& v : QStorageInfo::mountedVolumes()) {
+        const QString root = v.rootPath();
+        if (root.size() > best.size() &&
+            (clean == root || clean.startsWith(root + QLatin1Char('/'))))
+            best = root;
+    }
+    return best;
+}
+
+bool TFileListing::DriveReady(const QString& drive) {
+    const QStorageInfo volume(drive);
+    if (!volume.isValid() || !volume.isReady())
+        return false;
+    const QFileInfo root(drive);
+    return root.isDir() && root.isReadable() && root.isExecutable();
+}
+
 bool TFileListing::SetLocation(const QString& locationIn, QString* error, bool async) {
     QString location = locationIn;
     if (location.isEmpty())
         location = kComputer;
     if (location.startsWith(QLatin1Char('/')))
         location = QDir::cleanPath(location);
+    if (location.startsWith(QLatin1Char('/'))) {
+        // A volume that cannot be read (media taken out of a mounted drive, a
+        // network volume that stopped answering) is asked about before anything
+        // of the listing changes.
+        const QString drive = DriveOf(location);
+        for (;;) {
+            if (DriveReadyProbe ? DriveReadyProbe(drive) : DriveReady(drive))
+                break;
+            if (!AskDriveNotReady) {
+                if (error)
+                    *error = QStringLiteral("%1: The drive is not ready").arg(drive);
+                return false;
+            }
+            if (!AskDriveNotReady(drive)) {
+                if (error)
+                    error->clear();
+                return false;
+            }
+        }
+    }
     const TLocationKind kind = KindOf(location);
     if (kind == lkUnknown && !QFileInfo::exists(location)) {
         if (error)

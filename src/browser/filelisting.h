@@ -13,6 +13,7 @@
 #include <QObject>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -49,8 +50,19 @@ public:
     bool ListNonFileItems = false;
     quint32 AttributeMask = kAttributeMask; // set from Options.ShowHidden by SetLocation
 
+    // The volume a path lies on (its mount point) and whether that volume can be
+    // read now: mounted, answering and its root readable.
+    static QString DriveOf(const QString& path);
+    static bool DriveReady(const QString& drive);
+    // Stands in for DriveReady when set (tests simulate a volume that is not ready).
+    std::function<bool(const QString& drive)> DriveReadyProbe;
+    // Asked while the volume of a new location is not ready: true checks again,
+    // false gives the location up without a message. Unset: the location fails.
+    std::function<bool(const QString& drive)> AskDriveNotReady;
+
     // Sets the location and lists it. False (the listing unchanged) when the
-    // location cannot be listed at all; `error` says why.
+    // location cannot be listed at all; `error` says why (empty when the user
+    // gave up a volume that was not ready).
     // With `async` the entries come from EnumerateAsync.
     bool SetLocation(const QString& location, QString* error = nullptr, bool async = false);
     QString Location() const { return m_location; }

@@ -11,6 +11,7 @@
 #include <QGuiApplication>
 #include <QMimeDatabase>
 #include <QProcess>
+#include <QSet>
 #include <QUrl>
 
 #include <atomic>
@@ -234,6 +235,63 @@ std::optional<TDesktopApplication> DefaultApplication(const QString& mimeType) {
         if (auto app = applicationForExactType(name))
             return app;
     return std::nullopt;
+}
+
+QList<TDesktopApplication> ApplicationsFor(const QString& mimeType) {
+    QMimeDatabase db;
+    const QMimeType type = db.mimeTypeForName(mimeType);
+    QStringList types{mimeType};
+    if (type.isValid())
+        types += type.allAncestors();
+    QStringList ids;
+    QSet<QString> removed;
+    for (const QString& list : mimeappsLists()) {
+        const auto values = readGroup(readSmallFile(list), QLatin1String("Removed Associations"));
+        for (const QString& t : std::as_const(types))
+            for (const QString& id : splitList(values.value(t)))
+                removed.insert(id);
+    }
+    // What each desktop entry lists, read once: the entries themselves count
+    // besides the caches, for folders without an up-to-date cache.
+    QList<QPair<QString, QStringList>> listed;
+    for (const QString& dir : applicationDirs()) {
+        const QStringList files =
+            QDir(dir).entryList({QStringLiteral("*.desktop")}, QDir::Files, QDir::Name);
+        for (const QString& id : files)
+            listed.append({id, splitList(readGroup(readSmallFile(dir + QLatin1Char('/') + id),
+                                                   QLatin1String("Desktop Entry"))
+                                             .value(QStringLiteral("MimeType")))});
+    }
+    for (const QString& t : std::as_const(types)) {
+        for (QLatin1String group :
+             {QLatin1String("Default Applications"), QLatin1String("Added Associations")})
+            for (const QString& list : mimeappsLists())
+                ids += splitList(readGroup(readSmallFile(list), group).value(t));
+        for (const QString& dir : applicationDirs())
+            ids += splitList(readGroup(readSmallFile(dir + QLatin1String("/mimeinfo.cache")),
+                                       QLatin1String("MIME Cache"))
+                                 .value(t));
+        for (const auto& [id, typesListed] : std::as_const(listed))
+            if (typesListed.contains(t))
+                ids << id;
+    }
+    QList<TDesktopApplication> apps;
+    QSet<QString> seen;
+    for (const QString& id : std::as_const(ids)) {
+        if (removed.contains(id) || seen.contains(id))
+            continue;
+        seen.insert(id);
+        if (auto app = loadDesktopFile(id))
+            apps << *app;
+    }
+    return apps;
+}
+
+bool StartApplication(const TDesktopApplication& app, const QString& file) {
+    const QStringList args = ExecArguments(app, file);
+    if (args.isEmpty())
+        return false;
+    return QProcess::startDetached(args.first(), args.mid(1));
 }
 
 QStringList ExecArguments(const TDesktopApplication& app, const QString& file) {

@@ -4,6 +4,7 @@
 // from the freedesktop MIME database and desktop entries, started directly with
 // an argument list: no shell ever sees a file name or a parameter.
 
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -39,6 +40,14 @@ struct TDesktopApplication {
     QString Exec; // with its field codes, string escapes undone
 };
 std::optional<TDesktopApplication> DefaultApplication(const QString& mimeType);
+
+// Every desktop entry that opens a file of `mimeType` (or of one of its parents),
+// for "Open with": the defaults first, then the added associations, then any
+// entry that lists the type; none the user removed, each entry once.
+QList<TDesktopApplication> ApplicationsFor(const QString& mimeType);
+// Starts `app` on one local file, detached, with the argument list of its Exec
+// line. False when the line does not parse or the program cannot be started.
+bool StartApplication(const TDesktopApplication& app, const QString& file);
 
 // The argument list of an Exec line for one local file (%f %F %u %U %i %c %k
 // expanded, deprecated codes dropped); empty when the line does not parse.

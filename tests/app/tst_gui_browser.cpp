@@ -22,6 +22,7 @@
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTreeView>
@@ -35,6 +36,12 @@ void writeFile(const QString& path, int size = 1) {
     QFile f(path);
     if (f.open(QIODevice::WriteOnly))
         f.write(QByteArray(size, 'x'));
+}
+
+void writeText(const QString& path, const QByteArray& text) {
+    QFile f(path);
+    if (f.open(QIODevice::WriteOnly))
+        f.write(text);
 }
 
 } // namespace
@@ -59,6 +66,10 @@ private Q_SLOTS:
     void archiveMembersListed();
     void trashAndRestore();
     void listFollowsAnotherProcess();
+    void driveNotReadyAsked_data();
+    void driveNotReadyAsked();
+    void openWithAChosenApplication();
+    void ctrlEnterActivatesThePreview();
 
 private:
     TfrMain* window() const { return m_program ? m_program->MainWindow() : nullptr; }
@@ -203,6 +214,13 @@ void TestGuiBrowser::sortByEachKey() {
             QTRY_COMPARE_WITH_TIMEOUT(l->SortCode(), code, kGuiWaitMs);
             QCOMPARE(l->SortAscending(), ascending);
             QCOMPARE(l->Item(0), l->UpEntry());
+            // Only the sorted column's header shows a picture: the arrow of its direction.
+            for (int h = 0; h < set.size(); ++h) {
+                const auto pic = qvariant_cast<QIcon>(
+                    report->model()->headerData(h, Qt::Horizontal, Qt::DecorationRole));
+                QCOMPARE(pic.cacheKey(), h == c ? TBrowserListModel::SortArrow(ascending).cacheKey()
+                                                : QIcon().cacheKey());
+            }
             // Groups first in any direction, then the key in the asked direction.
             for (int i = 2; i < l->Count(); ++i) {
                 const TFileObject* a = l->Item(i - 1);
@@ -512,6 +530,107 @@ void TestGuiBrowser::listFollowsAnotherProcess() {
     t.start();
     QTRY_VERIFY_WITH_TIMEOUT(row("from-outside.txt") > 0, kGuiWaitMs);
     QVERIFY2(t.elapsed() <= 1000, qPrintable(QString::number(t.elapsed())));
+}
+
+void TestGuiBrowser::driveNotReadyAsked_data() {
+    QTest::addColumn<int>("failingChecks"); // of the volume, before it answers
+    QTest::addColumn<QList<int>>("answers");
+    QTest::addColumn<bool>("opened");
+    QTest::newRow("yes: checked again") << 1 << QList<int>{QMessageBox::Yes} << true;
+    QTest::newRow("no: stays") << 100 << QList<int>{QMessageBox::Yes, QMessageBox::No} << false;
+}
+
+void TestGuiBrowser::driveNotReadyAsked() {
+    QFETCH(int, failingChecks);
+    QFETCH(QList<int>, answers);
+    QFETCH(bool, opened);
+    window()->BrowseFolder(m_work);
+    QVERIFY(waitListed(m_work));
+    // The volume of the folder stops answering for a while (media taken out of
+    // a mounted drive); the question and its answers are the program's own.
+    TFileListing* l = browser()->Listing();
+    int checks = 0;
+    l->DriveReadyProbe = [&](const QString&) { return checks++ >= failingChecks; };
+    QStringList asked;
+    QTimer answerer;
+    answerer.setInterval(50);
+    connect(&answerer, &QTimer::timeout, this, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box || asked.size() >= answers.size())
+            return;
+        asked << box->windowTitle() + ": " + box->text();
+        box->button(QMessageBox::StandardButton(answers[asked.size() - 1]))->click();
+    });
+    answerer.start();
+    window()->BrowseFolder(m_dst);
+    l->DriveReadyProbe = nullptr;
+    QCOMPARE(asked.size(), answers.size());
+    const QString drive = TFileListing::DriveOf(m_dst);
+    for (const QString& q : asked)
+        QCOMPARE(q, QString("Error: The drive %1 is not ready.\nTry again?").arg(drive));
+    if (opened) {
+        QVERIFY(waitListed(m_dst));
+    } else {
+        // No leaves the list where it was, without a further message.
+        QCOMPARE(l->Location(), m_work);
+        QVERIFY(waitListed(m_work));
+        QVERIFY(!QApplication::activeModalWidget());
+    }
+}
+
+void TestGuiBrowser::openWithAChosenApplication() {
+    // An application of the user's that opens text files records its arguments.
+    const QString data = m_folders->path("data");
+    const QString recorder = m_dir.filePath("bin dir/recorder.sh");
+    QVERIFY(QDir().mkpath(QFileInfo(recorder).absolutePath()));
+    writeText(recorder, "#!/bin/sh\nprintf '%s\\n' \"$@\" > \"$1.args\"\n");
+    QVERIFY(
+        QFile::setPermissions(recorder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    QVERIFY(QDir().mkpath(data + "/applications"));
+    writeText(data + "/applications/tessaro-recorder.desktop",
+              "[Desktop Entry]\nType=Application\nName=Tessaro Recorder\nExec=\"" +
+                  recorder.toUtf8() + "\" %f\nMimeType=text/plain;\n");
+    // A name a shell would act on reaches the program as one argument.
+    const QString name = "it's $(touch pwned) & x.txt";
+    writeFile(m_work + "/" + name, 3);
+    window()->BrowseFolder(m_work);
+    QVERIFY(waitListed(m_work));
+    QTRY_VERIFY_WITH_TIMEOUT(row(name) > 0, kGuiWaitMs);
+    browser()->SelectRow(row(name));
+    auto* with = browser()->ItemMenu()->findChild<QMenu*>("pmOpenWith");
+    QVERIFY(with);
+    Q_EMIT with->aboutToShow();
+    QAction* chosen = nullptr;
+    for (QAction* a : with->actions())
+        if (a->text() == "Tessaro Recorder")
+            chosen = a;
+    QVERIFY(chosen);
+    chosen->trigger();
+    QFile args(m_work + "/" + name + ".args");
+    QTRY_VERIFY_WITH_TIMEOUT(args.size() > 0, kGuiWaitMs);
+    QVERIFY(args.open(QIODevice::ReadOnly));
+    QCOMPARE(QString::fromUtf8(args.readAll()), m_work + "/" + name + "\n");
+    QVERIFY(!QFile::exists(m_work + "/pwned"));
+    // A folder offers nothing to choose.
+    browser()->SelectRow(row("dst"));
+    Q_EMIT with->aboutToShow();
+    QCOMPARE(with->actions().size(), 1);
+    QVERIFY(!with->actions().first()->isEnabled());
+}
+
+void TestGuiBrowser::ctrlEnterActivatesThePreview() {
+    // Last: the preview frame it opens takes room beside the list.
+    QVERIFY(!window()->Frame(TFrameKind::Viewer));
+    QTreeView* report = browser()->ReportView();
+    browser()->SelectRow(row("gamma.txt"));
+    report->setFocus();
+    QTRY_VERIFY_WITH_TIMEOUT(report->hasFocus(), kGuiWaitMs);
+    QTest::keyClick(report, Qt::Key_Return, Qt::ControlModifier);
+    QTRY_VERIFY_WITH_TIMEOUT(window()->Frame(TFrameKind::Viewer), kGuiWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(window()->Frame(TFrameKind::Viewer)->isVisible(), kGuiWaitMs);
+    QCOMPARE(window()->ActiveFrame(), window()->Frame(TFrameKind::Viewer));
+    // Only the frame comes forward: the list stays where it was.
+    QCOMPARE(browser()->Listing()->Location(), m_work);
 }
 
 TESSARO_GUI_TEST_MAIN(TestGuiBrowser)

@@ -44,6 +44,65 @@ class TestFileListing : public QObject {
 private Q_SLOTS:
     void initTestCase() { qputenv("XDG_DATA_HOME", QFile::encodeName(m_home.path() + "/data")); }
 
+    void driveOfAPath() {
+        // The real mount table: the root holds everything, and a temporary
+        // folder lies on a volume that is ready and holds it.
+        QCOMPARE(TFileListing::DriveOf("/"), QString("/"));
+        const QString drive = TFileListing::DriveOf(m_home.path());
+        QVERIFY(m_home.path() == drive ||
+                m_home.path().startsWith(drive == "/" ? drive : drive + "/"));
+        QVERIFY(TFileListing::DriveReady(drive));
+        QVERIFY(!TFileListing::DriveReady(m_home.filePath("no-such-volume")));
+    }
+
+    void driveNotReadyAsked_data() {
+        QTest::addColumn<int>("readyAfter"); // checks that fail before one passes
+        QTest::addColumn<QList<bool>>("answers");
+        QTest::addColumn<bool>("asker");
+        QTest::addColumn<bool>("listed");
+        QTest::addColumn<bool>("errorText");
+        QTest::newRow("ready: nothing asked") << 0 << QList<bool>{} << true << true << false;
+        QTest::newRow("yes until ready") << 2 << QList<bool>{true, true} << true << true << false;
+        QTest::newRow("no gives up silently")
+            << 5 << QList<bool>{true, false} << true << false << false;
+        QTest::newRow("nobody to ask") << 1 << QList<bool>{} << false << false << true;
+    }
+    void driveNotReadyAsked() {
+        QFETCH(int, readyAfter);
+        QFETCH(QList<bool>, answers);
+        QFETCH(bool, asker);
+        QFETCH(bool, listed);
+        QFETCH(bool, errorText);
+        const QString before = m_home.filePath("drive-before");
+        const QString target = m_home.filePath("drive-target");
+        touch(before + "/old.txt");
+        touch(target + "/new.txt");
+        TFileListing l;
+        l.ShowUpEntry = false;
+        QVERIFY(l.SetLocation(before));
+        int checks = 0;
+        QStringList asked;
+        l.DriveReadyProbe = [&](const QString& drive) {
+            if (drive != TFileListing::DriveOf(target))
+                return true;
+            return checks++ >= readyAfter;
+        };
+        if (asker)
+            l.AskDriveNotReady = [&](const QString& drive) {
+                asked << drive;
+                return asked.size() <= answers.size() && answers[asked.size() - 1];
+            };
+        QString error;
+        QCOMPARE(l.SetLocation(target, &error), listed);
+        QCOMPARE(asked.size(), asker ? answers.size() : 0);
+        for (const QString& d : asked)
+            QCOMPARE(d, TFileListing::DriveOf(target));
+        QCOMPARE(!error.isEmpty(), errorText);
+        // Given up, the listing is what it was.
+        QCOMPARE(l.Location(), listed ? target : before);
+        QCOMPARE(entryNames(l), QStringList{listed ? "new.txt" : "old.txt"});
+    }
+
     void mask_data() {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("masks");

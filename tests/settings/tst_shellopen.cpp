@@ -83,9 +83,18 @@ private Q_SLOTS:
                   "[Desktop Entry]\nType=Application\nName=Other\nExec=/bin/false %f\n");
         writeFile(root + QLatin1String("/etc/mimeapps.list"),
                   "[Default Applications]\napplication/x-tessaro-test=other.desktop\n");
+        // Entries that list the type themselves: one the user took off the list.
+        writeFile(data + QLatin1String("/applications/lister.desktop"),
+                  "[Desktop Entry]\nType=Application\nName=Lister\nExec=/bin/true %U\n"
+                  "MimeType=text/plain;application/x-tessaro-test;\n");
+        writeFile(data + QLatin1String("/applications/unwanted.desktop"),
+                  "[Desktop Entry]\nType=Application\nName=Unwanted\nExec=/bin/true %f\n"
+                  "MimeType=application/x-tessaro-test;\n");
         writeFile(root + QLatin1String("/config/mimeapps.list"),
                   "[Default Applications]\n"
-                  "application/x-tessaro-test=missing.desktop;tessaro-test.desktop\n");
+                  "application/x-tessaro-test=missing.desktop;tessaro-test.desktop\n"
+                  "[Removed Associations]\n"
+                  "application/x-tessaro-test=unwanted.desktop\n");
         m_work = root + QLatin1String("/work");
         QDir().mkpath(m_work);
 
@@ -101,6 +110,30 @@ private Q_SLOTS:
         QVERIFY(app);
         QCOMPARE(app->Name, QStringLiteral("Test Opener"));
         QVERIFY(!DefaultApplication(QStringLiteral("application/x-tessaro-unknown")));
+    }
+
+    void applicationsForAType() {
+        // Defaults first (the user's, then the system's), then the entries that
+        // list the type; removed ones and unusable ones never, each once.
+        QStringList names;
+        for (const TDesktopApplication& app : ApplicationsFor(QLatin1String(kTestType)))
+            names << app.Name;
+        QCOMPARE(names, (QStringList{"Test Opener", "Other", "Lister"}));
+        QVERIFY(ApplicationsFor(QStringLiteral("application/x-tessaro-unknown")).isEmpty());
+    }
+
+    void startedApplicationGetsTheNameAsOneArgument() {
+        // A name full of what a shell would act on reaches the program unchanged.
+        const QString file = doc(QStringLiteral("it's $(touch pwned); `id` & x.tsrtest"), "0");
+        const auto apps = ApplicationsFor(QLatin1String(kTestType));
+        QVERIFY(!apps.isEmpty());
+        QVERIFY(StartApplication(apps.first(), file));
+        QFile args(file + QLatin1String(".args"));
+        QTRY_VERIFY_WITH_TIMEOUT(args.size() > 0, 10000);
+        QVERIFY(args.open(QIODevice::ReadOnly));
+        QCOMPARE(QString::fromUtf8(args.readAll()), file + QLatin1Char('\n'));
+        QVERIFY(!QFile::exists(m_work + QLatin1String("/pwned")));
+        QVERIFY(!QFile::exists(QStringLiteral("pwned")));
     }
 
     void waitReturnsTheExitCode_data() {

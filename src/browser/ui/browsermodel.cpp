@@ -6,10 +6,30 @@
 #include <QApplication>
 #include <QFileIconProvider>
 #include <QMimeData>
+#include <QPainter>
 #include <QPalette>
+#include <QPixmap>
+#include <QPolygonF>
 #include <QUrl>
 
 namespace tessaro {
+
+namespace {
+
+QIcon drawnArrow(bool up) {
+    QPixmap pm(12, 12);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(Qt::darkBlue));
+    const QPolygonF tip =
+        up ? QPolygonF{{2, 9}, {10, 9}, {6, 3}} : QPolygonF{{2, 3}, {10, 3}, {6, 9}};
+    p.drawPolygon(tip);
+    return QIcon(pm);
+}
+
+} // namespace
 
 TBrowserListModel::TBrowserListModel(TFileListing* listing, QObject* parent)
     : QAbstractTableModel(parent), m_listing(listing) {
@@ -218,7 +238,25 @@ QVariant TBrowserListModel::headerData(int section, Qt::Orientation o, int role)
     if (role == Qt::TextAlignmentRole)
         return m_columns.value(section).Right ? int(Qt::AlignRight | Qt::AlignVCenter)
                                               : int(Qt::AlignLeft | Qt::AlignVCenter);
+    if (role == Qt::ForegroundRole)
+        return QColor(Qt::darkBlue);
+    if (role == Qt::DecorationRole && section < m_columns.size() &&
+        m_columns[section].SortCode == m_listing->SortCode())
+        return SortArrow(m_listing->SortAscending());
     return {};
+}
+
+void TBrowserListModel::SortChanged() {
+    if (!m_columns.isEmpty())
+        Q_EMIT headerDataChanged(Qt::Horizontal, 0, int(m_columns.size()) - 1);
+}
+
+QIcon TBrowserListModel::SortArrow(bool ascending) {
+    // The theme's sort pictures; a drawn triangle where the theme has none.
+    static const QIcon arrows[2] = {
+        QIcon::fromTheme(QStringLiteral("view-sort-descending"), drawnArrow(false)),
+        QIcon::fromTheme(QStringLiteral("view-sort-ascending"), drawnArrow(true))};
+    return arrows[ascending ? 1 : 0];
 }
 
 Qt::ItemFlags TBrowserListModel::flags(const QModelIndex& index) const {

@@ -51,6 +51,10 @@ public:
     std::function<bool(int row, const QStringList& paths, Qt::DropAction action)> OnDrop;
 
     void ListingChanged();
+    // The header follows the listing's sort key and direction.
+    void SortChanged();
+    // The picture in the sorted column's header, before its caption.
+    static QIcon SortArrow(bool ascending);
     QIcon IconFor(const TFileObject& o) const;
     QString Caption(int column) const;
 

@@ -16,6 +16,7 @@
 #include "settings/reginistorage.h"
 #include "settings/shellopen.h"
 #include "settings/ui/dialogservices.h"
+#include "settings/ui/messagebox.h"
 #include "viewer/formats/qrnformats.h"
 
 #include <QApplication>
@@ -53,6 +54,11 @@ TfrBrowser::TfrBrowser(const TfrBrowserDeps& deps, QWidget* parent) : THForm(par
     m_listing->Options = listingOptions();
     connect(m_listing, &TFileListing::OnChange, this, &TfrBrowser::listingChanged);
     connect(m_listing, &TFileListing::OnListed, this, &TfrBrowser::listed);
+    m_listing->AskDriveNotReady = [this](const QString& drive) {
+        const TListingOptions& o = m_listing->Options;
+        return ShowMessageBoxFmt(o.String(38), {drive}, d.Main ? d.Main->DialogParent() : this,
+                                 MB_YESNO | MB_ICONWARNING, o.String(37)) == IDYES;
+    };
     m_dirmon = new TDirMon(this);
     m_dirmon->SetNotifyFilter(dmcFileName | dmcDirName | dmcAttributes | dmcSize);
     m_dirmon->SetNested(false);
@@ -182,7 +188,8 @@ void TfrBrowser::buildUi() {
     m_report->setAllColumnsShowFocus(true);
     m_report->header()->setSectionsMovable(true);
     m_report->header()->setSectionsClickable(true);
-    m_report->header()->setSortIndicatorShown(true);
+    // The sorted column shows its arrow before the caption (the model's header picture).
+    m_report->header()->setSortIndicatorShown(false);
     m_report->setFrameShape(QFrame::NoFrame);
     m_icons = new QListView(m_views);
     m_icons->setObjectName(QStringLiteral("lvIcons"));
@@ -697,6 +704,12 @@ bool TfrBrowser::eventFilter(QObject* watched, QEvent* event) {
         if ((k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) && inList &&
             mods == Qt::NoModifier) {
             openRow(view->currentIndex().row());
+            return true;
+        }
+        if ((k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) && inList &&
+            mods == Qt::ControlModifier) {
+            if (d.ActivatePreview)
+                d.ActivatePreview();
             return true;
         }
         if ((k->key() == Qt::Key_C && mods == Qt::ControlModifier) ||

@@ -47,6 +47,8 @@ struct TfrBrowserDeps {
     TConfig* Config = nullptr;     // display options, highlight rules, MRUs; may be null
     // Hides the program (Esc in the list).
     std::function<void()> Minimize;
+    // Brings the preview frame forward, opening it when it is not open (Ctrl+Enter).
+    std::function<void()> ActivatePreview;
     // The program's timer service; the frame makes one of its own without it.
     TLocalTimer* Timer = nullptr;
 };
@@ -160,6 +162,7 @@ private:
     static bool editingLabelIn(QWidget* view);
     void buildMenu();
     void buildItemMenu();
+    void fillOpenWith(QMenu* menu);
     void listingChanged();
     void listed();
     void dirChanged();

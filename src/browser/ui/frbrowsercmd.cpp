@@ -35,6 +35,7 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QMimeData>
+#include <QMimeDatabase>
 #include <QSplitter>
 #include <QStackedWidget>
 #include <QStorageInfo>
@@ -526,6 +527,11 @@ void TfrBrowser::buildItemMenu() {
     });
     add("miOpenWith", QStringLiteral("Open with default &application"),
         [this] { ShellOpenSelected(); });
+    // The applications that open the focused file's type, asked for each popup.
+    QMenu* with = m_pmItems->addMenu(QStringLiteral("Open &with"));
+    with->setObjectName(QStringLiteral("pmOpenWith"));
+    with->menuAction()->setObjectName(QStringLiteral("miOpenWithMenu"));
+    connect(with, &QMenu::aboutToShow, this, [this, with] { fillOpenWith(with); });
     m_pmItems->addSeparator();
     add("miCut", QStringLiteral("Cu&t"), [this] { CopyOrCut(true); });
     add("miCopy", QStringLiteral("&Copy"), [this] { CopyOrCut(false); });
@@ -542,6 +548,26 @@ void TfrBrowser::buildItemMenu() {
     add("miTrash", QStringLiteral("Move to &trash"), [this] { DeleteSelected(); });
     m_pmItems->addSeparator();
     add("miProperties", QStringLiteral("P&roperties"), [this] { ShowProperties(); });
+}
+
+void TfrBrowser::fillOpenWith(QMenu* menu) {
+    menu->clear();
+    const QModelIndex cur = ListView()->currentIndex();
+    const int row = cur.isValid() ? cur.row() : -1;
+    const QString path = row > 0 ? m_listing->ItemFullPath(row) : QString();
+    QList<TDesktopApplication> apps;
+    if (!path.isEmpty() && QFileInfo(path).isFile() && m_listing->LocationKind() != lkArchive)
+        apps = ApplicationsFor(QMimeDatabase().mimeTypeForFile(path).name());
+    for (const TDesktopApplication& app : std::as_const(apps)) {
+        QAction* a = menu->addAction(QIcon::fromTheme(app.Icon), app.Name);
+        a->setObjectName(QStringLiteral("miOpenWithApp"));
+        connect(a, &QAction::triggered, this, [this, app, path] {
+            if (!StartApplication(app, path) && d.Main)
+                d.Main->ShowStatusText(QStringLiteral("%1: cannot be started").arg(app.Name));
+        });
+    }
+    if (apps.isEmpty())
+        menu->addAction(QStringLiteral("(no application)"))->setEnabled(false);
 }
 
 } // namespace tessaro

@@ -107,9 +107,11 @@ void TfrBrowser::LoadParams(TRegIniStorage& s) {
 void TfrBrowser::CollectParams() {
     m_params.LeftPartShown =
         m_left->isVisible() || !isVisible() ? (m_left->isHidden() ? 0 : 255) : 0;
+    // Only a split the user can see says what the user made of it; a hidden tree or
+    // a frame never laid out keeps the stored share instead of a made-up one.
     const QList<int> sizes = m_split->sizes();
     const int total = sizes.value(0) + sizes.value(1);
-    if (total > 0 && sizes.value(0) > 0)
+    if (m_left->isVisible() && total > 0 && sizes.value(0) > 0)
         m_params.SplitPercent = qint16(sizes.value(0) * 100 / total);
     m_params.SavedSplitMode = SplitMode();
     m_params.LastPath =
@@ -209,7 +211,7 @@ void TfrBrowser::ApplySplitMode(quint8 mode) {
 
 void TfrBrowser::resizeEvent(QResizeEvent* event) {
     THForm::resizeEvent(event);
-    if (m_left->isVisible()) {
+    if (!m_left->isHidden()) {
         const int whole = SplitMode() == 1 ? m_split->height() : m_split->width();
         const int first = whole * m_params.SplitPercent / 100;
         m_split->setSizes({first, whole - first});
@@ -304,6 +306,7 @@ void TfrBrowser::restoreColumns() {
                     h->moveSection(h->visualIndex(c), visual);
     const quint8 code = m_params.SortCodes[kind] ? m_params.SortCodes[kind] : 1;
     m_listing->SetSort(code, m_params.SortCodes[kind] ? m_params.SortDirections[kind] != 0 : true);
+    m_model->SortChanged();
 }
 
 void TfrBrowser::buildColumns(TLocationKind kind) {
@@ -322,11 +325,7 @@ void TfrBrowser::SortBy(quint8 code) {
         m_listing->SetSort(code, true);
     m_params.SortCodes[m_listing->LocationKind()] = m_listing->SortCode();
     m_params.SortDirections[m_listing->LocationKind()] = m_listing->SortAscending() ? 1 : 0;
-    const auto set = TBrowserListModel::ColumnSet(m_listing->LocationKind());
-    for (int c = 0; c < set.size(); ++c)
-        if (set[c].SortCode == m_listing->SortCode())
-            m_report->header()->setSortIndicator(
-                c, m_listing->SortAscending() ? Qt::AscendingOrder : Qt::DescendingOrder);
+    m_model->SortChanged();
 }
 
 } // namespace tessaro

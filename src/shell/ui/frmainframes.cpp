@@ -107,6 +107,7 @@ THForm* TfrMain::createBrowser(platform::Registry* reg) {
     bd.Config = d.Config;
     bd.Minimize = [this] { MinimizeApplication(); };
     bd.Timer = d.Timer;
+    bd.ActivatePreview = [this] { SetActiveFrame(ShowFrame(TFrameKind::Viewer)); };
     auto* browser = new TfrBrowser(bd, this);
     LoadFrameParams(*browser, *reg, FrameKindKey(TFrameKind::Browser));
     browser->ApplyConfig(ccAll);
