@@ -13,6 +13,7 @@
 #include "customization/cstactionlist.h"
 #include "docking/ui/mainservices.h"
 #include "settings/localtimer.h"
+#include "support/nullmainservices.h"
 #include "viewer/ui/frviewer.h"
 #include "viewer/ui/gredit2.h"
 
@@ -32,30 +33,7 @@ using namespace tessaro;
 
 namespace {
 
-class Services final : public TMainServices {
-public:
-    void ShowProgress(int, const QString&) override {}
-    void LoadStarted() override {}
-    void LoadEnded() override {}
-    void ShowStatusText(const QString&) override {}
-    void ShowClipPosition(const QString&) override {}
-    void ShowPreviewInfo(const QString&) override {}
-    void GroupChanged(TClipGroup*) override {}
-    void GroupPropsChanged(TClipGroup*) override {}
-    void PreviewClipLater(TClip*) override {}
-    void PreviewFileLater(const QString&) override {}
-    void ShowClip(TClip*, bool) override {}
-    void ShowFile(const QString&, bool) override {}
-    void BrowseFolder(const QString&) override {}
-    void SendPaste() override {}
-    TCSTActionList& Actions() override { return m_actions; }
-    void PopupContextMenu(const QString&, const QPoint&, THForm*) override {}
-    void UpdateActions() override {}
-    QWidget* DialogParent() override { return nullptr; }
-
-private:
-    TCSTActionList m_actions;
-};
+using Services = test::NullMainServices;
 
 QString makeText(const QString& path) {
     QFile f(path);

@@ -37,14 +37,8 @@ using test::foreignCopy;
 
 namespace {
 
-QString screenshotFolder() {
-    return QStringLiteral(TESSARO_BIN_DIR "/../screenshots");
-}
-
-bool saveScreenshot(QWidget* widget, const QString& name) {
-    QDir().mkpath(screenshotFolder());
-    return widget->grab().save(screenshotFolder() + QLatin1Char('/') + name);
-}
+using test::saveScreenshot;
+using test::screenshotFolder;
 
 QByteArray clipText(TClip* clip) {
     if (!clip || (clip->Kind != ctText && clip->Kind != ctRTF))

@@ -28,14 +28,8 @@ using namespace tessaro;
 
 namespace {
 
-QString screenshotFolder() {
-    return QStringLiteral(TESSARO_BIN_DIR "/../screenshots");
-}
-
-bool saveScreenshot(QWidget* widget, const QString& name) {
-    QDir().mkpath(screenshotFolder());
-    return widget->grab().save(screenshotFolder() + QLatin1Char('/') + name);
-}
+using test::saveScreenshot;
+using test::screenshotFolder;
 
 bool xdotool(const QStringList& args) {
     return test::xdotool(args);

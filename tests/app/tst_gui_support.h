@@ -25,6 +25,16 @@ inline constexpr int kGuiWaitMs = 20000;
 
 namespace tessaro::test {
 
+// Pictures of the program for a person to look at, in the build folder.
+inline QString screenshotFolder() {
+    return QStringLiteral(TESSARO_BIN_DIR "/../screenshots");
+}
+
+inline bool saveScreenshot(QWidget* widget, const QString& name) {
+    QDir().mkpath(screenshotFolder());
+    return widget->grab().save(screenshotFolder() + QLatin1Char('/') + name);
+}
+
 // Runs a foreign program to its end; its standard output in `out`.
 inline bool runTool(const QString& program, const QStringList& args, QByteArray* out = nullptr,
                     const QByteArray& input = {}, const QProcessEnvironment& env = {}) {

@@ -42,14 +42,8 @@ using namespace tessaro;
 
 namespace {
 
-QString screenshotFolder() {
-    return QStringLiteral(TESSARO_BIN_DIR "/../screenshots");
-}
-
-void saveScreenshot(QWidget* widget, const QString& name) {
-    QDir().mkpath(screenshotFolder());
-    widget->grab().save(screenshotFolder() + QLatin1Char('/') + name);
-}
+using test::saveScreenshot;
+using test::screenshotFolder;
 
 QByteArray fixture(const QString& name) {
     QFile f(QStringLiteral(TESSARO_FIXTURES "/") + name);

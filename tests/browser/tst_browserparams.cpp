@@ -6,6 +6,7 @@
 #include "docking/ui/mainservices.h"
 #include "platform/registry.h"
 #include "settings/reginistorage.h"
+#include "support/nullmainservices.h"
 
 #include <QApplication>
 #include <QDir>
@@ -19,28 +20,7 @@ namespace {
 
 const QString kKey = QStringLiteral("Software\\Norvane\\Tessaro\\1.x\\Frames\\Browser");
 
-class FakeMain : public TMainServices {
-public:
-    TCSTActionList List;
-    void ShowProgress(int, const QString&) override {}
-    void LoadStarted() override {}
-    void LoadEnded() override {}
-    void ShowStatusText(const QString&) override {}
-    void ShowClipPosition(const QString&) override {}
-    void ShowPreviewInfo(const QString&) override {}
-    void GroupChanged(TClipGroup*) override {}
-    void GroupPropsChanged(TClipGroup*) override {}
-    void PreviewClipLater(TClip*) override {}
-    void PreviewFileLater(const QString&) override {}
-    void ShowClip(TClip*, bool) override {}
-    void ShowFile(const QString&, bool) override {}
-    void BrowseFolder(const QString&) override {}
-    void SendPaste() override {}
-    TCSTActionList& Actions() override { return List; }
-    void PopupContextMenu(const QString&, const QPoint&, THForm*) override {}
-    void UpdateActions() override {}
-    QWidget* DialogParent() override { return nullptr; }
-};
+using FakeMain = test::NullMainServices;
 
 } // namespace
 

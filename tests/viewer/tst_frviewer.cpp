@@ -8,6 +8,7 @@
 #include "settings/config.h"
 #include "settings/localtimer.h"
 #include "settings/ui/messagebox.h"
+#include "support/nullmainservices.h"
 #include "viewer/ui/frviewer.h"
 #include "viewer/ui/viewcontrols.h"
 
@@ -25,30 +26,11 @@ using namespace tessaro;
 
 namespace {
 
-class Services final : public TMainServices {
+// Keeps the caret position the viewer reports.
+class Services final : public test::NullMainServices {
 public:
-    void ShowProgress(int, const QString&) override {}
-    void LoadStarted() override {}
-    void LoadEnded() override {}
-    void ShowStatusText(const QString&) override {}
     void ShowClipPosition(const QString& text) override { Position = text; }
-    void ShowPreviewInfo(const QString&) override {}
-    void GroupChanged(TClipGroup*) override {}
-    void GroupPropsChanged(TClipGroup*) override {}
-    void PreviewClipLater(TClip*) override {}
-    void PreviewFileLater(const QString&) override {}
-    void ShowClip(TClip*, bool) override {}
-    void ShowFile(const QString&, bool) override {}
-    void BrowseFolder(const QString&) override {}
-    void SendPaste() override {}
-    TCSTActionList& Actions() override { return m_actions; }
-    void PopupContextMenu(const QString&, const QPoint&, THForm*) override {}
-    void UpdateActions() override {}
-    QWidget* DialogParent() override { return nullptr; }
     QString Position;
-
-private:
-    TCSTActionList m_actions;
 };
 
 struct Fixture {
