@@ -477,10 +477,7 @@ void TFileListing::Enumerate() {
         EndUpdate();
         throw;
     }
-    m_items = std::move(items);
-    m_up = nullptr;
-    insertUpEntry();
-    Changed();
+    placeItems(std::move(items));
     EndUpdate();
     Q_EMIT OnListed();
 }
@@ -515,12 +512,16 @@ void TFileListing::EnumerateAsync() {
 
 void TFileListing::takeResult(TFileObjects&& items) {
     BeginUpdate();
+    placeItems(std::move(items));
+    EndUpdate();
+    Q_EMIT OnListed();
+}
+
+void TFileListing::placeItems(TFileObjects&& items) {
     m_items = std::move(items);
     m_up = nullptr;
     insertUpEntry();
     Changed();
-    EndUpdate();
-    Q_EMIT OnListed();
 }
 
 void TFileListing::insertUpEntry() {

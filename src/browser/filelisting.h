@@ -130,6 +130,8 @@ private:
     void listInto(TFileObjects& out) const;
     void insertUpEntry();
     void takeResult(TFileObjects&& items);
+    // A finished listing becomes the list, with its ".." entry; inside an update.
+    void placeItems(TFileObjects&& items);
 
     TFileObjects m_items;
     TFileObject* m_up = nullptr;

@@ -1,4 +1,5 @@
 #include "settings/ui/frparams.h"
+#include "settings/ui/frparams_p.h"
 
 #include "settings/ui/colorselect.h"
 #include "settings/ui/dialogservices.h"
@@ -38,19 +39,8 @@ constexpr quint32 kShowHidden = 1u << 12;
 // Tree items carry their capture bit or confirmation index here.
 constexpr int kItemValue = Qt::UserRole;
 
-QCheckBox* checkBox(const char* name, const char* text, QWidget* parent) {
-    auto* box = new QCheckBox(QLatin1String(text), parent);
-    box->setObjectName(QLatin1String(name));
-    return box;
-}
-
-QLabel* label(const char* name, const char* text, QWidget* parent, QWidget* buddy = nullptr) {
-    auto* l = new QLabel(QLatin1String(text), parent);
-    l->setObjectName(QLatin1String(name));
-    if (buddy)
-        l->setBuddy(buddy);
-    return l;
-}
+using params::checkBox;
+using params::label;
 
 // A number field: the window colour while enabled, the button face while not.
 QSpinBox* numberField(const char* name, int min, int max, QWidget* parent) {

@@ -4,6 +4,7 @@
 #include "settings/ui/dialogservices.h"
 #include "settings/ui/fontdialog.h"
 #include "settings/ui/frparams.h"
+#include "settings/ui/frparams_p.h"
 #include "settings/ui/hotkeyedit.h"
 
 #include <QAccessible>
@@ -35,14 +36,6 @@ constexpr int kUnderlineString = 121;
 // The rule's colour rides on its row.
 constexpr int kRuleColor = Qt::UserRole;
 
-QLabel* label(const char* name, const char* text, QWidget* parent, QWidget* buddy = nullptr) {
-    auto* l = new QLabel(QLatin1String(text), parent);
-    l->setObjectName(QLatin1String(name));
-    if (buddy)
-        l->setBuddy(buddy);
-    return l;
-}
-
 QPushButton* button(const char* name, const char* text, QWidget* parent) {
     auto* b = new QPushButton(QLatin1String(text), parent);
     b->setObjectName(QLatin1String(name));
@@ -50,11 +43,8 @@ QPushButton* button(const char* name, const char* text, QWidget* parent) {
     return b;
 }
 
-QCheckBox* checkBox(const char* name, const char* text, QWidget* parent) {
-    auto* box = new QCheckBox(QLatin1String(text), parent);
-    box->setObjectName(QLatin1String(name));
-    return box;
-}
+using params::checkBox;
+using params::label;
 
 // Each rule in its own colour on the files browser's background; the selected
 // row is framed in the rule's colour instead of being filled.
