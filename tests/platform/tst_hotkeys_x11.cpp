@@ -21,7 +21,11 @@ using namespace tessaro::platform;
 namespace {
 
 constexpr quint16 kCtrlAltV = shortcut::kCtrl | shortcut::kAlt | 'V';
+constexpr quint16 kCtrlAltB = shortcut::kCtrl | shortcut::kAlt | 'B';
 constexpr int kId = 1000;
+// A combination pressed after the ones that must not fire: once its press is
+// reported, every press before it has been too (one connection, in order).
+constexpr int kMarkId = 2000;
 
 void xdotoolKey(const QString& combo) {
     QCOMPARE(QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("key"), combo}), 0);
@@ -90,11 +94,13 @@ void TestHotKeysX11::pressFires() {
     QTRY_COMPARE(spy.size(), 2);
     QCOMPARE(spy.at(1).at(0).toInt(), kId + 1);
     // Other modifiers, or none, are other combinations.
+    QVERIFY(keys.registerHotKey(kMarkId, kCtrlAltB));
     xdotoolKey("ctrl+v");
     xdotoolKey("ctrl+alt+shift+v");
     xdotoolKey("F12");
-    QTest::qWait(200);
-    QCOMPARE(spy.size(), 2);
+    xdotoolKey("ctrl+alt+b");
+    QTRY_COMPARE(spy.size(), 3);
+    QCOMPARE(spy.at(2).at(0).toInt(), kMarkId);
 }
 
 // Holding the combination makes the keyboard repeat the key; the user pressed
@@ -103,23 +109,34 @@ void TestHotKeysX11::heldCombinationFiresOnce() {
     X11HotKeys keys;
     QSignalSpy spy(&keys, &GlobalHotKeys::pressed);
     QVERIFY(keys.registerHotKey(kId, kCtrlAltV));
-    const auto xdotool = [](const QStringList& args) {
-        return QProcess::execute(QStringLiteral("xdotool"), args) == 0;
-    };
-    QVERIFY(xdotool({"keydown", "ctrl+alt+v"}));
-    QTRY_COMPARE(spy.size(), 1);
-    // Held past the keyboard's repeat delay (660 ms on X servers by default),
-    // the server repeats the key.
-    QTest::qWait(1500);
-    QCOMPARE(spy.size(), 1);
-    QVERIFY(xdotool({"keyup", "v"}));
-    QVERIFY(xdotool({"keyup", "ctrl+alt"}));
-    QTest::qWait(150);
-    xdotoolKey("ctrl+alt+v");
-    QTRY_COMPARE(spy.size(), 2);
+    QVERIFY(keys.registerHotKey(kMarkId, kCtrlAltB));
+    // The hand holds the combination well past the keyboard's repeat delay, so
+    // that the server repeats the key, lets go, and after a short pause presses
+    // it again. The event loop runs meanwhile, as it does in the program.
+    int repeatDelayMs = 0;
+    {
+        X11KeyInjector injector; // sets up XKB on a connection to read the delay
+        xcb_connection_t* c = xcb_connect(nullptr, nullptr);
+        repeatDelayMs = x11::XkbKeymap(c).repeatDelayMs();
+        xcb_disconnect(c);
+    }
+    QVERIFY2(repeatDelayMs > 0 && repeatDelayMs < 1000, qPrintable(QString::number(repeatDelayMs)));
+    QProcess hand;
+    hand.start(QStringLiteral("xdotool"),
+               {"keydown", "ctrl+alt+v", "sleep", "1.5", "keyup", "v", "keyup", "ctrl+alt", "sleep",
+                "0.3", "key", "ctrl+alt+v", "key", "ctrl+alt+b"});
+    QVERIFY(hand.waitForStarted());
+    QTRY_COMPARE_WITH_TIMEOUT(hand.state(), QProcess::NotRunning, 10000);
+    QCOMPARE(hand.exitCode(), 0);
+    QTRY_VERIFY(!spy.isEmpty() && spy.last().at(0).toInt() == kMarkId);
+    QList<int> ids;
+    for (const QList<QVariant>& args : std::as_const(spy))
+        ids << args.at(0).toInt();
+    QCOMPARE(ids, (QList<int>{kId, kId, kMarkId}));
     // Quick taps, each let go at once, are each a press.
     xdotoolKey("ctrl+alt+v");
-    QTRY_COMPARE(spy.size(), 3);
+    xdotoolKey("ctrl+alt+v");
+    QTRY_COMPARE(spy.size(), 5);
 }
 
 void TestHotKeysX11::firesWithNumLockOn() {
@@ -168,10 +185,13 @@ void TestHotKeysX11::heldByAnotherClientIsRefused() {
     QSignalSpy spy(&keys, &GlobalHotKeys::pressed);
     QVERIFY(!keys.registerHotKey(kId, kCtrlAltV));
     // Another combination is still free.
-    QVERIFY(keys.registerHotKey(kId + 1, shortcut::kCtrl | shortcut::kAlt | 'B'));
+    QVERIFY(keys.registerHotKey(kMarkId, kCtrlAltB));
+    QSignalSpy otherSpy(&other, &GlobalHotKeys::pressed);
     xdotoolKey("ctrl+alt+v");
-    QTest::qWait(200);
-    QCOMPARE(spy.size(), 0);
+    xdotoolKey("ctrl+alt+b");
+    QTRY_COMPARE(spy.size(), 1);
+    QCOMPARE(spy.at(0).at(0).toInt(), kMarkId);
+    QTRY_COMPARE(otherSpy.size(), 1);
 }
 
 void TestHotKeysX11::partlyHeldLeavesNoGrabBehind() {
@@ -228,11 +248,13 @@ void TestHotKeysX11::unregisterReleasesTheGrab() {
     X11HotKeys keys;
     QSignalSpy spy(&keys, &GlobalHotKeys::pressed);
     QVERIFY(keys.registerHotKey(kId, kCtrlAltV));
+    QVERIFY(keys.registerHotKey(kMarkId, kCtrlAltB));
     keys.unregisterHotKey(kId);
     keys.unregisterHotKey(kId + 7); // never registered
     xdotoolKey("ctrl+alt+v");
-    QTest::qWait(200);
-    QCOMPARE(spy.size(), 0);
+    xdotoolKey("ctrl+alt+b");
+    QTRY_COMPARE(spy.size(), 1);
+    QCOMPARE(spy.at(0).at(0).toInt(), kMarkId);
     X11HotKeys other;
     QVERIFY(other.registerHotKey(1, kCtrlAltV));
 }

@@ -1,7 +1,8 @@
 // A foreign window that reports every key event it receives, one line each on
 // standard output as soon as it arrives: "window <id>" once shown, then
 // "press <key> <modifiers>" and "release <key> <modifiers>" with Qt's key code
-// and modifier bits in hexadecimal, and "text <utf-8>" for typed text.
+// and modifier bits in hexadecimal, "text <utf-8>" for typed text, and "focus"
+// each time the window gets the keyboard focus (from then on keys reach it).
 
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -16,6 +17,10 @@ protected:
     void keyPressEvent(QKeyEvent* e) override { report("press", e); }
     void keyReleaseEvent(QKeyEvent* e) override { report("release", e); }
     void paintEvent(QPaintEvent*) override {}
+    void focusInEvent(QFocusEvent*) override {
+        std::printf("focus\n");
+        std::fflush(stdout);
+    }
 
 private:
     static void report(const char* what, QKeyEvent* e) {

@@ -18,6 +18,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -79,6 +80,11 @@ public:
         if (!m_p.waitForStarted(kWaitMs))
             return false;
         return waitFor([](const QString& l) { return l.startsWith(QLatin1String("window ")); });
+    }
+    // Until the window has the keyboard focus: the window manager announces the
+    // active window before it hands over the input focus.
+    bool waitForFocus() {
+        return waitFor([](const QString& l) { return l == QLatin1String("focus"); });
     }
     platform::WindowId window() const { return m_lines.value(0).mid(7).toULongLong(); }
     // Key lines since the last clear(), without modifiers: "press 41".
@@ -209,21 +215,34 @@ void TestPasteX11::pasteLastIntoXterm() {
     xterm.start(QStringLiteral("xterm"),
                 {"-fa", "Monospace", "-title", "xterm-target", "-e", "tee", out});
     QVERIFY(xterm.waitForStarted(kWaitMs));
-    QVERIFY(waitForForeground([](platform::WindowId w) { return w != 0; }));
-    QTest::qWait(300); // xterm reads its keyboard map after mapping
+    const auto stop = qScopeGuard([&] {
+        xterm.kill();
+        xterm.waitForFinished(2000);
+    });
+    const auto written = [&] {
+        QFile f(out);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    // xterm takes keys once it has the focus and its keyboard map: an empty
+    // line reaching tee says it does. A Return typed earlier is lost, so it is
+    // typed again until one arrives.
+    QVERIFY2(QTest::qWaitFor(
+                 [&] {
+                     return pressKeys(QStringLiteral("Return")) &&
+                            QTest::qWaitFor([&] { return written().contains('\n'); }, 500);
+                 },
+                 kWaitMs),
+             "xterm never took a key");
     QVERIFY(pressKeys(QStringLiteral("ctrl+alt+v")));
     QVERIFY(QTest::qWaitFor([&] { return topClip() == "A"; }, kWaitMs));
     QCOMPARE(selection("primary"), QByteArray("A"));
     QVERIFY(pressKeys(QStringLiteral("Return")));
-    const bool written = QTest::qWaitFor(
-        [&] {
-            QFile f(out);
-            return f.open(QIODevice::ReadOnly) && f.readAll() == "A\n";
-        },
-        kWaitMs);
-    xterm.kill();
-    xterm.waitForFinished(2000);
-    QVERIFY(written);
+    QTRY_VERIFY2_WITH_TIMEOUT(written().endsWith("\nA\n"), written().constData(), kWaitMs);
+    // Only the empty lines of the readiness check come before the pasted one.
+    QVERIFY2(QRegularExpression(QStringLiteral("^\n+A\n$"))
+                 .match(QString::fromUtf8(written()))
+                 .hasMatch(),
+             written().constData());
 }
 
 void TestPasteX11::sendKeysArrive_data() {
@@ -244,7 +263,7 @@ void TestPasteX11::sendKeysArrive() {
     KeyLog log;
     QVERIFY(log.start());
     QVERIFY(waitForForeground([&](platform::WindowId w) { return w == log.window(); }));
-    QTest::qWait(200); // the window manager hands over the input focus after announcing it
+    QVERIFY(log.waitForFocus());
     log.clear();
     QVERIFY(SendKeys(m_keys, text, false));
     QVERIFY2(log.waitFor([&](const QString&) { return log.keys().size() >= keys.size(); }),
@@ -277,7 +296,7 @@ void TestPasteX11::heldHotKeyPastesAlone() {
     KeyLog log;
     QVERIFY(log.start());
     QVERIFY(waitForForeground([&](platform::WindowId w) { return w == log.window(); }));
-    QTest::qWait(200);
+    QVERIFY(log.waitForFocus());
     log.clear();
 
     QProcess hand;
@@ -365,12 +384,15 @@ void TestPasteX11::changedShortcutReleasesOldKey() {
     QTRY_COMPARE_WITH_TIMEOUT(pressed, 1, kWaitMs);
 
     QVERIFY(command->SetShortCut(ctrlAltK));
-    QVERIFY(pressKeys(QStringLiteral("ctrl+alt+j")));
-    QTest::qWait(300);
-    QCOMPARE(pressed, 1);
-    // The old combination is free for any client again.
+    // The old combination is free for any client again, and a press of it
+    // reaches that client, not the command.
     platform::X11HotKeys other;
     QVERIFY(other.registerHotKey(7, ctrlAltJ));
+    int otherPressed = 0;
+    QObject::connect(&other, &platform::GlobalHotKeys::pressed, &other, [&] { ++otherPressed; });
+    QVERIFY(pressKeys(QStringLiteral("ctrl+alt+j")));
+    QTRY_COMPARE_WITH_TIMEOUT(otherPressed, 1, kWaitMs);
+    QCOMPARE(pressed, 1);
     QVERIFY(pressKeys(QStringLiteral("ctrl+alt+k")));
     QTRY_COMPARE_WITH_TIMEOUT(pressed, 2, kWaitMs);
 }
