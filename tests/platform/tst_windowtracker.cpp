@@ -1,57 +1,75 @@
 // The scripted window tracker and hot keys that the paste and shortcut logic is
-// tested against: they must keep the rules of the real ones.
+// tested against: they must keep the rules of the real ones. The window rules
+// are the shared contract table, which the X11 tracker runs as well.
 
 #include "platform/fake/fakehotkeys.h"
 #include "platform/fake/fakewindowtracker.h"
+#include "windowtracker_contract.h"
 
+#include <QHash>
 #include <QSignalSpy>
 #include <QTest>
 
 using namespace tessaro::platform;
-using W = FakeWindowTracker::Window;
+namespace contract = tessaro::test::trackercontract;
 
 class TestWindowTracker : public QObject {
     Q_OBJECT
 private Q_SLOTS:
-    void walk_data();
-    void walk();
-    void activateMovesToTop();
+    void contract_data();
+    void contract();
+    void activationNotHonoured();
     void fakeHotKeys();
 };
 
-void TestWindowTracker::walk_data() {
-    QTest::addColumn<QList<W>>("stack");
-    QTest::addColumn<WindowId>("from");
-    QTest::addColumn<WindowId>("below");
-    const qint64 own = 1, other = 2;
-    const QList<W> stack{
-        {10, true, own}, {11, false, other}, {12, true, own}, {13, true, other}, {14, true, other}};
-    QTest::newRow("skips hidden and own") << stack << WindowId(10) << WindowId(13);
-    QTest::newRow("next one down") << stack << WindowId(13) << WindowId(14);
-    QTest::newRow("bottom") << stack << WindowId(14) << WindowId(0);
-    QTest::newRow("from a hidden one") << stack << WindowId(11) << WindowId(13);
-    QTest::newRow("unknown start") << stack << WindowId(99) << WindowId(0);
-    QTest::newRow("nothing but own")
-        << QList<W>{{1, true, own}, {2, true, own}} << WindowId(1) << WindowId(0);
+void TestWindowTracker::contract_data() {
+    contract::addRows();
 }
 
-void TestWindowTracker::walk() {
-    QFETCH(QList<W>, stack);
-    QFETCH(WindowId, from);
-    QFETCH(WindowId, below);
-    FakeWindowTracker t(1);
+void TestWindowTracker::contract() {
+    QFETCH(QList<contract::Window>, topDown);
+    QFETCH(QList<contract::Step>, steps);
+    constexpr qint64 ownPid = 1;
+    FakeWindowTracker t(ownPid);
+    QHash<QString, WindowId> ids{{contract::kUnknown, 99}};
+    QHash<WindowId, QString> names{{0, QString()}};
+    QList<FakeWindowTracker::Window> stack;
+    for (const contract::Window& w : std::as_const(topDown)) {
+        const WindowId id = 10 + stack.size();
+        ids.insert(w.name, id);
+        names.insert(id, w.name);
+        stack.append({id, w.shown, w.own ? ownPid : 100 + stack.size()});
+        if (w.shown && !t.foregroundWindow())
+            t.setForeground(id);
+    }
     t.setStack(stack);
-    QCOMPARE(t.windowBelow(from), below);
+    for (const contract::Step& s : std::as_const(steps)) {
+        switch (s.kind) {
+        case contract::Step::Below: {
+            const QString below = names.value(t.windowBelow(ids.value(s.window)));
+            QVERIFY2(below == s.expect, qPrintable(s.window + QStringLiteral(": ") + below));
+        } break;
+        case contract::Step::Activate:
+            QVERIFY(t.activate(ids.value(s.window)));
+            QCOMPARE(names.value(t.foregroundWindow()), s.window);
+            break;
+        case contract::Step::Refused:
+            QVERIFY(!t.activate(ids.value(s.window)));
+            break;
+        }
+    }
 }
 
-void TestWindowTracker::activateMovesToTop() {
+// The fake's own control: a manager that does not honour a request changes nothing.
+void TestWindowTracker::activationNotHonoured() {
     FakeWindowTracker t(1);
-    t.setStack({{1, true, 1}, {2, true, 2}, {3, true, 3}});
+    t.setStack({{1, true, 1}, {2, true, 2}, {3, false, 3}});
     t.setForeground(1);
+    t.setActivationHonoured(false);
     QVERIFY(t.activate(3));
-    QCOMPARE(t.foregroundWindow(), WindowId(3));
-    QCOMPARE(t.windowBelow(3), WindowId(2));
-    QVERIFY(!t.activate(42));
+    QCOMPARE(t.foregroundWindow(), WindowId(1));
+    QCOMPARE(t.windowBelow(1), WindowId(2));
+    QCOMPARE(t.windowBelow(2), WindowId(0));
     QCOMPARE(t.activations(), QList<WindowId>{3});
 }
 

@@ -25,6 +25,8 @@ bool FakeWindowTracker::activate(WindowId window) {
             m_activations.append(window);
             if (!m_honourActivation)
                 return true;
+            // As a window manager does, a minimized window is shown again.
+            m_stack[i].visible = true;
             m_stack.move(i, 0);
             m_foreground = window;
             return true;

@@ -22,7 +22,8 @@ public:
     WindowId foregroundWindow() override { return m_foreground; }
     WindowId windowBelow(WindowId from) override;
     bool isOwnWindow(WindowId window) override;
-    // Moves the window to the top of the stack and makes it the foreground.
+    // Moves the window to the top of the stack, shows it when it was hidden
+    // and makes it the foreground.
     bool activate(WindowId window) override;
 
     // test controls
