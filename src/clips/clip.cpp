@@ -459,6 +459,11 @@ int TFilesClip::GetThumbnailHeight(QPainter& painter) const {
 }
 
 void TFilesClip::DrawThumbnail(QPainter& painter, const QRect& rect) const {
+    DrawThumbnail(painter, rect, {});
+}
+
+void TFilesClip::DrawThumbnail(QPainter& painter, const QRect& rect,
+                               const TFileNameColour& colourOf) const {
     const FilesLayout l = filesLayout(painter);
     const QFontMetrics fm = painter.fontMetrics();
     if (FolderIcon >= 0)
@@ -481,9 +486,14 @@ void TFilesClip::DrawThumbnail(QPainter& painter, const QRect& rect) const {
         painter.drawPixmap(rect.left() + l.large + 15, top + (l.line - l.small) / 2,
                            icon.pixmap(l.small, l.small));
         const int nameLeft = rect.left() + l.large + l.small + 21;
+        const QColor colour = colourOf ? colourOf(Files[i]) : QColor();
+        painter.save();
+        if (colour.isValid())
+            painter.setPen(colour);
         painter.drawText(QRect(nameLeft, top, rect.right() - nameLeft, l.line),
                          Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
                          fm.elidedText(name, Qt::ElideMiddle, rect.right() - nameLeft));
+        painter.restore();
     }
 }
 

@@ -4,11 +4,13 @@
 // needed (preview, paste, case change).
 
 #include <QByteArray>
+#include <QColor>
 #include <QImage>
 #include <QRect>
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 
 class QPainter;
@@ -124,6 +126,10 @@ public:
     QByteArray Graphic; // the metafile's bytes, drawn by TMetafilePlayer
 };
 
+// The colour of a file's name in a file-list thumbnail, by its full path; an
+// invalid colour keeps the painter's pen. The frame passes the highlight rules'.
+using TFileNameColour = std::function<QColor(const QString& path)>;
+
 class TFilesClip : public TClip {
 public:
     explicit TFilesClip(TClipGroup* group);
@@ -131,6 +137,8 @@ public:
     void LoadThumbnail(const QString& path) override;
     int GetThumbnailHeight(QPainter& painter) const override;
     void DrawThumbnail(QPainter& painter, const QRect& rect) const override;
+    // The same with each file's name in the colour `colourOf` gives it.
+    void DrawThumbnail(QPainter& painter, const QRect& rect, const TFileNameColour& colourOf) const;
     void AssignThumbnail(const TClip& source) override;
 
     int FileCount() const { return int(Files.size()); }

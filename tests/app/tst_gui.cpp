@@ -10,6 +10,7 @@
 
 #include "clips/clip.h"
 #include "clips/collectionstree.h"
+#include "clips/ui/cliplistdelegate.h"
 #include "clips/ui/frclp.h"
 #include "docking/ui/hdocktree.h"
 #include "docking/ui/hpanel.h"
@@ -103,6 +104,7 @@ private Q_SLOTS:
     void dragClipIntoCollection();
     void renameCollection();
     void picturesAndFilesAndScreenshots();
+    void fileNamesInHighlightColour();
     void restartRestoresLayoutTreeAndClips();
     void exitConfirmation_data();
     void exitConfirmation();
@@ -364,6 +366,58 @@ void TestGui::picturesAndFilesAndScreenshots() {
     QVERIFY(saveScreenshot(menu, QStringLiteral("tray-menu.png")));
     menu->hide();
     frame()->SelectClipboardHistory();
+}
+
+// The names of a file-list clip are drawn in the colour of the files-highlight
+// rule their extension matches, as the files browser draws them.
+void TestGui::fileNamesInHighlightColour() {
+    QVERIFY(m_program->bringForward());
+    TConfig* config = m_program->get()->Config();
+    QVERIFY(config);
+    const int row = kinds(history()).indexOf(ctFiles);
+    QVERIFY(row >= 0);
+    QCOMPARE(static_cast<TFilesClip*>(history()->Clip(row))->Files.size(), 2);
+    frame()->SetSelectedIndex(row == 0 ? 1 : 0); // a selected row keeps the selection's colours
+    QTreeView* list = frame()->ListView();
+    // The first and last pixel rows with red text in the row's name column
+    // (right of the folder icon and the files' icons); -1 when none.
+    const auto redRows = [&]() -> QPair<int, int> {
+        const QRect rect = list->visualRect(list->model()->index(row, 0));
+        const QImage image = list->viewport()->grab(rect).toImage();
+        int top = -1, bottom = -1;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = TClipListDelegate::kMarginX + 32 + 16 + 21; x < image.width(); ++x) {
+                const QColor c = image.pixelColor(x, y);
+                if (c.red() - qMax(c.green(), c.blue()) > 120) {
+                    top = top < 0 ? y : top;
+                    bottom = y;
+                }
+            }
+        return {top, bottom};
+    };
+    const auto useRule = [&](const QString& masks, bool on) {
+        config->HighlightRules.ClearRules();
+        config->HighlightRules.AddRule(masks, 0x0000ff, 0); // red, stored as 0x00BBGGRR
+        config->Params.UseHighlight = on;
+        window()->ApplyConfiguration(8);
+    };
+    useRule(QStringLiteral("txt"), false);
+    QTRY_COMPARE_WITH_TIMEOUT(redRows().first, -1, kGuiWaitMs);
+    // report.txt, the first file, in red.
+    useRule(QStringLiteral("txt"), true);
+    QTRY_VERIFY_WITH_TIMEOUT(redRows().first >= 0, kGuiWaitMs);
+    const QPair<int, int> report = redRows();
+    // notes.md, the second one: below the first.
+    useRule(QStringLiteral("md;doc"), true);
+    QTRY_VERIFY_WITH_TIMEOUT(redRows().first > report.second, kGuiWaitMs);
+    const QPair<int, int> notes = redRows();
+    // Every file.
+    useRule(QStringLiteral("*"), true);
+    QTRY_COMPARE_WITH_TIMEOUT(redRows(), qMakePair(report.first, notes.second), kGuiWaitMs);
+    config->HighlightRules.ClearRules();
+    config->Params.UseHighlight = false;
+    window()->ApplyConfiguration(8);
+    QTRY_COMPARE_WITH_TIMEOUT(redRows().first, -1, kGuiWaitMs);
 }
 
 void TestGui::restartRestoresLayoutTreeAndClips() {

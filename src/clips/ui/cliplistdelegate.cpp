@@ -210,7 +210,11 @@ void TClipListDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opt
         const QRect inner = full.adjusted(kMarginX, kMarginY, -kMarginX, -kMarginY);
         painter->save();
         painter->setClipRect(inner);
-        clip->DrawThumbnail(*painter, inner);
+        const auto* files = dynamic_cast<const TFilesClip*>(clip);
+        if (files && m_fileNameColour && !selected)
+            files->DrawThumbnail(*painter, inner, m_fileNameColour);
+        else
+            clip->DrawThumbnail(*painter, inner);
         painter->restore();
         if (!clip->Complete) {
             const QIcon more = ActionIcon(selected ? kMoreSelectedImage : kMoreImage);

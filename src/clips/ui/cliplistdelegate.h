@@ -9,6 +9,7 @@
 #include <QIcon>
 #include <QStyledItemDelegate>
 
+#include <functional>
 #include <vector>
 
 namespace tessaro {
@@ -91,6 +92,12 @@ public:
 
     void SetLook(const TClipListLook& look) { m_look = look; }
     const TClipListLook& Look() const { return m_look; }
+    // The colour of a file's name in file-list thumbnails, by its full path;
+    // empty, or an invalid colour: the row's text colour. A selected row keeps
+    // the selection's text colour, as the files browser's rows do.
+    void SetFileNameColour(std::function<QColor(const QString& path)> colourOf) {
+        m_fileNameColour = std::move(colourOf);
+    }
 
     // The row height of `clip` drawn with `font`: its thumbnail height plus the
     // margins, rounded up to the unit.
@@ -103,6 +110,7 @@ public:
 private:
     TClipListModel& m_model;
     TClipListLook m_look;
+    std::function<QColor(const QString&)> m_fileNameColour;
     mutable bool m_firstDrawn = false;
 };
 

@@ -276,7 +276,7 @@ void TfrClp::LocalizeContents() {
 }
 
 void TfrClp::ApplyConfig(quint8 changes) {
-    if (!(changes & (ccGeneral | ccInterfaceElements)))
+    if (!(changes & (ccGeneral | ccInterfaceElements | ccHighlight)))
         return;
     // System colours resolve against the style's palette: the views' own
     // palettes hold the colours set last time, which a system colour must not
@@ -301,6 +301,10 @@ void TfrClp::ApplyConfig(quint8 changes) {
         m_lst->setPalette(listPalette);
     }
     m_delegate->SetLook(look);
+    if (d.FileNameColour)
+        m_delegate->SetFileNameColour([colourOf = d.FileNameColour, listBase](const QString& path) {
+            return ColorFromStored(colourOf(path), listBase);
+        });
     // Row heights depend on the font: measure again.
     m_lst->doItemsLayout();
     m_lst->viewport()->update();

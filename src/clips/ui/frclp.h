@@ -79,6 +79,10 @@ struct TfrClpDeps {
     // The program's timer service for the 1.5-second hover; null: a timer of
     // the frame's own.
     TLocalTimer* Timer = nullptr;
+    // The colour (stored form, see ColorFromStored) of a file's name in a
+    // file-list thumbnail, by its full path: the files-highlight rules. Empty:
+    // the list's text colour.
+    std::function<quint32(const QString& path)> FileNameColour;
 
     // The program window's state, for Esc and the collection hot keys. Any of
     // them may be empty (then that step is skipped).

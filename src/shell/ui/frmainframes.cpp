@@ -19,9 +19,11 @@
 #include "shell/ui/frmain.h"
 #include "shell/ui/frmain_p.h"
 #include "shell/ui/helpsystem.h"
+#include "viewer/formats/qrnformats.h"
 #include "viewer/ui/frviewer.h"
 
 #include <QApplication>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QMenu>
 #include <QScreen>
@@ -60,6 +62,17 @@ THForm* TfrMain::createFrame(TFrameKind kind) {
         // The capture runs in the desktop commands, on the history set below.
         cd.Config = d.Config;
         cd.Timer = d.Timer;
+        if (const TConfig* config = d.Config)
+            cd.FileNameColour = [config](const QString& path) {
+                // A file-list clip reads nothing from disk for its entries: the
+                // name's extension chooses the rule, with no attributes.
+                const QString name = QFileInfo(path).fileName();
+                const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+                return config->HighlightColour(dot > 0 ? name.mid(dot + 1) : QString(), 0,
+                                               [](const QString& ext, const QString& list) {
+                                                   return MatchesExtensionList(ext, list);
+                                               });
+            };
         cd.Minimize = [this] { MinimizeApplication(); };
         cd.Restore = [this] { RestoreApplication(); };
         cd.IsMinimized = [this] { return m_minimized; };
