@@ -400,6 +400,7 @@ void TestFrClp::foreignDrops_data() {
     QTest::newRow("picture") << "picture" << int(ctBitmap);
     QTest::newRow("png bytes") << "png" << int(ctBitmap);
     QTest::newRow("files with their paths as text") << "files" << int(ctFiles);
+    QTest::newRow("text before a picture") << "text and picture" << int(ctText);
     QTest::newRow("web address") << "url" << int(ctText);
 }
 
@@ -417,6 +418,10 @@ void TestFrClp::foreignDrops() {
         data.setText(QStringLiteral("dropped text"));
     else if (kind == QLatin1String("picture"))
         data.setImageData(image);
+    else if (kind == QLatin1String("text and picture")) {
+        data.setImageData(image);
+        data.setText(QStringLiteral("dropped text"));
+    }
     else if (kind == QLatin1String("png")) {
         QByteArray png;
         QBuffer buffer(&png);

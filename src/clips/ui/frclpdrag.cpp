@@ -490,7 +490,10 @@ void TClpDragDrop::DropOnTree(TCollectionsView& tree, QDropEvent* e) {
 }
 
 bool TClpDragDrop::InsertDropped(const QMimeData& data, TClipGroup& group, int position) {
-    // A file manager offers the paths as text as well: the file list wins.
+    // Text comes first, then pictures, files, metafiles and a web address;
+    // but file managers on this desktop offer every file list with its paths
+    // as text too, so a file list is taken before the text, or a dragged file
+    // would never become a file-list clip.
     QStringList files;
     QString webAddress;
     for (const QUrl& url : data.urls()) {
