@@ -101,6 +101,7 @@ constexpr TActionDef kActions[] = {
     {"acVWDTip", "View", "Display Tips and Tricks", "", -1, "", false},
     {"acVWMax", "View", "Maximize frame", "Maximize frame to full screen", -1, "Ctrl+F5", true},
     {"acVWLang", "View", "< languages list >", "", -1, "", false},
+    {"acHLPContext", "Help", "What's this?", "Click a control to see its help", -1, "Shift+F1", true},
 };
 // clang-format on
 

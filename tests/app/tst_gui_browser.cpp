@@ -11,6 +11,7 @@
 #include "browser/ui/browsermodel.h"
 #include "browser/ui/fileopdialogs.h"
 #include "browser/ui/frbrowser.h"
+#include "customization/cstaction.h"
 #include "platform/x11/x11desktop.h"
 #include "shell/ui/barpanel.h"
 #include "shell/ui/frmain.h"
@@ -69,6 +70,7 @@ private Q_SLOTS:
     void driveNotReadyAsked_data();
     void driveNotReadyAsked();
     void openWithAChosenApplication();
+    void selectAllAndDeselect();
     void ctrlEnterActivatesThePreview();
 
 private:
@@ -616,6 +618,35 @@ void TestGuiBrowser::openWithAChosenApplication() {
     Q_EMIT with->aboutToShow();
     QCOMPARE(with->actions().size(), 1);
     QVERIFY(!with->actions().first()->isEnabled());
+}
+
+// Ctrl+A typed by the user selects every row of the active browser; "Deselect"
+// (no key by default: Ctrl+D inserts the date) drops the selection.
+void TestGuiBrowser::selectAllAndDeselect() {
+    window()->BrowseFolder(m_work);
+    QVERIFY(waitListed(m_work));
+    QTreeView* report = browser()->ReportView();
+    const int rows = report->model()->rowCount();
+    QVERIFY(rows > 3);
+    browser()->SelectRow(row("gamma.txt"));
+    window()->SetActiveFrame(browser());
+    test::xdotool({"windowactivate", "--sync", QString::number(window()->winId())});
+    QTRY_VERIFY_WITH_TIMEOUT(window()->isActiveWindow(), kGuiWaitMs);
+    report->setFocus();
+    QTRY_VERIFY_WITH_TIMEOUT(report->hasFocus(), kGuiWaitMs);
+    QVERIFY(test::xdotool({"key", "ctrl+a"}));
+    QTRY_COMPARE_WITH_TIMEOUT(browser()->SelectedRows().size(), rows, kGuiWaitMs);
+    TCSTAction* deselect = window()->Action(QStringLiteral("acEDDeselect"));
+    QVERIFY(deselect);
+    deselect->Update();
+    QVERIFY(deselect->isEnabled());
+    QVERIFY(deselect->Execute());
+    QTRY_VERIFY_WITH_TIMEOUT(browser()->SelectedRows().isEmpty(), kGuiWaitMs);
+    // "Select All" from its menu entry does the same as the key.
+    QVERIFY(window()->Action(QStringLiteral("acEDSelectAll"))->Execute());
+    QTRY_COMPARE_WITH_TIMEOUT(browser()->SelectedRows().size(), rows, kGuiWaitMs);
+    QVERIFY(deselect->Execute());
+    QTRY_VERIFY_WITH_TIMEOUT(browser()->SelectedRows().isEmpty(), kGuiWaitMs);
 }
 
 void TestGuiBrowser::ctrlEnterActivatesThePreview() {

@@ -14,11 +14,15 @@
 #include "customization/actionicons.h"
 #include "customization/cstbars.h"
 #include "shell/ui/frmain.h"
+#include "shell/ui/helpsystem.h"
+#include "shell/ui/helpwindow.h"
 #include "shell/ui/program.h"
+#include "shell/ui/statusline.h"
 #include "shell/ui/tray.h"
 
 #include <QMenu>
 #include <QMenuBar>
+#include <QSignalSpy>
 #include <QSplitter>
 #include <QToolBar>
 #include <QTreeView>
@@ -98,6 +102,7 @@ private Q_SLOTS:
     void treeIconsShowWhatTheNodesAre();
     void restoreMovesAClipBackFromTheTrash();
     void restoreWithoutItsCollectionGoesToTheHistory();
+    void contextHelpNamesTheClickedControl();
 
 private:
     TfrMain* window() const { return m_program->get()->MainWindow(); }
@@ -364,6 +369,56 @@ void TestGuiWindow::restoreWithoutItsCollectionGoesToTheHistory() {
     QTRY_COMPARE_WITH_TIMEOUT(clipText(history->Clip(0)), QByteArray("kept beyond its collection"),
                               kGuiWaitMs);
     QVERIFY(!texts(frame()->TrashGroup()).contains("kept beyond its collection"));
+}
+
+// Shift+F1, or "What's this?" in the Help menu, and the next click shows the
+// help of the control under the mouse instead of acting on it.
+void TestGuiWindow::contextHelpNamesTheClickedControl() {
+    QVERIFY(m_program->bringForward());
+    THelpSystem* help = window()->HelpSystem();
+    QVERIFY(help);
+    QSignalSpy shown(help, &THelpSystem::helpShown);
+    const auto clickAt = [](QWidget* w, QPoint local = {-1, -1}) {
+        const QPoint at = w->mapToGlobal(local.x() < 0 ? w->rect().center() : local);
+        return test::xdotool({"mousemove", "--sync", QString::number(at.x()),
+                              QString::number(at.y()), "click", "1"});
+    };
+
+    frame()->SelectClipboardHistory();
+    QVERIFY(test::foreignCopy("what is this"));
+    QTreeView* list = frame()->ListView();
+    QTRY_VERIFY_WITH_TIMEOUT(list->model()->rowCount() > 0, kGuiWaitMs);
+    QVERIFY(m_program->bringForward());
+    QVERIFY(test::xdotool({"key", "shift+F1"}));
+    QTRY_VERIFY_WITH_TIMEOUT(help->InContextHelp(), kGuiWaitMs);
+    QVERIFY(QApplication::overrideCursor());
+    QCOMPARE(QApplication::overrideCursor()->shape(), Qt::WhatsThisCursor);
+    // A click on the clip list: the collections frame's help; the list
+    // never sees the click.
+    list->clearSelection();
+    const QModelIndex first = list->model()->index(0, 0);
+    QVERIFY(clickAt(list->viewport(), list->visualRect(first).center()));
+    QTRY_COMPARE_WITH_TIMEOUT(shown.size(), 1, kGuiWaitMs);
+    QCOMPARE(shown.at(0).at(0).toString(), QStringLiteral("collections.html"));
+    QVERIFY(!help->InContextHelp());
+    QVERIFY(!QApplication::overrideCursor());
+    QVERIFY(list->selectionModel()->selectedIndexes().isEmpty());
+
+    // From the Help menu, then a click on the status line.
+    help->Window()->close();
+    QVERIFY(m_program->bringForward());
+    TCSTAction* whatsThis = window()->Action(QStringLiteral("acHLPContext"));
+    QVERIFY(whatsThis);
+    QCOMPARE(whatsThis->Shortcuts().AsText(), QStringLiteral("Shift+F1"));
+    whatsThis->Update();
+    QVERIFY(whatsThis->Execute());
+    QVERIFY(help->InContextHelp());
+    QStatusBar* status = window()->StatusLine();
+    QVERIFY(clickAt(status, QPoint(10, status->height() / 2)));
+    QTRY_COMPARE_WITH_TIMEOUT(shown.size(), 2, kGuiWaitMs);
+    QCOMPARE(shown.at(1).at(0).toString(), QStringLiteral("window.html#statusline"));
+    QVERIFY(!help->InContextHelp());
+    help->Window()->close();
 }
 
 TESSARO_GUI_TEST_MAIN(TestGuiWindow)

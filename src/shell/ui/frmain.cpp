@@ -213,6 +213,9 @@ TfrMain::TfrMain(const TfrMainDeps& deps, QWidget* parent)
                                   DefaultShellOpener(), this);
         connect(p->Tips, &TTipsPanel::tipsShownChanged, this, [this] { UpdateActions(); });
     }
+    // What context help explains where no control has help of its own.
+    THelpSystem::SetHelpContext(this, hcMainWindow);
+    THelpSystem::SetHelpContext(m_statusLine, hcStatusLine);
 
     m_dispatcher = new TShortcutDispatcher(m_actions, nullptr, this);
     qApp->installEventFilter(this);

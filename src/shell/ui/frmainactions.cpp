@@ -154,6 +154,8 @@ void TfrMain::bindActions() {
          [this](TCSTAction* a) { a->SetEnabled(p->Help); }},
         {"acHLPAbout", [this](TCSTAction*) { p->Help->ShowAbout(this); },
          [this](TCSTAction* a) { a->SetEnabled(p->Help); }},
+        {"acHLPContext", [this](TCSTAction*) { p->Help->BeginContextHelp(); },
+         [this](TCSTAction* a) { a->SetEnabled(p->Help && !p->Help->InContextHelp()); }},
         {"acGNShowHide",
          [this](TCSTAction*) {
              if (!m_minimized && isVisible())
@@ -318,6 +320,24 @@ void TfrMain::bindActions() {
         if (b.Update)
             a->OnUpdate = b.Update;
     }
+    // What context help shows for the buttons and menu entries of these actions.
+    const std::pair<const char*, int> helpContexts[] = {
+        {"acEDPaste", hcPaste},
+        {"acINSDate", hcInsertDateTime},
+        {"acINSTime", hcInsertDateTime},
+        {"acGNParams", hcPreferences},
+        {"acGNShortcuts", hcSysShortcuts},
+        {"acGNCustomize", hcCustomize},
+        {"acHLPContents", hcContents},
+        {"acHLPContext", hcContents},
+        {"acVWBrowser", hcBrowser},
+        {"acVWPreview", hcPreview},
+        {"acVWClp", hcCollections},
+        {"acVWLang", hcLanguages},
+    };
+    for (const auto& [name, context] : helpContexts)
+        if (TCSTAction* a = Action(QString::fromLatin1(name)))
+            a->SetHelpContext(context);
 
     // Multi-item actions: one item per toolbar and per language.
     TCSTAction* bars = Action(QStringLiteral("acVWToolbars"));

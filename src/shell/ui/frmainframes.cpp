@@ -100,6 +100,9 @@ THForm* TfrMain::createFrame(TFrameKind kind) {
         LoadFrameParams(*frame, *reg, FrameKindKey(kind));
     }
     m_frames[int(kind)] = frame;
+    static constexpr int kFrameHelp[] = {hcCollections, hcBrowser, hcPreview};
+    if (!THelpSystem::HelpContextOf(frame))
+        THelpSystem::SetHelpContext(frame, kFrameHelp[int(kind)]);
     connect(frame, &QObject::destroyed, this, [this, kind] {
         m_frames[int(kind)] = nullptr;
         // Nothing is captured into, or pasted from, a history that is gone.

@@ -152,8 +152,13 @@ bool THelpSystem::eventFilter(QObject* watched, QEvent* event) {
             return watched->isWidgetType();
         case QEvent::MouseButtonRelease:
             if (watched->isWidgetType()) {
-                // Mouse events arrive at the deepest widget under the mouse first.
-                const int context = HelpContextOf(static_cast<QWidget*>(watched));
+                // Mouse events arrive at the deepest widget under the mouse
+                // first: a list's viewport, a frame's inner control. The help
+                // is that of the nearest one up to its window that has some.
+                int context = hcNone;
+                for (auto* w = static_cast<QWidget*>(watched); w && context == hcNone;
+                     w = w->isWindow() ? nullptr : w->parentWidget())
+                    context = HelpContextOf(w);
                 endContextHelp();
                 if (context != hcNone)
                     ShowContext(context);

@@ -55,7 +55,8 @@ public:
     static int HelpContextOf(const QWidget* widget);
 
     // Context help mode: the help cursor shows, and the next mouse release picks
-    // the control under the mouse and shows its help (when it has a context).
+    // the control under the mouse and shows its help: its own context, or that
+    // of the nearest control around it within its window that has one.
     // Esc or a click on a control without help ends the mode quietly.
     void BeginContextHelp();
     bool InContextHelp() const { return m_contextHelp; }
