@@ -20,6 +20,7 @@
 #include "shell/ui/statusline.h"
 #include "shell/ui/tray.h"
 
+#include "customization/ui/csttoolbarwindow.h"
 #include <QMenu>
 #include <QMenuBar>
 #include <QSignalSpy>
@@ -172,8 +173,8 @@ void TestGuiWindow::treeWidthKeepsOverRestarts() {
 }
 
 void TestGuiWindow::mainMenuComesBackFromTheBarsMenu() {
-    QMenuBar* menuBar = window()->menuBar();
-    auto* toolbar = window()->findChild<QToolBar*>(QStringLiteral("ctbMainBar"));
+    QWidget* menuBar = window()->MenuBarWindow();
+    QWidget* toolbar = window()->MainToolBar();
     QVERIFY(toolbar);
     QTRY_VERIFY_WITH_TIMEOUT(menuBar->isVisible() && toolbar->isVisible(), kGuiWaitMs);
     const QPoint onBar = toolbar->mapToGlobal(QPoint(toolbar->width() - 6, toolbar->height() / 2));
@@ -190,8 +191,8 @@ void TestGuiWindow::mainMenuComesBackFromTheBarsMenu() {
 
     // Hidden, it stays so over a restart, and the same menu brings it back.
     QVERIFY(restart());
-    menuBar = window()->menuBar();
-    toolbar = window()->findChild<QToolBar*>(QStringLiteral("ctbMainBar"));
+    menuBar = window()->MenuBarWindow();
+    toolbar = window()->MainToolBar();
     QTRY_VERIFY_WITH_TIMEOUT(toolbar->isVisible(), kGuiWaitMs);
     QVERIFY(!menuBar->isVisible());
     QVERIFY(click(toolbar->mapToGlobal(QPoint(toolbar->width() - 6, toolbar->height() / 2)), 3));
@@ -210,18 +211,18 @@ void TestGuiWindow::trayMenuOffersTheMainMenu() {
     TTrayIcon* tray = window()->TrayIcon();
     QMenu* menu = tray ? tray->Menu() : nullptr;
     QVERIFY(menu);
-    QVERIFY(window()->menuBar()->isVisible());
+    QVERIFY(window()->MenuBarWindow()->isVisible());
     Q_EMIT menu->aboutToShow();
     QAction* item = findItem(menu, QStringLiteral("Main menu"));
     QVERIFY(item);
     QVERIFY(item->isChecked());
     item->trigger();
-    QTRY_VERIFY_WITH_TIMEOUT(!window()->menuBar()->isVisible(), kGuiWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(!window()->MenuBarWindow()->isVisible(), kGuiWaitMs);
     Q_EMIT menu->aboutToShow();
     item = findItem(menu, QStringLiteral("Main menu"));
     QVERIFY(item && !item->isChecked());
     item->trigger();
-    QTRY_VERIFY_WITH_TIMEOUT(window()->menuBar()->isVisible(), kGuiWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(window()->MenuBarWindow()->isVisible(), kGuiWaitMs);
 }
 
 void TestGuiWindow::treeIconsShowWhatTheNodesAre_data() {

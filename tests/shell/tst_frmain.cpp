@@ -6,7 +6,9 @@
 #include "customization/actiontable.h"
 #include "customization/cstactionlist.h"
 #include "customization/cstbars.h"
+#include "customization/ui/cstcontrols.h"
 #include "customization/ui/cstmenus.h"
+#include "customization/ui/csttoolbarwindow.h"
 #include "docking/ui/hpanel.h"
 #include "localization/localizator.h"
 #include "platform/fake/fakeclipboard.h"
@@ -28,7 +30,6 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QMenu>
-#include <QMenuBar>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -136,14 +137,21 @@ struct Session {
 };
 
 // Menu items of the menu bar's menus (filled as they open).
-QList<QAction*> menuBarItems(QMenuBar* bar) {
+QList<QAction*> menuBarItems(TCSTToolbarWindow* bar) {
     QList<QAction*> out;
-    for (QAction* top : bar->actions())
-        if (QMenu* m = top->menu()) {
+    for (TCSTButton* top : bar->MenuButtons())
+        if (QMenu* m = bar->ButtonMenu(top)) {
             Q_EMIT m->aboutToShow();
             out += m->actions();
         }
     return out;
+}
+
+int shownControls(TCSTToolbarWindow* bar) {
+    int n = 0;
+    for (QWidget* w : bar->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+        n += qobject_cast<TCSTButton*>(w) && !w->isHidden();
+    return n;
 }
 
 } // namespace
@@ -184,8 +192,8 @@ void TestFrMain::firstStart() {
     // toolbar made from the shipped customization.
     QVERIFY(s.main->ClpFrame());
     QCOMPARE(s.main->ActiveFrame(), s.main->ClpFrame());
-    QVERIFY(s.main->menuBar()->actions().size() >= 4);
-    QVERIFY(!s.main->MainToolBar()->actions().isEmpty());
+    QVERIFY(s.main->MenuBarWindow()->MenuButtons().size() >= 4);
+    QVERIFY(shownControls(s.main->MainToolBar()) > 0);
     QVERIFY(s.main->isVisible());
     QVERIFY(s.main->ShownOnce());
 }
@@ -248,8 +256,8 @@ void TestFrMain::layoutAfterRestart() {
         QVERIFY(s.tree()->DockedControls().isEmpty());
         QVERIFY(!s.main->ClpFrame());
         // The menus and the toolbar still come from the customization store.
-        QVERIFY(s.main->menuBar()->actions().size() >= 4);
-        QVERIFY(!s.main->MainToolBar()->actions().isEmpty());
+        QVERIFY(s.main->MenuBarWindow()->MenuButtons().size() >= 4);
+        QVERIFY(shownControls(s.main->MainToolBar()) > 0);
         return;
     }
     QVERIFY(s.main->ClpFrame());
@@ -648,7 +656,7 @@ void TestFrMain::languageSwitch() {
     s.action("acVWMax")->Execute();
     auto items = [&] {
         QStringList texts;
-        for (QAction* a : menuBarItems(s.main->menuBar()))
+        for (QAction* a : menuBarItems(s.main->MenuBarWindow()))
             texts << a->text().section(QLatin1Char('\t'), 0, 0);
         return texts;
     };

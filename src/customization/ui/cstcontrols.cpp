@@ -4,7 +4,11 @@
 #include "customization/cstactionlist.h"
 #include "customization/cstbars.h"
 
+#include <QAccessible>
+#include <QKeySequence>
 #include <QMenu>
+#include <QStyleOptionToolButton>
+#include <QStylePainter>
 
 namespace tessaro {
 
@@ -109,7 +113,38 @@ TCSTButton::TCSTButton(QWidget* parent) : QToolButton(parent) {
 void TCSTButton::SetCaption(const QString& caption) {
     m_caption = caption;
     setText(caption);
+    setAccessibleName(QString(caption).remove(QLatin1Char('&')));
+    if (m_barMnemonic)
+        setShortcut(QKeySequence());
     updateFace();
+}
+
+void TCSTButton::SetBarHandlesMnemonic(bool on) {
+    m_barMnemonic = on;
+    setShortcut(on ? QKeySequence() : QKeySequence::mnemonic(text()));
+}
+
+void TCSTButton::SelectButton(bool on) {
+    if (m_selected == on)
+        return;
+    m_selected = on;
+    update();
+    if (on) {
+        QAccessibleEvent focus(this, QAccessible::Focus);
+        QAccessible::updateAccessibility(&focus);
+    }
+}
+
+void TCSTButton::paintEvent(QPaintEvent* event) {
+    if (!m_selected) {
+        QToolButton::paintEvent(event);
+        return;
+    }
+    QStylePainter painter(this);
+    QStyleOptionToolButton option;
+    initStyleOption(&option);
+    option.state |= QStyle::State_MouseOver | QStyle::State_Raised | QStyle::State_HasFocus;
+    painter.drawComplexControl(QStyle::CC_ToolButton, option);
 }
 
 void TCSTButton::SetImages(TCSTImageList* images, TCSTImageList* disabled) {

@@ -101,6 +101,12 @@ public:
     void SetOrientation(Qt::Orientation o) { m_orientation = o; }
     // The bar's own action for the button: visibility goes through it.
     void SetBarAction(QAction* action) { m_barAction = action; }
+    // The hot state of a menu-bar button in keyboard mode: drawn raised as if
+    // the mouse were over it, and reported as focused to assistive tools.
+    bool Selected() const { return m_selected; }
+    void SelectButton(bool on);
+    // The bar handles Alt+letter for this button; no shortcut of its own.
+    void SetBarHandlesMnemonic(bool on);
 
     void LinkCaption(const QString& caption) override;
     void LinkChecked(bool checked) override;
@@ -110,11 +116,16 @@ public:
     void LinkShortCut(quint16) override {}
     void LinkVisible(bool visible) override;
 
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
 private:
     void updateFace();
 
     TCSTItem* m_entry = nullptr;
     QString m_caption;
+    bool m_selected = false;
+    bool m_barMnemonic = false;
     QPointer<TCSTImageList> m_images, m_disabledImages;
     int m_imageIndex = -1;
     bool m_noCaption = false;

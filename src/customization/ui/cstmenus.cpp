@@ -446,6 +446,25 @@ bool BuildMenuBar(QMenuBar* bar, TCSTActionList& actions, const QString& itemLis
     return true;
 }
 
+QMenu* MakeSubListMenu(TCSTItem& entry, TCSTActionList& actions, TCSTAction* subMenuAction,
+                       QWidget* owner, QObject* form) {
+    auto* menu = new QMenu(owner);
+    auto* ctx = new TCSTMenuContext(&actions, asBoth, menu);
+    ctx->SetSubMenuAction(subMenuAction);
+    ctx->SetForm(form);
+    ctx->SetRefillOnOpen(true);
+    QPointer<QObject> alive(entry.Lifetime());
+    TCSTItem* e = &entry;
+    QObject::connect(menu, &QMenu::aboutToShow, menu, [menu, ctx, e, alive] {
+        destroyItems(menu, true);
+        if (alive && e->SubItemList())
+            BuildMenuItems(*ctx, *e->SubItemList(), menu);
+        if (menu->actions().isEmpty())
+            addEmptyItem(menu);
+    });
+    return menu;
+}
+
 bool BuildToolBar(QToolBar* bar, TCSTActionList& actions, const QString& toolbarName) {
     TCSTToolbar* source = findToolbar(actions, toolbarName);
     if (!bar || !source)
@@ -488,22 +507,9 @@ bool BuildToolBar(QToolBar* bar, TCSTActionList& actions, const QString& toolbar
             auto* b = qobject_cast<TCSTButton*>(w);
             if (b)
                 b->SetBarAction(wa);
-            if (b && entry.HasSubItemList()) {
-                auto* menu = new QMenu(b);
-                auto* ctx = new TCSTMenuContext(&actions, asBoth, menu);
-                ctx->SetSubMenuAction(source->SubMenuAction());
-                ctx->SetForm(bar->window());
-                QPointer<QObject> alive(entry.Lifetime());
-                TCSTItem* e = &entry;
-                QObject::connect(menu, &QMenu::aboutToShow, menu, [menu, ctx, e, alive] {
-                    destroyItems(menu, true);
-                    if (alive && e->SubItemList())
-                        BuildMenuItems(*ctx, *e->SubItemList(), menu);
-                    if (menu->actions().isEmpty())
-                        addEmptyItem(menu);
-                });
-                b->setMenu(menu);
-            }
+            if (b && entry.HasSubItemList())
+                b->setMenu(
+                    MakeSubListMenu(entry, actions, source->SubMenuAction(), b, bar->window()));
         }
     }
     followRebuilds(bar, source, actions, &BuildToolBar);

@@ -99,6 +99,11 @@ bool BuildMenuBar(QMenuBar* bar, TCSTActionList& actions,
 // `bar` (emptied first). False when there is no such toolbar.
 bool BuildToolBar(QToolBar* bar, TCSTActionList& actions, const QString& toolbarName);
 
+// The drop-down menu of a sub list entry's button, owned by `owner`: filled
+// afresh from the nested list each time it opens.
+QMenu* MakeSubListMenu(TCSTItem& entry, TCSTActionList& actions, TCSTAction* subMenuAction,
+                       QWidget* owner, QObject* form);
+
 // The registered context menu of that name; nullptr.
 TCSTContextMenu* FindContextMenu(TCSTActionList& actions, const QString& name);
 // A new menu with the context menu's items, owned by `parent`. A menu not yet

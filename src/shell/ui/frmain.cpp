@@ -5,7 +5,9 @@
 #include "customization/actiontable.h"
 #include "customization/cstactionlist.h"
 #include "customization/shortcutdispatcher.h"
+#include "customization/ui/cstcontrols.h"
 #include "customization/ui/cstmenus.h"
+#include "customization/ui/csttoolbarwindow.h"
 #include "docking/ui/docklayoutstore.h"
 #include "docking/ui/hpanel.h"
 #include "localization/localizator.h"
@@ -37,6 +39,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QFileInfo>
+#include <QGridLayout>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QInputDialog>
@@ -122,7 +125,28 @@ TfrMain::TfrMain(const TfrMainDeps& deps, QWidget* parent)
         p->Tips->hide();
         column->addWidget(p->Tips);
     }
-    setCentralWidget(client);
+    // The four toolbar docks around the client area.
+    auto* frame = new QWidget(this);
+    auto* grid = new QGridLayout(frame);
+    grid->setContentsMargins(0, 0, 0, 0);
+    grid->setSpacing(0);
+    grid->addWidget(new TCSTDockSite(QStringLiteral("CSTDock2"), TDockEdge::Top, frame), 0, 0, 1,
+                    3);
+    grid->addWidget(new TCSTDockSite(QStringLiteral("CSTDock4"), TDockEdge::Left, frame), 1, 0);
+    grid->addWidget(client, 1, 1);
+    grid->addWidget(new TCSTDockSite(QStringLiteral("CSTDock3"), TDockEdge::Right, frame), 1, 2);
+    grid->addWidget(new TCSTDockSite(QStringLiteral("CSTDock1"), TDockEdge::Bottom, frame), 2, 0, 1,
+                    3);
+    grid->setRowStretch(1, 1);
+    grid->setColumnStretch(1, 1);
+    for (TCSTDockSite* dock : frame->findChildren<TCSTDockSite*>()) {
+        dock->setContextMenuPolicy(Qt::CustomContextMenu);
+        connect(dock, &QWidget::customContextMenuRequested, this, [this, dock](const QPoint& at) {
+            if (QMenu* menu = createPopupMenu())
+                menu->popup(dock->mapToGlobal(at));
+        });
+    }
+    setCentralWidget(frame);
 
     m_statusLine = new TStatusLine(this);
     setStatusBar(m_statusLine);
@@ -139,11 +163,6 @@ TfrMain::TfrMain(const TfrMainDeps& deps, QWidget* parent)
             };
     }
     m_statusLine->Refresh();
-
-    menuBar()->setObjectName(QStringLiteral("ctbMenuBar"));
-    m_ctbMain = new QToolBar(QStringLiteral("Main toolbar"), this);
-    m_ctbMain->setObjectName(QStringLiteral("ctbMainBar"));
-    addToolBar(Qt::TopToolBarArea, m_ctbMain);
 
     p->ActColl = new QMenu(this);
     p->ActColl->setObjectName(QStringLiteral("pmActColl"));
@@ -430,8 +449,8 @@ void TfrMain::LoadWindowLayout() {
             if (size.width() >= minimumWidth() && size.height() >= minimumHeight())
                 resize(size);
         }
-    for (QWidget* w :
-         {static_cast<QWidget*>(this), centralWidget(), static_cast<QWidget*>(m_hpMain)})
+    for (QWidget* w : {static_cast<QWidget*>(this), centralWidget(), m_hpMain->parentWidget(),
+                       static_cast<QWidget*>(m_hpMain)})
         if (w && w->layout()) {
             w->layout()->invalidate();
             w->layout()->activate();
@@ -686,15 +705,42 @@ QMenu* TfrMain::createPopupMenu() {
     return BuildContextMenu(*m_actions, QStringLiteral("cpmToolbars"), this, p->Store.get());
 }
 
+TCSTToolbarWindow* TfrMain::BarWindow(const QString& toolbarName) const {
+    for (const auto& w : m_barWindows)
+        if (w && w->Model() && w->Model()->objectName() == toolbarName)
+            return w;
+    return nullptr;
+}
+
+TCSTDockSite* TfrMain::DockSite(const QString& name) const {
+    return FindDockSite(const_cast<TfrMain*>(this), name);
+}
+
 void TfrMain::rebuildBars() {
-    BuildMenuBar(menuBar(), *m_actions, QStringLiteral("ctbMenu"));
-    BuildToolBar(m_ctbMain, *m_actions, QStringLiteral("ctbMain"));
-    if (TCSTToolbar* bar = ToolbarsOf(*m_actions).FindToolbar(QStringLiteral("ctbMain")))
-        m_ctbMain->setVisible(bar->Visible);
-    // A menu bar hidden in an earlier run stays hidden: the bars' context menu
-    // and the tray menu bring it back.
-    if (TCSTToolbar* bar = ToolbarsOf(*m_actions).FindToolbar(QStringLiteral("ctbMenu")))
-        menuBar()->setVisible(bar->Visible);
+    // Each stored toolbar gets its window once; a bar hidden in an earlier run
+    // stays hidden (the bars' context menu and the tray menu bring it back).
+    TCSTToolbarItemList& bars = ToolbarsOf(*m_actions);
+    for (int i = 0; i < bars.Count(); ++i) {
+        TCSTToolbar* model = bars.Items(i).Toolbar;
+        if (!model)
+            continue;
+        TCSTToolbarWindow* w = BarWindow(model->objectName());
+        if (!w) {
+            w = new TCSTToolbarWindow(*model, *m_actions, this);
+            w->setContextMenuPolicy(Qt::CustomContextMenu);
+            connect(w, &QWidget::customContextMenuRequested, this, [this, w](const QPoint& at) {
+                if (QMenu* menu = createPopupMenu())
+                    menu->popup(w->mapToGlobal(at));
+            });
+            connect(w, &TCSTToolbarWindow::menuButtonPressed, this, [w](TCSTButton* b) {
+                if (QMenu* menu = w->ButtonMenu(b))
+                    menu->popup(b->mapToGlobal(QPoint(0, b->height())));
+            });
+            m_barWindows << w;
+        }
+        w->ApplyModel();
+        w->BuildControls();
+    }
     if (p->Tray)
         p->Tray->RebuildMenu();
 }

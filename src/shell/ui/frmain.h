@@ -26,7 +26,6 @@
 #include <optional>
 
 class QMenu;
-class QToolBar;
 
 namespace tessaro {
 
@@ -52,6 +51,8 @@ class TfrBrowser;
 class TfrViewer;
 class TStatusLine;
 class TBarPanel;
+class TCSTToolbarWindow;
+class TCSTDockSite;
 class TTrayIcon;
 class TTipsPanel;
 class THelpSystem;
@@ -182,7 +183,14 @@ public:
     THPanel* DockPanel() const { return m_hpMain; }
     TStatusLine* StatusLine() const { return m_statusLine; }
     TBarPanel* BarPanel() const { return m_barPanel; }
-    QToolBar* MainToolBar() const { return m_ctbMain; }
+    // The shown toolbars: "Main toolbar" and the menu bar "Main menu".
+    TCSTToolbarWindow* MainToolBar() const { return BarWindow(QStringLiteral("ctbMain")); }
+    TCSTToolbarWindow* MenuBarWindow() const { return BarWindow(QStringLiteral("ctbMenu")); }
+    // The window showing the stored toolbar of that component name; null.
+    TCSTToolbarWindow* BarWindow(const QString& toolbarName) const;
+    // The dock of that component name ("CSTDock1" bottom, "CSTDock2" top,
+    // "CSTDock3" right, "CSTDock4" left).
+    TCSTDockSite* DockSite(const QString& name) const;
     TCSTAction* Action(const QString& name) const;
     TShortcutsList& SysShortcuts() const { return *m_sysShortcuts; }
     TPasteService& PasteService() const { return *m_paste; }
@@ -262,7 +270,7 @@ private:
     THPanel* m_hpMain = nullptr;
     TStatusLine* m_statusLine = nullptr;
     TBarPanel* m_barPanel = nullptr;
-    QToolBar* m_ctbMain = nullptr;
+    QList<QPointer<TCSTToolbarWindow>> m_barWindows;
     QPointer<THForm> m_frames[3];
     QPointer<THForm> m_activeFrame;
     bool m_minimized = false;

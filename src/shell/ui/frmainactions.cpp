@@ -4,6 +4,7 @@
 #include "clips/ui/frclp.h"
 #include "customization/cstactionlist.h"
 #include "customization/cstbars.h"
+#include "customization/ui/csttoolbarwindow.h"
 #include "docking/ui/hpanel.h"
 #include "localization/localizator.h"
 #include "settings/config.h"
@@ -217,11 +218,10 @@ void TfrMain::bindActions() {
              if (n < 0 || n >= bars.Count() || !bars.Items(n).Toolbar)
                  return;
              TCSTToolbar* bar = bars.Items(n).Toolbar;
-             bar->Visible = !bar->Visible;
-             if (bar->objectName() == QLatin1String("ctbMain"))
-                 m_ctbMain->setVisible(bar->Visible);
-             else if (bar->objectName() == QLatin1String("ctbMenu"))
-                 menuBar()->setVisible(bar->Visible);
+             if (TCSTToolbarWindow* w = BarWindow(bar->objectName()))
+                 w->SetBarVisible(!bar->Visible);
+             else
+                 bar->Visible = !bar->Visible;
          },
          {}},
         {"acGNPrint", op(&TApplicationForm::PrintSelected), can(&TApplicationForm::CanPrint)},

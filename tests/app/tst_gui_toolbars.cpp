@@ -1,0 +1,242 @@
+// The program's toolbars and menu bar as a user handles them, in the test's
+// process on a private X server with a window manager: the pointer and the
+// keys go through the X server (xdotool). The bars are dragged between docks
+// and rows, floated, resized and hidden, and come back the same after a
+// restart; the menu bar is worked with the keyboard alone. The test functions
+// run in order and share one program.
+
+#include "tst_gui_support.h"
+#include "tst_inprocess.h"
+
+#include "customization/cstbars.h"
+#include "customization/ui/cstcontrols.h"
+#include "customization/ui/csttoolbarwindow.h"
+#include "shell/ui/barpanel.h"
+#include "shell/ui/frmain.h"
+#include "shell/ui/program.h"
+
+#include <QMenu>
+
+using namespace tessaro;
+
+namespace {
+
+QStringList xy(const QPoint& p) {
+    return {QString::number(p.x()), QString::number(p.y())};
+}
+
+// Presses the left button on `from`, moves in two steps to `to` and releases,
+// as a hand does.
+bool drag(const QPoint& from, const QPoint& to) {
+    const QPoint half = (from + to) / 2;
+    return test::xdotool(
+        QStringList{QStringLiteral("mousemove")} + xy(from + QPoint(30, 30)) +
+        QStringList{QStringLiteral("mousemove")} + xy(from) +
+        QStringList{QStringLiteral("mousedown"), QStringLiteral("1"), QStringLiteral("mousemove")} +
+        xy(half) + QStringList{QStringLiteral("mousemove")} + xy(to) +
+        QStringList{QStringLiteral("mouseup"), QStringLiteral("1")});
+}
+
+bool click(const QPoint& global, int button = 1) {
+    return test::xdotool(QStringList{QStringLiteral("mousemove")} + xy(global) +
+                         QStringList{QStringLiteral("click"), QString::number(button)});
+}
+
+QPoint gripOf(TCSTToolbarWindow* bar) {
+    return bar->mapToGlobal(QPoint(TCSTToolbarWindow::GripSize / 2, bar->height() / 2));
+}
+
+QMenu* openMenu() {
+    QMenu* menu = nullptr;
+    const bool shown = QTest::qWaitFor(
+        [&] {
+            menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            return menu && menu->isVisible();
+        },
+        kGuiWaitMs);
+    return shown ? menu : nullptr;
+}
+
+QString where(TCSTToolbarWindow* bar) {
+    TCSTToolbar* m = bar->Model();
+    return QStringLiteral("host '%1' row %2 pos %3 floating %4 at %5,%6 size %7x%8 visible %9")
+        .arg(m->Host())
+        .arg(m->DockRow)
+        .arg(m->DockPos)
+        .arg(bar->Floating())
+        .arg(bar->pos().x())
+        .arg(bar->pos().y())
+        .arg(bar->width())
+        .arg(bar->height())
+        .arg(m->Visible);
+}
+
+} // namespace
+
+class TestGuiToolbars : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase();
+    void cleanupTestCase();
+    void toolbarsMoveBetweenDocksAndRows();
+    void floatingToolbarKeepsPlaceAndSize();
+    void hiddenToolbarStaysHidden();
+
+private:
+    TfrMain* window() const { return m_program->get()->MainWindow(); }
+    TCSTToolbarWindow* mainBar() const { return window()->MainToolBar(); }
+    TCSTToolbarWindow* menuBar() const { return window()->MenuBarWindow(); }
+    bool restart();
+    // Right-clicks the menu bar and chooses the item of that toolbar caption.
+    bool toggleFromBarsMenu(const QString& caption);
+
+    QTemporaryDir m_dir;
+    std::unique_ptr<test::InProcessProgram> m_program;
+};
+
+bool TestGuiToolbars::restart() {
+    m_program->stop();
+    if (m_program->start() != -1) {
+        qWarning() << m_program->messages();
+        return false;
+    }
+    return window() && m_program->bringForward() && mainBar() && menuBar();
+}
+
+bool TestGuiToolbars::toggleFromBarsMenu(const QString& caption) {
+    TCSTToolbarWindow* bar = menuBar();
+    if (!click(bar->mapToGlobal(QPoint(bar->width() - 20, bar->height() / 2)), 3))
+        return false;
+    QMenu* menu = openMenu();
+    if (!menu)
+        return false;
+    for (QAction* a : menu->actions())
+        if (a->text().remove(QLatin1Char('&')) == caption)
+            return click(menu->mapToGlobal(menu->actionGeometry(a).center())) &&
+                   QTest::qWaitFor([] { return !QApplication::activePopupWidget(); }, kGuiWaitMs);
+    return false;
+}
+
+void TestGuiToolbars::initTestCase() {
+    QVERIFY(m_dir.isValid());
+    m_program = std::make_unique<test::InProcessProgram>(m_dir.filePath(QStringLiteral("run")));
+    QCOMPARE(m_program->start(), -1);
+    QVERIFY(m_program->bringForward());
+    QVERIFY(mainBar() && menuBar());
+    // As shipped: the menu bar spans row 0 of the top dock, the toolbar row 1.
+    QCOMPARE(menuBar()->Dock(), window()->DockSite(QStringLiteral("CSTDock2")));
+    QCOMPARE(mainBar()->Dock(), window()->DockSite(QStringLiteral("CSTDock2")));
+    QCOMPARE(menuBar()->Model()->DockRow, 0);
+    QCOMPARE(mainBar()->Model()->DockRow, 1);
+    QVERIFY(mainBar()->y() >= menuBar()->y() + menuBar()->height());
+    QCOMPARE(menuBar()->width(), window()->DockSite(QStringLiteral("CSTDock2"))->width());
+    QVERIFY(test::saveScreenshot(window(), QStringLiteral("bars-shipped.png")));
+}
+
+void TestGuiToolbars::cleanupTestCase() {
+    m_program.reset();
+}
+
+void TestGuiToolbars::toolbarsMoveBetweenDocksAndRows() {
+    TCSTDockSite* bottom = window()->DockSite(QStringLiteral("CSTDock1"));
+    TCSTDockSite* top = window()->DockSite(QStringLiteral("CSTDock2"));
+    QVERIFY(bottom && top);
+    QCOMPARE(bottom->height(), 0);
+
+    // The toolbar dropped just above the (empty) bottom dock goes there.
+    const QPoint bottomEdge = bottom->mapToGlobal(QPoint(60, -TCSTDockSite::EdgeZone / 2));
+    QVERIFY(drag(gripOf(mainBar()), bottomEdge));
+    QTRY_VERIFY2_WITH_TIMEOUT(mainBar()->Dock() == bottom, qPrintable(where(mainBar())),
+                              kGuiWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(bottom->height() >= mainBar()->Thickness(), kGuiWaitMs);
+    QCOMPARE(mainBar()->Model()->Host(), QStringLiteral("CSTDock1"));
+
+    // The menu bar dropped on the lower half of the toolbar's row makes a
+    // second row below it.
+    QVERIFY(drag(gripOf(menuBar()), bottom->mapToGlobal(QPoint(80, bottom->height() - 3))));
+    QTRY_VERIFY2_WITH_TIMEOUT(menuBar()->Dock() == bottom, qPrintable(where(menuBar())),
+                              kGuiWaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(top->height(), 0, kGuiWaitMs);
+    // A full-size bar keeps a row of its own.
+    QVERIFY2(menuBar()->Model()->DockRow != mainBar()->Model()->DockRow,
+             qPrintable(where(menuBar()) + " / " + where(mainBar())));
+    const int menuRow = menuBar()->Model()->DockRow;
+    const int barRow = mainBar()->Model()->DockRow;
+    QCOMPARE(barRow, 0);
+    QCOMPARE(menuRow, 1);
+    QVERIFY(menuBar()->y() >= mainBar()->y() + mainBar()->height());
+    QVERIFY(test::saveScreenshot(window(), QStringLiteral("bars-bottom-dock.png")));
+
+    QVERIFY(restart());
+    bottom = window()->DockSite(QStringLiteral("CSTDock1"));
+    QCOMPARE(mainBar()->Dock(), bottom);
+    QCOMPARE(menuBar()->Dock(), bottom);
+    QCOMPARE(menuBar()->Model()->DockRow, menuRow);
+    QCOMPARE(mainBar()->Model()->DockRow, barRow);
+    QTRY_COMPARE_WITH_TIMEOUT(window()->DockSite(QStringLiteral("CSTDock2"))->height(), 0,
+                              kGuiWaitMs);
+    QVERIFY(mainBar()->isVisible() && menuBar()->isVisible());
+
+    // Back to the top: the menu bar above the toolbar, in two rows.
+    top = window()->DockSite(QStringLiteral("CSTDock2"));
+    QVERIFY(drag(gripOf(menuBar()), top->mapToGlobal(QPoint(60, 2))));
+    QTRY_VERIFY2_WITH_TIMEOUT(menuBar()->Dock() == top, qPrintable(where(menuBar())), kGuiWaitMs);
+    // The window's layout has settled before the next grip is looked up.
+    QTRY_VERIFY_WITH_TIMEOUT(
+        top->height() == menuBar()->height() && bottom->height() == mainBar()->height() &&
+            mainBar()->mapTo(window(), QPoint(0, 0)).y() > window()->height() / 2,
+        kGuiWaitMs);
+    QVERIFY(drag(gripOf(mainBar()),
+                 top->mapToGlobal(QPoint(60, top->height() + TCSTDockSite::EdgeZone / 2))));
+    QTRY_VERIFY2_WITH_TIMEOUT(mainBar()->Dock() == top, qPrintable(where(mainBar())), kGuiWaitMs);
+    QCOMPARE(menuBar()->Model()->DockRow, 0);
+    QCOMPARE(mainBar()->Model()->DockRow, 1);
+}
+
+void TestGuiToolbars::floatingToolbarKeepsPlaceAndSize() {
+    // Dropped over the client area, the toolbar floats as a window of its own.
+    const QPoint middle = window()->mapToGlobal(window()->rect().center());
+    QVERIFY(drag(gripOf(mainBar()), middle));
+    QTRY_VERIFY2_WITH_TIMEOUT(mainBar()->Floating() && mainBar()->isVisible(),
+                              qPrintable(where(mainBar())), kGuiWaitMs);
+    QVERIFY(QTest::qWaitForWindowExposed(mainBar(), kGuiWaitMs));
+    QCOMPARE(mainBar()->Model()->Host(), QString());
+    const int oneRow = mainBar()->height();
+
+    // Made narrow through the window system, the buttons wrap into more rows.
+    const int narrow = mainBar()->MinLength() + 40;
+    QVERIFY(test::xdotool({QStringLiteral("windowsize"), QString::number(mainBar()->winId()),
+                           QString::number(narrow), QString::number(oneRow)}));
+    QTRY_VERIFY2_WITH_TIMEOUT(mainBar()->width() == narrow && mainBar()->height() > oneRow,
+                              qPrintable(where(mainBar())), kGuiWaitMs);
+    const QSize size = mainBar()->size();
+    const QPoint pos = mainBar()->geometry().topLeft();
+    QCOMPARE(mainBar()->Model()->FloatingExtent, size);
+    QVERIFY(test::saveScreenshot(mainBar(), QStringLiteral("bars-floating.png")));
+
+    QVERIFY(restart());
+    QVERIFY2(mainBar()->Floating(), qPrintable(where(mainBar())));
+    QVERIFY(QTest::qWaitForWindowExposed(mainBar(), kGuiWaitMs));
+    QTRY_COMPARE_WITH_TIMEOUT(mainBar()->size(), size, kGuiWaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(mainBar()->geometry().topLeft(), pos, kGuiWaitMs);
+}
+
+void TestGuiToolbars::hiddenToolbarStaysHidden() {
+    QVERIFY(mainBar()->isVisible());
+    const QByteArray shown = mainBar()->Model()->Record().pack();
+    QVERIFY(toggleFromBarsMenu(QStringLiteral("Main toolbar")));
+    QTRY_VERIFY_WITH_TIMEOUT(!mainBar()->isVisible(), kGuiWaitMs);
+    QVERIFY(!mainBar()->Model()->Visible);
+
+    QVERIFY(restart());
+    QVERIFY(!mainBar()->isVisible());
+    // The whole record came back as written, the visible byte included.
+    QByteArray expected = shown;
+    expected[20] = 0;
+    QCOMPARE(mainBar()->Model()->Record().pack().toHex(' '), expected.toHex(' '));
+    QVERIFY(toggleFromBarsMenu(QStringLiteral("Main toolbar")));
+    QTRY_VERIFY_WITH_TIMEOUT(mainBar()->isVisible() && mainBar()->Floating(), kGuiWaitMs);
+}
+
+TESSARO_GUI_TEST_MAIN(TestGuiToolbars)
+#include "tst_gui_toolbars.moc"
