@@ -78,7 +78,7 @@ void TestLanguageFiles::headersAndCompleteness() {
     QCOMPARE(loc.LanguageName(loc.DefaultLanguage()), QStringLiteral("English"));
     for (int lang : {-1, loc.FindLanguage("Deutsch")}) {
         loc.SelectLanguage(lang);
-        QCOMPARE(loc.StringCount(), 138);
+        QCOMPARE(loc.StringCount(), 231);
         for (int n = 0; n < loc.StringCount(); ++n)
             QVERIFY2(!loc.String(n).startsWith("Error:"), qPrintable(QString::number(n)));
         QVERIFY(loc.TipCount() >= 5);
@@ -98,27 +98,93 @@ void TestLanguageFiles::documentedNumbersExist() {
     }
 }
 
-void TestLanguageFiles::sourcesUseOnlyDocumentedNumbers() {
-    static const QRegularExpression use(
-        QStringLiteral("\\b(?:GetString|FormatString)\\(\\s*(\\d+)"));
-    const QSet<int> documented(m_documented.begin(), m_documented.end());
+// The numbers the program asks for: literal or named arguments of the string
+// functions, and captions written as "%N" in the sources and in the default
+// customization files.
+namespace {
+
+struct NumberUse {
+    QString where;
+    int number;
+    QString kind; // "literal", "named", "reference"
+};
+
+QList<NumberUse> numberUses() {
+    // The functions that take a language string number as their first argument.
+    static const QRegularExpression call(QStringLiteral(
+        "\\b(?:GetString|FormatStringV?|FormatPluralStringV?|LangString|DialogString|str|lang|"
+        "stringOr|text|formatted|String)\\(\\s*([A-Za-z_]\\w*|\\d+)\\s*[,)]"));
+    static const QRegularExpression constant(
+        QStringLiteral("\\b((?:k|ls)[A-Z]\\w*)\\s*=\\s*(\\d+)\\s*[,;}/\\n]"));
+    static const QRegularExpression reference(QStringLiteral("\"%(\\d+)\""));
+    static const QRegularExpression fileReference(QStringLiteral("^Caption=%(\\d+)\\r?$"),
+                                                  QRegularExpression::MultilineOption);
+    QMap<QString, QString> texts;
     QDirIterator it(kSource + "/src", {"*.cpp", "*.h"}, QDir::Files, QDirIterator::Subdirectories);
-    int uses = 0;
     while (it.hasNext()) {
         QFile f(it.next());
-        QVERIFY(f.open(QIODevice::ReadOnly));
-        const QString text = QString::fromUtf8(f.readAll());
-        for (auto m = use.globalMatch(text); m.hasNext();) {
-            const int n = m.next().captured(1).toInt();
-            ++uses;
-            QVERIFY2(documented.contains(n),
-                     qPrintable(QStringLiteral("%1 uses string %2 that docs/language-strings.md "
-                                               "does not list")
-                                    .arg(f.fileName())
-                                    .arg(n)));
-        }
+        if (f.open(QIODevice::ReadOnly))
+            texts.insert(f.fileName(), QString::fromUtf8(f.readAll()));
     }
-    qInfo("%d numbered uses in the sources", uses);
+    // Named numbers (kName, lsName), looked up in the file of the use first,
+    // then anywhere.
+    QHash<QString, QHash<QString, int>> local;
+    QHash<QString, int> global;
+    for (auto t = texts.cbegin(); t != texts.cend(); ++t)
+        for (auto m = constant.globalMatch(t.value()); m.hasNext();) {
+            const auto c = m.next();
+            local[t.key()].insert(c.captured(1), c.captured(2).toInt());
+            global.insert(c.captured(1), c.captured(2).toInt());
+        }
+    QList<NumberUse> out;
+    for (auto t = texts.cbegin(); t != texts.cend(); ++t) {
+        // This test's own subject: the string service and its callers' plumbing.
+        if (t.key().contains(QLatin1String("/src/localization/")))
+            continue;
+        for (auto m = call.globalMatch(t.value()); m.hasNext();) {
+            const QString arg = m.next().captured(1);
+            bool literal = false;
+            const int n = arg.toInt(&literal);
+            if (literal) {
+                out.append({t.key(), n, QStringLiteral("literal")});
+            } else if (local.value(t.key()).contains(arg)) {
+                out.append({t.key() + ": " + arg, local[t.key()][arg], QStringLiteral("named")});
+            } else if (global.contains(arg)) {
+                out.append({t.key() + ": " + arg, global[arg], QStringLiteral("named")});
+            } // else a variable: its numbers come from one of the other uses
+        }
+        for (auto m = reference.globalMatch(t.value()); m.hasNext();)
+            out.append({t.key(), m.next().captured(1).toInt(), QStringLiteral("reference")});
+    }
+    QDirIterator prefs(kSource + "/resources/Prefs", QDir::Files, QDirIterator::Subdirectories);
+    while (prefs.hasNext()) {
+        QFile f(prefs.next());
+        if (!f.open(QIODevice::ReadOnly))
+            continue;
+        const QString text = QString::fromUtf8(f.readAll());
+        for (auto m = fileReference.globalMatch(text); m.hasNext();)
+            out.append({f.fileName(), m.next().captured(1).toInt(), QStringLiteral("reference")});
+    }
+    return out;
+}
+
+} // namespace
+
+void TestLanguageFiles::sourcesUseOnlyDocumentedNumbers() {
+    const QSet<int> documented(m_documented.begin(), m_documented.end());
+    const QList<NumberUse> uses = numberUses();
+    // The scanner itself: each way of naming a number is found somewhere.
+    QSet<QString> kinds;
+    for (const NumberUse& u : uses)
+        kinds.insert(u.kind);
+    QCOMPARE(kinds, (QSet<QString>{"literal", "named", "reference"}));
+    QStringList undocumented;
+    for (const NumberUse& u : uses)
+        if (!documented.contains(u.number))
+            undocumented << QStringLiteral("%1 uses string %2").arg(u.where).arg(u.number);
+    undocumented.removeDuplicates();
+    QVERIFY2(undocumented.isEmpty(),
+             qPrintable("not in docs/language-strings.md:\n" + undocumented.join('\n')));
 }
 
 void TestLanguageFiles::formatsAgree() {

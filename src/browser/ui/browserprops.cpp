@@ -1,5 +1,6 @@
 #include "browser/ui/browserprops.h"
 
+#include "localization/localizator.h"
 #include "settings/ui/dialogservices.h"
 
 #include <QDialogButtonBox>
@@ -53,6 +54,22 @@ QString permissions(const QFileInfo& fi) {
     return s + QStringLiteral("  (%1, %2)").arg(fi.owner(), fi.group());
 }
 
+constexpr int kPropertiesOfString = 207;
+constexpr int kPropertiesString = 208;
+constexpr int kLinkToString = 209;
+constexpr int kEntriesString = 210; // "%d entry|%d entries"
+constexpr int kBytesString = 211;
+
+// Language string n; the English text while there is no language.
+QString text(int n, const char* english) {
+    const QString s = GetString(n);
+    return s.isEmpty() ? QString::fromUtf8(english) : s;
+}
+
+QString entries(int count) {
+    return FormatText(PluralForm(text(kEntriesString, "%d entry|%d entries"), count), {count});
+}
+
 } // namespace
 
 TBrowserPropsDialog::TBrowserPropsDialog(const QStringList& paths,
@@ -60,49 +77,57 @@ TBrowserPropsDialog::TBrowserPropsDialog(const QStringList& paths,
                                          QWidget* parent)
     : QDialog(parent) {
     setObjectName(QStringLiteral("TBrowserPropsDialog"));
+    // The caption names the entries: the language strings give it.
+    MarkRunTimeText(this);
     auto* form = new QFormLayout(this);
-    auto line = [&](const QString& name, const QString& caption, const QString& value) {
-        auto* l = new QLabel(caption, this);
+    QList<QLabel*> captions;
+    auto line = [&](const QString& name, const char* caption, const QString& value) {
+        auto* l = new QLabel(QString::fromUtf8(caption), this);
         l->setObjectName(name);
         auto* v = new QLabel(value, this);
         v->setObjectName(name + QStringLiteral("Value"));
+        MarkRunTimeText(v);
         v->setTextInteractionFlags(Qt::TextSelectableByMouse);
-        v->setAccessibleName(caption);
         l->setBuddy(v);
         form->addRow(l, v);
+        captions.append(l);
     };
     const QLocale loc;
     int count = 0;
     const qint64 total = TotalSize(paths, &count);
+    const QString bytes = text(kBytesString, "bytes");
     if (paths.size() == 1) {
         const QFileInfo fi(paths.first());
-        setWindowTitle(tr("Properties of %1").arg(fi.fileName()));
+        setWindowTitle(FormatText(text(kPropertiesOfString, "Properties of %s"), {fi.fileName()}));
         static QMimeDatabase db;
-        line(QStringLiteral("lbName"), tr("Name:"), fi.fileName());
-        line(QStringLiteral("lbType"), tr("Type:"),
-             fi.isSymLink() ? tr("Link to %1").arg(fi.symLinkTarget())
+        line(QStringLiteral("lbName"), "Name:", fi.fileName());
+        line(QStringLiteral("lbType"), "Type:",
+             fi.isSymLink() ? FormatText(text(kLinkToString, "Link to %s"), {fi.symLinkTarget()})
                             : db.mimeTypeForFile(fi, QMimeDatabase::MatchExtension).comment());
-        line(QStringLiteral("lbFolder"), tr("Location:"), fi.absolutePath());
-        line(QStringLiteral("lbSize"), tr("Size:"), sizeText(total) + tr("bytes"));
+        line(QStringLiteral("lbFolder"), "Location:", fi.absolutePath());
+        line(QStringLiteral("lbSize"), "Size:", sizeText(total) + bytes);
         if (fi.isDir())
-            line(QStringLiteral("lbContains"), tr("Contains:"), tr("%1 entries").arg(count - 1));
-        line(QStringLiteral("lbModified"), tr("Modified:"),
-             loc.toString(fi.lastModified(), QLocale::LongFormat));
-        line(QStringLiteral("lbAccessed"), tr("Accessed:"),
-             loc.toString(fi.lastRead(), QLocale::LongFormat));
-        line(QStringLiteral("lbPermissions"), tr("Permissions:"), permissions(fi));
+            line(QStringLiteral("lbContains"), "Contains:", entries(count - 1));
+        line(QStringLiteral("lbModified"),
+             "Modified:", loc.toString(fi.lastModified(), QLocale::LongFormat));
+        line(QStringLiteral("lbAccessed"),
+             "Accessed:", loc.toString(fi.lastRead(), QLocale::LongFormat));
+        line(QStringLiteral("lbPermissions"), "Permissions:", permissions(fi));
     } else {
-        setWindowTitle(tr("Properties"));
-        line(QStringLiteral("lbName"), tr("Name:"), tr("%1 entries").arg(paths.size()));
-        line(QStringLiteral("lbSize"), tr("Size:"), sizeText(total) + tr("bytes"));
+        setWindowTitle(text(kPropertiesString, "Properties"));
+        line(QStringLiteral("lbName"), "Name:", entries(int(paths.size())));
+        line(QStringLiteral("lbSize"), "Size:", sizeText(total) + bytes);
     }
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, this);
     buttons->setObjectName(QStringLiteral("btClose"));
-    buttons->button(QDialogButtonBox::Close)->setAccessibleName(tr("Close"));
+    buttons->button(QDialogButtonBox::Close)->setObjectName(QStringLiteral("btCloseButton"));
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     form->addRow(buttons);
-    setAccessibleName(windowTitle());
     TranslateDialogForm(this);
+    // Read as "Size: 12 bytes" in the language in use.
+    for (QLabel* l : captions)
+        l->buddy()->setAccessibleName(l->text().remove(QLatin1Char('&')).remove(QLatin1Char(':')));
+    setAccessibleName(windowTitle());
 }
 
 QString TBrowserPropsDialog::Value(const QString& name) const {

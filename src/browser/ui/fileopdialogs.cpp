@@ -1,6 +1,8 @@
 #include "browser/ui/fileopdialogs.h"
 
 #include "browser/shfileoperator.h"
+#include "localization/localizator.h"
+#include "settings/ui/dialogservices.h"
 
 #include <QCheckBox>
 #include <QDialogButtonBox>
@@ -12,15 +14,34 @@
 
 namespace tessaro {
 
+namespace {
+
+constexpr int kConflictString = 204;      // "%s already exists. Replace it with %s?"
+constexpr int kReportString = 205;        // "These files could not be processed:"
+constexpr int kFileOperationString = 206; // "File operation"
+
+// Language string n; the English text while there is no language.
+QString text(int n, const char* english) {
+    const QString s = GetString(n);
+    return s.isEmpty() ? QString::fromUtf8(english) : s;
+}
+
+} // namespace
+
 TFileOpProgressDialog::TFileOpProgressDialog(QWidget* parent) : QDialog(parent) {
-    setWindowTitle(tr("File operation"));
+    setObjectName(QStringLiteral("frFileOpProgress"));
+    setWindowTitle(QStringLiteral("File operation"));
     auto* layout = new QVBoxLayout(this);
     m_current = new QLabel(this);
+    m_current->setObjectName(QStringLiteral("lbCurrent"));
+    MarkRunTimeText(m_current);
     m_current->setTextFormat(Qt::PlainText);
     m_current->setMinimumWidth(360);
     m_bar = new QProgressBar(this);
+    m_bar->setObjectName(QStringLiteral("pbProgress"));
     m_bar->setRange(0, 1000);
-    m_cancel = new QPushButton(tr("Cancel"), this);
+    m_cancel = new QPushButton(QStringLiteral("%21"), this);
+    m_cancel->setObjectName(QStringLiteral("btCancel"));
     layout->addWidget(m_current);
     layout->addWidget(m_bar);
     layout->addWidget(m_cancel, 0, Qt::AlignRight);
@@ -28,6 +49,8 @@ TFileOpProgressDialog::TFileOpProgressDialog(QWidget* parent) : QDialog(parent) 
         m_cancel->setEnabled(false);
         Q_EMIT CancelRequested();
     });
+    TranslateDialogForm(this);
+    ResolveStringRef(m_cancel);
 }
 
 void TFileOpProgressDialog::SetProgress(const TFileOpProgress& p) {
@@ -41,21 +64,29 @@ void TFileOpProgressDialog::SetProgress(const TFileOpProgress& p) {
 }
 
 TConflictDialog::TConflictDialog(const TConflict& c, QWidget* parent) : QDialog(parent) {
-    setWindowTitle(tr("Name conflict"));
+    setObjectName(QStringLiteral("frConflict"));
+    setWindowTitle(QStringLiteral("Name conflict"));
     auto* layout = new QVBoxLayout(this);
-    auto* text = new QLabel(this);
-    text->setTextFormat(Qt::PlainText);
-    text->setWordWrap(true);
-    text->setText(
-        QStringLiteral("%1 already exists.\nReplace it with %2?").arg(c.Target, c.Source));
-    layout->addWidget(text);
-    m_all = new QCheckBox(tr("Apply to &all"), this);
+    auto* question = new QLabel(this);
+    question->setObjectName(QStringLiteral("lbQuestion"));
+    MarkRunTimeText(question);
+    question->setTextFormat(Qt::PlainText);
+    question->setWordWrap(true);
+    question->setText(FormatText(text(kConflictString, "%s already exists.\nReplace it with %s?"),
+                                 {c.Target, c.Source}));
+    layout->addWidget(question);
+    m_all = new QCheckBox(QStringLiteral("Apply to &all"), this);
+    m_all->setObjectName(QStringLiteral("cbApplyToAll"));
     layout->addWidget(m_all);
     auto* box = new QDialogButtonBox(this);
-    const char* captions[4] = {"&Replace", "&Skip", "&Keep both", "Cancel"};
+    box->setObjectName(QStringLiteral("bbAnswers"));
+    const char* captions[4] = {"&Replace", "&Skip", "&Keep both", "%21"};
+    const char* names[4] = {"btReplace", "btSkip", "btKeepBoth", "btCancel"};
     for (int i = 0; i < 4; ++i) {
-        m_buttons[i] = box->addButton(tr(captions[i]), i == 3 ? QDialogButtonBox::RejectRole
-                                                              : QDialogButtonBox::ActionRole);
+        m_buttons[i] =
+            box->addButton(QString::fromLatin1(captions[i]),
+                           i == 3 ? QDialogButtonBox::RejectRole : QDialogButtonBox::ActionRole);
+        m_buttons[i]->setObjectName(QLatin1String(names[i]));
         const auto answer = TConflictAnswer(i);
         connect(m_buttons[i], &QPushButton::clicked, this, [this, answer] {
             m_answer = answer;
@@ -67,6 +98,8 @@ TConflictDialog::TConflictDialog(const TConflict& c, QWidget* parent) : QDialog(
     }
     m_buttons[int(TConflictAnswer::Skip)]->setDefault(true);
     layout->addWidget(box);
+    TranslateDialogForm(this);
+    ResolveStringRef(m_buttons[3]);
 }
 
 TConflictReply TConflictDialog::Reply() const {
@@ -91,7 +124,8 @@ TFileOpDialogs::~TFileOpDialogs() {
 }
 
 QString TFileOpDialogs::ReportText(const QStringList& errors) {
-    QString text = QStringLiteral("These files could not be processed:\n");
+    QString text =
+        tessaro::text(kReportString, "These files could not be processed:") + QLatin1Char('\n');
     for (const QString& e : errors)
         text += QLatin1Char('\n') + e;
     return text;
@@ -141,7 +175,8 @@ void TFileOpDialogs::Attach(TShFileOperator* op) {
             const QString text = ReportText(errors);
             Q_EMIT Reported(text);
             if (ShowReport)
-                QMessageBox::warning(m_owner, tr("File operation"), text);
+                QMessageBox::warning(m_owner, tessaro::text(kFileOperationString, "File operation"),
+                                     text);
         }
         Q_EMIT Finished();
     });

@@ -130,7 +130,9 @@ void TfrBrowser::buildUi() {
     m_closeLeft = new QToolButton(m_left);
     m_closeLeft->setObjectName(QStringLiteral("qbCloseLeftPart"));
     m_closeLeft->setAutoRaise(true);
+    // A sign, not a word: no language changes it.
     m_closeLeft->setText(QStringLiteral("×"));
+    MarkRunTimeText(m_closeLeft);
     m_closeLeft->setToolTip(QStringLiteral("Hide the folders tree"));
     m_closeLeft->setAccessibleName(QStringLiteral("Hide the folders tree"));
     connect(m_closeLeft, &QToolButton::clicked, this, [this] { ShowTree(false); });

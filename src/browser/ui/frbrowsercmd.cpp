@@ -360,7 +360,8 @@ void TfrBrowser::RestoreSelected() {
     }
     m_listing->Enumerate();
     if (!errors.isEmpty())
-        QMessageBox::warning(d.Main ? d.Main->DialogParent() : this, tr("Restore"),
+        QMessageBox::warning(d.Main ? d.Main->DialogParent() : this,
+                             str(136).isEmpty() ? QStringLiteral("Restore") : str(136),
                              TFileOpDialogs::ReportText(errors));
 }
 
@@ -530,7 +531,6 @@ void TfrBrowser::buildItemMenu() {
     // The applications that open the focused file's type, asked for each popup.
     QMenu* with = m_pmItems->addMenu(QStringLiteral("Open &with"));
     with->setObjectName(QStringLiteral("pmOpenWith"));
-    with->menuAction()->setObjectName(QStringLiteral("miOpenWithMenu"));
     connect(with, &QMenu::aboutToShow, this, [this, with] { fillOpenWith(with); });
     m_pmItems->addSeparator();
     add("miCut", QStringLiteral("Cu&t"), [this] { CopyOrCut(true); });

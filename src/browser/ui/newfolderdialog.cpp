@@ -2,6 +2,7 @@
 
 #include "localization/localizator.h"
 #include "settings/mru.h"
+#include "settings/ui/dialogservices.h"
 
 #include "browser/newfolder.h"
 
@@ -49,12 +50,17 @@ void TStoredRecentEntries::Add(const QString& text) {
 TNewFolderInputForm::TNewFolderInputForm(const QString& caption, const QString& prompt,
                                          TRecentEntries* recent, QWidget* parent)
     : QDialog(parent), m_recent(recent) {
+    setObjectName(QStringLiteral("frNewFolder"));
     setWindowTitle(caption);
     auto* layout = new QVBoxLayout(this);
     auto* top = new QHBoxLayout;
     auto* icon = new QLabel(this);
+    icon->setObjectName(QStringLiteral("imQuestion"));
     icon->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxQuestion).pixmap(32, 32));
+    // Caption and prompt are numbered strings (42, 43), given by the caller.
     m_prompt = new QLabel(prompt, this);
+    m_prompt->setObjectName(QStringLiteral("lbPrompt"));
+    MarkRunTimeText(m_prompt);
     m_prompt->setWordWrap(true);
     m_prompt->setTextFormat(Qt::PlainText);
     top->addWidget(icon, 0, Qt::AlignTop);
@@ -78,8 +84,7 @@ TNewFolderInputForm::TNewFolderInputForm(const QString& caption, const QString& 
     m_ok = new QPushButton(QStringLiteral("Ok"), this);
     m_ok->setObjectName(QStringLiteral("btOk"));
     m_ok->setDefault(true);
-    const QString cancel = GetString(21);
-    m_cancel = new QPushButton(cancel.isEmpty() ? QStringLiteral("Cancel") : cancel, this);
+    m_cancel = new QPushButton(QStringLiteral("%21"), this);
     m_cancel->setObjectName(QStringLiteral("btCancel"));
     buttons->addWidget(m_ok);
     buttons->addWidget(m_cancel);
@@ -90,6 +95,9 @@ TNewFolderInputForm::TNewFolderInputForm(const QString& caption, const QString& 
         accept();
     });
     connect(m_cancel, &QPushButton::clicked, this, &QDialog::reject);
+    m_input->setAccessibleName(QString(prompt).remove(QLatin1Char('&')));
+    TranslateDialogForm(this);
+    ResolveStringRef(m_cancel);
 }
 
 QString TNewFolderInputForm::Text() const {

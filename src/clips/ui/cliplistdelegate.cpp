@@ -2,6 +2,7 @@
 
 #include "clips/clipgroup.h"
 #include "customization/actionicons.h"
+#include "localization/localizator.h"
 #include "settings/config.h"
 #include "settings/interfaceelements.h"
 #include "settings/tracemark.h"
@@ -114,6 +115,11 @@ QVariant TClipListModel::data(const QModelIndex& index, int role) const {
     return clip ? AccessibleClipText(*clip) : QVariant();
 }
 
+namespace {
+constexpr int kPictureString = 223;
+constexpr int kMetafileString = 224;
+} // namespace
+
 QString TClipListModel::AccessibleClipText(const TClip& clip) const {
     constexpr int kMaxSpoken = 200; // the start says which clip it is
     if (const auto* text = dynamic_cast<const TTextClip*>(&clip))
@@ -124,6 +130,10 @@ QString TClipListModel::AccessibleClipText(const TClip& clip) const {
             names << QFileInfo(path).fileName();
         return names.join(QStringLiteral(", ")).left(kMaxSpoken);
     }
+    // The word in the language in use; the model's own word without one.
+    const QString word = GetString(clip.Kind == ctMetafile ? kMetafileString : kPictureString);
+    if (!word.isEmpty())
+        return word;
     return clip.Kind == ctMetafile ? MetafileName : PictureName;
 }
 

@@ -42,7 +42,8 @@ public:
     const TClip* PendingCapture = nullptr;
 
     // What the accessibility bus reads for a row: the thumbnail's text, the
-    // files' names, or the word for a picture, in the user's language.
+    // files' names, or the word for a picture, in the user's language
+    // (language strings 223, 224; these words without a language).
     QString AccessibleClipText(const TClip& clip) const;
     QString PictureName = QStringLiteral("Picture");
     QString MetafileName = QStringLiteral("Metafile");

@@ -8,6 +8,7 @@
 #include "localization/localizator.h"
 #include "settings/config.h"
 #include "settings/reginistorage.h"
+#include "settings/ui/dialogservices.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -59,6 +60,8 @@ TfrClp::TfrClp(const TfrClpDeps& deps, QWidget* parent) : THForm(parent), d(deps
     if (d.Clipboard)
         m_hook = std::make_unique<TCaptureHook>(*d.Clipboard, nullptr);
     ApplyConfig(ccAll);
+    TranslateDialogForm(this);
+    m_tv->setAccessibleName(m_treeLabel->text().remove(QLatin1Char('&')));
 }
 
 TfrClp::~TfrClp() {
@@ -82,12 +85,15 @@ void TfrClp::buildUi() {
     leftLayout->setSpacing(0);
     auto* header = new QHBoxLayout;
     header->setContentsMargins(4, 2, 2, 2);
-    m_treeLabel = new QLabel(tr("Clips &collections"));
+    m_treeLabel = new QLabel(QStringLiteral("Clips &collections"));
+    m_treeLabel->setObjectName(QStringLiteral("lbCollections"));
     m_qbShowTree = new QToolButton;
     m_qbShowTree->setObjectName(QStringLiteral("qbShowTree"));
     m_qbShowTree->setAutoRaise(true);
+    // A sign, not a word: no language changes it.
     m_qbShowTree->setText(QStringLiteral("\u00d7"));
-    m_qbShowTree->setToolTip(tr("Hide collections tree"));
+    MarkRunTimeText(m_qbShowTree);
+    m_qbShowTree->setToolTip(QStringLiteral("Hide collections tree"));
     m_qbShowTree->setAccessibleName(m_qbShowTree->toolTip());
     header->addWidget(m_treeLabel, 1);
     header->addWidget(m_qbShowTree);
@@ -270,6 +276,7 @@ void TfrClp::PaintHeader(QPainter& canvas, const QRect& rect, bool active) {
 }
 
 void TfrClp::LocalizeContents() {
+    m_tv->setAccessibleName(m_treeLabel->text().remove(QLatin1Char('&')));
     m_tree->Retranslate();
     if (m_shown)
         SetFrameCaption(captionFor(m_shown));

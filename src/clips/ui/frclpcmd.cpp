@@ -326,7 +326,7 @@ void TfrClp::ChangeClipCase() {
         return;
     auto* clip = static_cast<TTextClip*>(SelectedClip());
     TInputDialog dialog(d.Main ? d.Main->DialogParent() : this);
-    QString caption = tr("Change case ...");
+    QString caption = QStringLiteral("Change case ...");
     if (d.Main)
         if (QAction* action = d.Main->Actions().FindAction(QStringLiteral("acEDCase")))
             caption = action->text();

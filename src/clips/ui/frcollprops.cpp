@@ -2,6 +2,7 @@
 
 #include "clips/clipgroup.h"
 #include "localization/localizator.h"
+#include "settings/ui/dialogservices.h"
 
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -16,10 +17,7 @@ namespace tessaro {
 
 namespace {
 
-// Language strings of the buttons.
-constexpr int kCancelString = 21;
 constexpr int kClipUnitString = 137; // "clip|clips"
-constexpr int kApplyString = 62;
 
 QString stringOr(int n, const QString& fallback) {
     const QString s = GetString(n);
@@ -32,10 +30,19 @@ QString stringOr(int n, const QString& fallback) {
 
 TfrCollProps::TfrCollProps(TClipGroup& group, QWidget* parent) : QDialog(parent), m_group(group) {
     setObjectName(QStringLiteral("frCollProps"));
-    setWindowTitle(tr("Clips collection properties"));
+    setWindowTitle(QStringLiteral("Clips collection properties"));
+    // Every text has a named control: the language file translates it.
+    const auto label = [](const char* name, const char* text, QWidget* buddy) {
+        auto* l = new QLabel(QString::fromUtf8(text));
+        l->setObjectName(QLatin1String(name));
+        l->setBuddy(buddy);
+        return l;
+    };
 
     pcMain = new QTabWidget(this);
+    pcMain->setObjectName(QStringLiteral("pcMain"));
     tsGeneral = new QWidget;
+    tsGeneral->setObjectName(QStringLiteral("tsGeneral"));
     auto* general = new QFormLayout(tsGeneral);
     edName = new QLineEdit;
     edName->setObjectName(QStringLiteral("edName"));
@@ -43,10 +50,10 @@ TfrCollProps::TfrCollProps(TClipGroup& group, QWidget* parent) : QDialog(parent)
     mmComments->setObjectName(QStringLiteral("mmComments"));
     hkShortcut = new THotKeyEdit;
     hkShortcut->setObjectName(QStringLiteral("hkShortcut"));
-    general->addRow(tr("Collection &name"), edName);
-    general->addRow(tr("&Comments"), mmComments);
-    general->addRow(tr("&Shortcut for quick activation"), hkShortcut);
-    pcMain->addTab(tsGeneral, tr("General"));
+    general->addRow(label("lbName", "Collection &name", edName), edName);
+    general->addRow(label("lbComments", "&Comments", mmComments), mmComments);
+    general->addRow(label("lbShortcut", "&Shortcut for quick activation", hkShortcut), hkShortcut);
+    pcMain->addTab(tsGeneral, QStringLiteral("General"));
 
     tsSize = new QWidget;
     tsSize->setObjectName(QStringLiteral("tsSize"));
@@ -56,19 +63,24 @@ TfrCollProps::TfrCollProps(TClipGroup& group, QWidget* parent) : QDialog(parent)
     udMaxSize->setRange(1, 32000);
     // The unit follows the number: "1 clip", "2 clips".
     const auto unit = [this](int value) {
-        udMaxSize->setSuffix(QLatin1Char(' ') +
-                             PluralForm(stringOr(kClipUnitString, tr("clip|clips")), value));
+        udMaxSize->setSuffix(
+            QLatin1Char(' ') +
+            PluralForm(stringOr(kClipUnitString, QStringLiteral("clip|clips")), value));
     };
     connect(udMaxSize, &QSpinBox::valueChanged, this, unit);
     unit(udMaxSize->value());
-    size->addRow(tr("&Maximal collection size"), udMaxSize);
-    pcMain->addTab(tsSize, tr("Size restrictions"));
+    size->addRow(label("lbMaxSize", "&Maximal collection size", udMaxSize), udMaxSize);
+    pcMain->addTab(tsSize, QStringLiteral("Size restrictions"));
 
-    btOk = new QPushButton(tr("Ok"));
+    btOk = new QPushButton(QStringLiteral("Ok"));
+    btOk->setObjectName(QStringLiteral("btOk"));
     btOk->setDefault(true);
-    btCancel = new QPushButton(stringOr(kCancelString, tr("Cancel")));
-    btApply = new QPushButton(stringOr(kApplyString, tr("Apply")));
-    btHelp = new QPushButton(tr("Help"));
+    btCancel = new QPushButton(QStringLiteral("%21"));
+    btCancel->setObjectName(QStringLiteral("btCancel"));
+    btApply = new QPushButton(QStringLiteral("%62"));
+    btApply->setObjectName(QStringLiteral("btApply"));
+    btHelp = new QPushButton(QStringLiteral("Help"));
+    btHelp->setObjectName(QStringLiteral("btHelp"));
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(btHelp);
     buttons->addStretch();
@@ -78,6 +90,9 @@ TfrCollProps::TfrCollProps(TClipGroup& group, QWidget* parent) : QDialog(parent)
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(pcMain);
     layout->addLayout(buttons);
+    TranslateDialogForm(this);
+    for (QPushButton* b : {btCancel, btApply})
+        ResolveStringRef(b);
 
     // Fill first: filling is no edit.
     edName->setText(group.Name);

@@ -109,7 +109,9 @@ QList<Entry> entriesOf(QWidget* form) {
         const QString caption = name + QLatin1String(".Caption");
         const QString hint = name + QLatin1String(".Hint");
         if (auto* a = qobject_cast<QAction*>(o)) {
-            if (a->isSeparator() || a->text() == QLatin1String("-"))
+            // Separators, also the action list's own ("----------").
+            if (a->isSeparator() ||
+                (!a->text().isEmpty() && a->text().count(QLatin1Char('-')) == a->text().size()))
                 continue;
             out.append({caption, a->text(), [a](const QString& v) { a->setText(v); }, Rule::Item});
             out.append({hint, a->statusTip(),
@@ -178,7 +180,8 @@ QList<Entry> entriesOf(QWidget* form) {
                 continue;
             QString text;
             std::function<void(const QString&)> set;
-            if (captionOf(o, &text, &set)) {
+            // A text set while the program runs is no design text.
+            if (!o->property("tessaroRunTimeText").toBool() && captionOf(o, &text, &set)) {
                 // A caption that stands for a numbered string is that number,
                 // not its text in the language now in use: the update never
                 // writes such a caption into a form's section.
@@ -186,8 +189,27 @@ QList<Entry> entriesOf(QWidget* form) {
                     text = QLatin1Char('%') + QString::number(n.toInt());
                 out.append({caption, text, set, Rule::Other});
             }
-            out.append(
-                {hint, w->toolTip(), [w](const QString& v) { w->setToolTip(v); }, Rule::Other});
+            // A name read out from the hint or the caption follows it into
+            // the language.
+            if (set) {
+                set = [w, set, caption = text](const QString& v) {
+                    if (!w->accessibleName().isEmpty() &&
+                        w->accessibleName() == QString(caption).remove(QLatin1Char('&')))
+                        w->setAccessibleName(QString(v).remove(QLatin1Char('&')));
+                    set(v);
+                };
+                out.last().set = set;
+            }
+            out.append({hint, w->toolTip(),
+                        [w](const QString& v) {
+                            if (!w->accessibleName().isEmpty() &&
+                                w->accessibleName() == w->toolTip())
+                                w->setAccessibleName(v);
+                            w->setToolTip(v);
+                            if (!w->statusTip().isEmpty())
+                                w->setStatusTip(v);
+                        },
+                        Rule::Other});
         }
     }
     return out;
@@ -240,6 +262,10 @@ void ReplaceStringRefs(QWidget* form) {
 }
 
 void TranslateForm(QWidget* form) {
+    // A form made for the language-file update keeps its design texts: they
+    // are what the update writes, whatever language is in use.
+    if (LanguageUpdateMode())
+        return;
     ReplaceStringRefs(form);
     const TLocalizator* loc = Localizator();
     if (!loc || loc->CurrentLanguage() == -1 || !loc->File())
@@ -258,7 +284,8 @@ void TranslateForm(QWidget* form) {
         }
     } guard{gui != nullptr};
 
-    if (file.ValueExists(section, QStringLiteral("Caption")))
+    if (file.ValueExists(section, QStringLiteral("Caption")) &&
+        !form->property("tessaroRunTimeText").toBool())
         form->setWindowTitle(fromFile(file.ReadString(section, QStringLiteral("Caption"))));
     const QList<Entry> entries = entriesOf(form);
     for (const Entry& e : entries) {
@@ -273,7 +300,8 @@ TFormTexts FormTextsOf(const QWidget* form) {
     TFormTexts texts;
     auto* w = const_cast<QWidget*>(form);
     texts.Section = FormSectionName(form);
-    texts.Caption = form->windowTitle();
+    if (!form->property("tessaroRunTimeText").toBool())
+        texts.Caption = form->windowTitle();
     const QList<Entry> entries = entriesOf(w);
     for (const Entry& e : entries)
         texts.Texts.append({e.key, e.text});

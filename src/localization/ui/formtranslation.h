@@ -43,7 +43,7 @@ void ReplaceStringRefs(QWidget* form);
 
 // ReplaceStringRefs, then, when a language was chosen explicitly, the form's
 // texts from its section of the language file. Keys that name no component are
-// ignored.
+// ignored. Does nothing while the language-file update runs.
 void TranslateForm(QWidget* form);
 
 // The form's caption and every text under its key, for the update.

@@ -53,6 +53,8 @@ QString builtInString(int n) {
         return QStringLiteral("strike-out");
     case 121:
         return QStringLiteral("underline");
+    case 213:
+        return QStringLiteral("None");
     default:
         return QString();
     }
@@ -111,8 +113,18 @@ void SetFormTranslator(std::function<void(QWidget*)> translate) {
 
 void ResolveStringRef(QAbstractButton* button) {
     const QString text = button->text();
-    if (text.startsWith(QLatin1Char('%')))
-        button->setText(DialogString(text.mid(1).toInt()));
+    if (!text.startsWith(QLatin1Char('%')))
+        return;
+    // The number stays with the button, as the form translation keeps it: the
+    // language-file update still sees a numbered caption, and a language
+    // switch finds the string again.
+    const int n = text.mid(1).toInt();
+    button->setProperty("tessaroStringRef", n);
+    button->setText(DialogString(n));
+}
+
+void MarkRunTimeText(QWidget* control) {
+    control->setProperty("tessaroRunTimeText", true);
 }
 
 void TranslateDialogForm(QWidget* form) {

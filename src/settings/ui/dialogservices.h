@@ -37,8 +37,11 @@ void SetFormTranslator(std::function<void(QWidget*)> translate);
 void TranslateDialogForm(QWidget* form);
 // A button whose caption is still a language string number ("%21") after the
 // translation, as in a form made without a translator, shows that string.
-// Forms made for the language-file update skip this: the number is what keeps
-// the caption out of the form's section.
+// The number is kept beside the text, so that the language-file update still
+// keeps the caption out of the form's section.
 void ResolveStringRef(QAbstractButton* button);
+// A control whose text the program sets while it runs (a file name, a count,
+// a version): the form's section holds no key for its caption, only its hint.
+void MarkRunTimeText(QWidget* control);
 
 } // namespace tessaro

@@ -33,17 +33,18 @@ TfrConf::TfrConf(QWidget* owner) : QDialog(owner) {
 
     m_message = new QLabel(page);
     m_message->setObjectName(QStringLiteral("lbMessage"));
+    MarkRunTimeText(m_message);
     m_message->setTextFormat(Qt::PlainText);
     m_message->setWordWrap(true);
     m_message->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     m_message->setMinimumWidth(280);
 
-    m_yes = new QPushButton(DialogString(17), page);
+    m_yes = new QPushButton(QStringLiteral("%17"), page);
     m_yes->setObjectName(QStringLiteral("btYes"));
     m_yes->setDefault(true);
-    m_no = new QPushButton(DialogString(18), page);
+    m_no = new QPushButton(QStringLiteral("%18"), page);
     m_no->setObjectName(QStringLiteral("btNo"));
-    m_dontAsk = new QCheckBox(DialogString(16), page);
+    m_dontAsk = new QCheckBox(QStringLiteral("%16"), page);
     m_dontAsk->setObjectName(QStringLiteral("cbDontAsk"));
 
     auto* top = new QHBoxLayout;
@@ -68,6 +69,10 @@ TfrConf::TfrConf(QWidget* owner) : QDialog(owner) {
     connect(m_no, &QPushButton::clicked, this, [this]() { done(IDNO); });
     connect(m_dontAsk, &QCheckBox::clicked, this, &TfrConf::dontAskClicked);
     TranslateDialogForm(this);
+    for (QAbstractButton* b :
+         {static_cast<QAbstractButton*>(m_yes), static_cast<QAbstractButton*>(m_no),
+          static_cast<QAbstractButton*>(m_dontAsk)})
+        ResolveStringRef(b);
 }
 
 void TfrConf::Prepare(const QString& text, int index) {

@@ -1,11 +1,17 @@
 #include "settings/ui/hotkeyedit.h"
 
+#include "settings/ui/dialogservices.h"
+
 #include "platform/keyinjector.h"
 
 #include <QKeyEvent>
 #include <QKeySequence>
 
 namespace tessaro {
+
+namespace {
+constexpr int kNoneString = 213; // "None": no shortcut
+} // namespace
 
 QString ShortCutText(quint16 shortcut) {
     const auto combination = platform::shortcutToQt(shortcut);
@@ -15,13 +21,13 @@ QString ShortCutText(quint16 shortcut) {
 
 THotKeyEdit::THotKeyEdit(QWidget* parent) : QLineEdit(parent) {
     setReadOnly(true);
-    setText(tr("None"));
+    setText(DialogString(kNoneString));
 }
 
 void THotKeyEdit::SetShortCut(quint16 shortcut) {
     m_shortcut = shortcut;
     const QString text = ShortCutText(shortcut);
-    setText(text.isEmpty() ? tr("None") : text);
+    setText(text.isEmpty() ? DialogString(kNoneString) : text);
 }
 
 void THotKeyEdit::keyPressEvent(QKeyEvent* e) {

@@ -39,6 +39,7 @@ TfrExInputQuery::TfrExInputQuery(QWidget* owner) : QDialog(owner) {
 
     lbPrompt = new QLabel(this);
     lbPrompt->setObjectName(QStringLiteral("lbPrompt"));
+    MarkRunTimeText(lbPrompt);
     lbPrompt->setWordWrap(true);
     lbPrompt->setTextFormat(Qt::PlainText);
 
@@ -56,13 +57,14 @@ TfrExInputQuery::TfrExInputQuery(QWidget* owner) : QDialog(owner) {
     btOk = new QPushButton(QStringLiteral("Ok"), this);
     btOk->setObjectName(QStringLiteral("btOk"));
     btOk->setDefault(true);
-    btCancel = new QPushButton(DialogString(21), this);
+    btCancel = new QPushButton(QStringLiteral("%21"), this);
     btCancel->setObjectName(QStringLiteral("btCancel"));
 
     connect(btOk, &QPushButton::clicked, this, &TfrExInputQuery::okClicked);
     connect(btCancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(lbInput, &QListWidget::itemDoubleClicked, this, &TfrExInputQuery::okClicked);
     TranslateDialogForm(this);
+    ResolveStringRef(btCancel);
     LayOut();
 }
 

@@ -1,11 +1,14 @@
 #include "shell/ui/about.h"
 
+#include "localization/localizator.h"
 #include "platform/sysinfo.h"
+#include "settings/ui/dialogservices.h"
 
 #include <QDialogButtonBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLocale>
+#include <QPushButton>
 #include <QStyle>
 #include <QSysInfo>
 #include <QVBoxLayout>
@@ -28,15 +31,26 @@ QString mailShown(const QString& address) {
     return query < 0 ? shown : shown.left(query);
 }
 
+// Language string n as a format; the English text while there is no language.
+QString formatted(int n, const char* english, const QVariantList& args) {
+    const QString format = GetString(n);
+    return FormatText(format.isEmpty() ? QString::fromUtf8(english) : format, args);
+}
+
+constexpr int kVersionString = 200;
+constexpr int kQtString = 201;
+constexpr int kMemoryString = 202;
+constexpr int kLinksString = 203;
+
 } // namespace
 
 QString TAboutBox::VersionText() {
-    return QStringLiteral("Version %1").arg(QStringLiteral(TESSARO_VERSION));
+    return formatted(kVersionString, "Version %s", {QStringLiteral(TESSARO_VERSION)});
 }
 
 QString TAboutBox::QtText() {
-    return QStringLiteral("Built with Qt %1, running on Qt %2")
-        .arg(QStringLiteral(QT_VERSION_STR), QString::fromLatin1(qVersion()));
+    return formatted(kQtString, "Built with Qt %s, running on Qt %s",
+                     {QStringLiteral(QT_VERSION_STR), QString::fromLatin1(qVersion())});
 }
 
 QString TAboutBox::SystemText(qint64 availableMemory) {
@@ -44,8 +58,9 @@ QString TAboutBox::SystemText(qint64 availableMemory) {
                    QSysInfo::prettyProductName().toHtmlEscaped() +
                    QStringLiteral(" (%1)").arg(QSysInfo::currentCpuArchitecture());
     if (availableMemory >= 0)
-        text += QStringLiteral("<br>Available memory: %1 MB")
-                    .arg(QLocale().toString(availableMemory / (1024 * 1024)));
+        text += QLatin1String("<br>") +
+                formatted(kMemoryString, "Available memory: %s MB",
+                          {QLocale().toString(availableMemory / (1024 * 1024))});
     return text;
 }
 
@@ -71,9 +86,9 @@ TAboutBox::TAboutBox(const TMakerAddresses& addresses, TShellOpener opener, QWid
     copyright->setObjectName(QStringLiteral("lbCopyright"));
     m_system = new QLabel(SystemText(platform::availableMemory()), this);
     m_system->setObjectName(QStringLiteral("lbSystem"));
-    m_links = new QLabel(QStringLiteral("Web site: %1<br>Mail: %2")
-                             .arg(linkText(addresses.WebSite, addresses.WebSite),
-                                  linkText(addresses.Feedback, mailShown(addresses.Feedback))),
+    m_links = new QLabel(formatted(kLinksString, "Web site: %s<br>Mail: %s",
+                                   {linkText(addresses.WebSite, addresses.WebSite),
+                                    linkText(addresses.Feedback, mailShown(addresses.Feedback))}),
                          this);
     m_links->setObjectName(QStringLiteral("lbLinks"));
     m_links->setTextFormat(Qt::RichText);
@@ -97,7 +112,13 @@ TAboutBox::TAboutBox(const TMakerAddresses& addresses, TShellOpener opener, QWid
     top->addLayout(text, 1);
 
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok, this);
+    buttons->setObjectName(QStringLiteral("bbButtons"));
+    buttons->button(QDialogButtonBox::Ok)->setObjectName(QStringLiteral("btOk"));
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    // The texts made at run time come from numbered strings, not the form's section.
+    for (QLabel* l : {m_version, m_system, m_links})
+        MarkRunTimeText(l);
+    TranslateDialogForm(this);
 
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(top);

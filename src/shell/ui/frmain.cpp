@@ -12,6 +12,7 @@
 #include "docking/ui/hpanel.h"
 #include "localization/localizator.h"
 #include "localization/ui/formtranslation.h"
+#include "localization/ui/qttranslations.h"
 #include "platform/hotkeys.h"
 #include "platform/keyinjector.h"
 #include "platform/registry.h"
@@ -680,6 +681,7 @@ void TfrMain::SwitchLanguage(int index) {
     if (!d.Lang || index < 0 || index >= d.Lang->LanguageCount())
         return;
     d.Lang->SelectLanguage(index);
+    ApplyQtTranslations(*d.Lang);
     guarded([this] { TranslateForm(this); });
     for (auto& f : m_frames)
         if (f) {

@@ -33,6 +33,8 @@ namespace tessaro {
 
 namespace {
 
+constexpr int kNotAvailableString = 214; // "%s is not available ..."
+
 using Exec = std::function<void(TCSTAction*)>;
 using Query = std::function<void(TCSTAction*)>;
 
@@ -53,7 +55,12 @@ bool TfrMain::executeAction(const char* name) {
 }
 
 void TfrMain::showNotAvailable(const QString& what) {
-    ShowMessageBox(QStringLiteral("%1 is not available in this version of Tessaro yet.").arg(what),
+    const QString format = LangString(kNotAvailableString);
+    ShowMessageBox(FormatText(format.isEmpty()
+                                  ? QStringLiteral("%s is not available in this version of "
+                                                   "Tessaro yet.")
+                                  : format,
+                              {what}),
                    QStringLiteral("Tessaro"), MB_OK | MB_ICONINFORMATION, this);
 }
 
@@ -285,7 +292,13 @@ void TfrMain::bindActions() {
         {"acGNParams", [this](TCSTAction*) { ShowPreferences(TfrParams::tpGeneral); }, {}},
         {"acGNShortcuts", [this](TCSTAction*) { ShowPreferences(TfrParams::tpShortcuts); }, {}},
         {"acGNCustomize",
-         [this](TCSTAction*) { showNotAvailable(QStringLiteral("The customization dialog")); },
+         [this](TCSTAction* a) {
+             // Named by the action's own caption, in the language in use.
+             showNotAvailable(QString(a->text())
+                                  .remove(QLatin1Char('&'))
+                                  .remove(QLatin1String("..."))
+                                  .trimmed());
+         },
          {}},
         {"acCLList", [](TCSTAction*) {},
          [clpIsActive](TCSTAction* a) { a->SetEnabled(clpIsActive()); }},

@@ -1,6 +1,7 @@
 #include "shell/ui/helpsystem.h"
 
 #include "customization/cstaction.h"
+#include "localization/localizator.h"
 #include "settings/ui/messagebox.h"
 #include "shell/ui/about.h"
 #include "shell/ui/helpwindow.h"
@@ -12,6 +13,10 @@
 #include <QWidget>
 
 namespace tessaro {
+
+namespace {
+constexpr int kNoProgramString = 215; // "No program could be started to open %s. ..."
+} // namespace
 
 namespace {
 
@@ -78,9 +83,13 @@ bool THelpSystem::open(const QString& address) {
     if (m_opener(address))
         return true;
     // Without a web browser (or mail program) nothing would show on the screen.
-    ShowMessageBox(QStringLiteral("No program could be started to open %1.\nInstall a web "
-                                  "browser, or choose one as the desktop's default.")
-                       .arg(address),
+    const QString format = GetString(kNoProgramString);
+    ShowMessageBox(FormatText(format.isEmpty()
+                                  ? QStringLiteral("No program could be started to open %s.\n"
+                                                   "Install a web browser, or choose one as the "
+                                                   "desktop's default.")
+                                  : format,
+                              {address}),
                    QStringLiteral("Tessaro"), MB_OK | MB_ICONWARNING);
     return false;
 }

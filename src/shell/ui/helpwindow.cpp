@@ -1,5 +1,7 @@
 #include "shell/ui/helpwindow.h"
 
+#include "settings/ui/dialogservices.h"
+
 #include <QAction>
 #include <QDir>
 #include <QFileInfo>
@@ -64,6 +66,8 @@ THelpWindow::THelpWindow(const QString& helpFolder, TShellOpener opener, QWidget
     connect(m_browser, &QTextBrowser::forwardAvailable, m_forward, &QAction::setEnabled);
     connect(m_browser, &QTextBrowser::anchorClicked, this, &THelpWindow::FollowLink);
     connect(m_browser, &QTextBrowser::sourceChanged, this, &THelpWindow::updateTitle);
+    TranslateDialogForm(this);
+    m_title = windowTitle();
 }
 
 THelpWindow::~THelpWindow() = default;
@@ -151,8 +155,9 @@ bool THelpWindow::FollowLink(const QUrl& link) {
 void THelpWindow::updateTitle() {
     // The contents page is titled like the window itself: its name shows once.
     const QString title = m_browser->documentTitle().trimmed();
-    const bool plain = title.isEmpty() || title.compare(kTitle, Qt::CaseInsensitive) == 0;
-    setWindowTitle(plain ? kTitle : kTitle + QLatin1String(" - ") + title);
+    const bool plain = title.isEmpty() || title.compare(kTitle, Qt::CaseInsensitive) == 0 ||
+                       title.compare(m_title, Qt::CaseInsensitive) == 0;
+    setWindowTitle(plain ? m_title : m_title + QLatin1String(" - ") + title);
 }
 
 } // namespace tessaro

@@ -47,6 +47,7 @@ private:
     void updateTitle();
 
     QString m_folder;
+    QString m_title; // the window's own title in the language in use
     TShellOpener m_opener;
     QTextBrowser* m_browser;
     QAction* m_back;

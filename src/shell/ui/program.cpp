@@ -5,6 +5,7 @@
 #include "clips/ui/frclp.h"
 #include "localization/localizator.h"
 #include "localization/ui/formtranslation.h"
+#include "localization/ui/qttranslations.h"
 #include "platform/desktop.h"
 #include "platform/fileio.h"
 #include "platform/hotkeys.h"
@@ -14,14 +15,13 @@
 #include "settings/reginistorage.h"
 #include "settings/shellopen.h"
 #include "settings/ui/dialogservices.h"
-#include "settings/ui/fontdialog.h"
-#include "settings/ui/frparams.h"
 #include "settings/ui/messagebox.h"
 #include "shell/desktopcommands.h"
 #include "shell/startup/collectioncommands.h"
 #include "shell/startup/instance.h"
 #include "shell/startup/log.h"
 #include "shell/ui/frmain.h"
+#include "shell/ui/programforms.h"
 #include "shell/ui/programicon.h"
 #include "shell/ui/splash.h"
 #include "viewer/formats/msofficeformats.h"
@@ -40,6 +40,14 @@
 namespace tessaro {
 
 namespace {
+
+constexpr int kStartedString = 212; // "Started at %d sec."
+
+// Language string n; the English text while the table lacks it.
+QString stringOr(int n, const char* english) {
+    const QString s = GetString(n);
+    return s.isEmpty() ? QString::fromUtf8(english) : s;
+}
 
 // A start that is not the only writer of the data folder waits this long for
 // a tessaro-cli command working on the folder itself to end.
@@ -228,6 +236,8 @@ int TProgram::Start() {
     }
     SetLocalizator(m_lang.get());
     m_lang->SetStarting(true);
+    // Qt's standard dialogs and buttons speak the chosen language too.
+    ApplyQtTranslations(*m_lang);
     // The interface elements are named in the current language.
     m_config->Elements.LocalizeElements([](int n) { return GetString(n); });
     // The language-file update ends the program here.
@@ -238,18 +248,11 @@ int TProgram::Start() {
             return showMessage(text, caption, flags);
         },
         [this](const QString& path, bool markNew, bool markObsolete, QString* error) {
-            TfrMainDeps deps;
+            TProgramFormsDeps deps;
             deps.Registry = m_registry.get();
             deps.Config = m_config.get();
             deps.Lang = m_lang.get();
-            const QList<std::function<QWidget*()>> forms{
-                [deps] { return static_cast<QWidget*>(new TfrMain(deps)); },
-                [] {
-                    TfrParamsDeps params;
-                    params.FormOnly = true;
-                    return static_cast<QWidget*>(new TfrParams(params));
-                },
-                [] { return static_cast<QWidget*>(new TFontDialog(QFont(), 0, nullptr, true)); }};
+            const QList<std::function<QWidget*()>> forms = ProgramForms(deps);
             return UpdateLanguageFile(path, markNew, markObsolete, forms, error);
         });
     if (commandCode >= 0) {
@@ -269,8 +272,8 @@ int TProgram::Start() {
         return 1;
     }
     const QString joinError = joinClipboard();
-    m_mainWindow->ShowStatusText(
-        FormatText(QStringLiteral("Started at %d sec."), {int(m_startTime.elapsed() / 1000)}));
+    m_mainWindow->ShowStatusText(FormatText(stringOr(kStartedString, "Started at %d sec."),
+                                            {int(m_startTime.elapsed() / 1000)}));
     if (!joinError.isEmpty()) {
         showMessage(ClipboardJoinFailure(joinError), QStringLiteral("Error"),
                     MB_OK | MB_ICONWARNING);

@@ -1,5 +1,7 @@
 #include "shell/ui/statusline.h"
 
+#include "settings/ui/dialogservices.h"
+
 #include <QDateTime>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -64,6 +66,10 @@ TStatusLine::TStatusLine(QWidget* parent) : QStatusBar(parent) {
             w = l;
         }
         w->setObjectName(QStringLiteral("esbPanel%1").arg(i));
+        // Every panel shows what the program sets: no language file keys.
+        MarkRunTimeText(w);
+        for (QWidget* part : w->findChildren<QWidget*>())
+            MarkRunTimeText(part);
         m_panels[i] = w;
         addWidget(w, i == spMessage ? 1 : 0);
     }

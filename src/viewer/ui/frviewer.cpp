@@ -31,6 +31,7 @@
 #include <QPainter>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QScopeGuard>
 #include <QStorageInfo>
 #include <QTextBlock>
 #include <QTextDocument>
@@ -39,6 +40,14 @@
 namespace tessaro {
 
 namespace {
+
+// What the screen reader reads for the frame and its viewing controls.
+constexpr int kPreviewName = 225;
+constexpr int kNoPreviewName = 226;
+constexpr int kTextPreviewName = 227;
+constexpr int kPicturePreviewName = 228;
+constexpr int kRichPreviewName = 229;
+constexpr int kHtmlPreviewName = 230;
 
 QString lang(int n, const char* fallback) {
     const QString s = GetString(n);
@@ -96,17 +105,16 @@ QString BackupName(const QString& fileName) {
 TfrViewer::TfrViewer(const TfrViewerDeps& deps, QWidget* parent)
     : THForm(parent), d(deps), m_loader(new TPreviewLoader(this)) {
     setObjectName(QStringLiteral("frViewer"));
-    setAccessibleName(QStringLiteral("Preview"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(1, 1, 1, 1);
     m_lbEmpty = new QLabel(QStringLiteral("< no clip to preview >"), this);
     m_lbEmpty->setObjectName(QStringLiteral("lbEmpty"));
     m_lbEmpty->setAlignment(Qt::AlignCenter);
-    m_lbEmpty->setAccessibleName(QStringLiteral("No preview"));
     layout->addWidget(m_lbEmpty);
     if (LanguageUpdateMode())
         return;
     TranslateForm(this);
+    nameControls();
     if (d.Timer)
         m_timer = d.Timer->AddTimer(
             500, false, [this] { firePending(); }, this);
@@ -479,6 +487,8 @@ void TfrViewer::selectControl(TFormatKind kind) {
         if (d.Main)
             d.Main->ShowClipPosition(QStringLiteral("%1:%2").arg(column).arg(line));
     };
+    // Each control is named for the screen reader in the language in use.
+    const QScopeGuard named([this] { nameControls(); });
     switch (kind) {
     case fkText:
         if (!m_text) {
@@ -495,7 +505,6 @@ void TfrViewer::selectControl(TFormatKind kind) {
         if (!m_graphics) {
             m_graphics = new TGrEdit2(this);
             m_graphics->setObjectName(QStringLiteral("GraphicsViewer"));
-            m_graphics->setAccessibleName(QStringLiteral("Picture preview"));
             m_graphics->SetReadOnly(true);
             setupControl(m_graphics, "Graphics viewer context menu");
             connect(m_graphics, &TGrEdit2::MousePosChange, this, [this](int x, int y, int k) {
@@ -932,8 +941,22 @@ void TfrViewer::ApplyConfig(quint8 changes) {
 }
 
 void TfrViewer::LocalizeContents() {
+    nameControls();
     if (!m_contentShown)
         SetFrameCaption(m_lbEmpty->text());
+}
+
+void TfrViewer::nameControls() {
+    setAccessibleName(lang(kPreviewName, "Preview"));
+    m_lbEmpty->setAccessibleName(lang(kNoPreviewName, "No preview"));
+    if (m_text)
+        m_text->setAccessibleName(lang(kTextPreviewName, "Text preview"));
+    if (m_graphics)
+        m_graphics->setAccessibleName(lang(kPicturePreviewName, "Picture preview"));
+    if (m_rich)
+        m_rich->setAccessibleName(lang(kRichPreviewName, "Rich text preview"));
+    if (m_html)
+        m_html->setAccessibleName(lang(kHtmlPreviewName, "HTML preview"));
 }
 
 } // namespace tessaro

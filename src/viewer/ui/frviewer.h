@@ -165,6 +165,7 @@ private:
     TQRNFormatsList& formats() const;
     QString safeCopyName(const QString& fileName) const;
     void reportError(const QString& message, bool explicitRequest);
+    void nameControls();
     void finishSaveAs(TBasicFileFormat* format, const QString& target);
 
     TfrViewerDeps d;
