@@ -11,6 +11,7 @@
 #include "clips/clipgroup.h"
 #include "clips/collectionstree.h"
 #include "clips/ignoreclipboard.h"
+#include "localization/localizator.h"
 #include "platform/fileio.h"
 #include "platform/keyinjector.h"
 #include "platform/registry.h"
@@ -177,6 +178,10 @@ struct Store {
 
     explicit Store(const TConfig& config) : folders{config.DataFolder()} {
         services.Config = config.Capture();
+        services.LanguageString = [](int n) { return GetString(n); };
+        services.DeleteFolder = [](const QString& folder) {
+            TShFileOperator::DeleteInBackground({folder});
+        };
         services.ShowWarning = [this](int, const QString& message) { error = message; };
         services.IndexRecovered = [](TClipGroup*, const QString& message) {
             std::fprintf(stderr, "tessaro-cli: %s\n", qPrintable(message));

@@ -70,6 +70,12 @@ void TShFileOperator::StartDirectDelete() {
     start(opDirectDelete);
 }
 
+void TShFileOperator::DeleteInBackground(const QStringList& sources) {
+    auto* op = new TShFileOperator;
+    op->Sources = sources;
+    op->StartDirectDelete();
+}
+
 bool TShFileOperator::StartUndo() {
     {
         QMutexLocker lock(&shared().mutex);

@@ -54,6 +54,9 @@ public:
     // which kind it was (for the menu text of the browser's undo command).
     static bool CanUndo();
     static int UndoOperation(); // opCopy, opMove, opDelete, or -1
+    // A direct delete of `sources` on a thread of its own that frees itself
+    // (a deleted collection's folder).
+    static void DeleteInBackground(const QStringList& sources);
     // Waits until no operation thread is running (program exit).
     static void WaitForAll();
 

@@ -9,6 +9,7 @@
 #include "richtext/richtextconverter.h"
 
 #include <QMetaObject>
+#include <QPointer>
 
 #include <utility>
 
@@ -161,28 +162,32 @@ void TClipGroup::ReadCaptureStep(platform::Clipboard& cb, const CaptureConfig& c
     }
 }
 
-std::unique_ptr<TClip> TClipGroup::buildCapturedClip(TCaptureRead& read) {
+TClipGroup::TClipDraft TClipGroup::draftCapturedClip(const TCaptureRead& read) {
     switch (read.Category) {
     case ccfText:
         if (LastTextSet && LastText == read.Bytes)
-            return nullptr;
-        if (auto clip = NewTextClip(read.Bytes)) {
-            LastText = read.Bytes;
-            LastTextSet = true;
-            return clip;
-        }
-        return nullptr;
+            return {};
+        return DraftText(read.Bytes);
     case ccfRTF:
-        return NewRTFClip(read.Bytes);
+        return DraftRTF(read.Bytes);
     case ccfFiles:
-        return NewFilesClip(read.Paths);
+        return DraftFiles(read.Paths);
     case ccfBitmap:
-        return NewBitmapClip(read.Image);
+        return DraftBitmap(read.Image);
     case ccfMetafile:
-        return NewMetafileClip(read.Bytes);
+        return DraftMetafile(read.Bytes);
     default:
-        return nullptr;
+        return {};
     }
+}
+
+std::unique_ptr<TClip> TClipGroup::buildCapturedClip(TCaptureRead& read) {
+    std::unique_ptr<TClip> clip = writeNow(draftCapturedClip(read));
+    if (clip && read.Category == ccfText) {
+        LastText = read.Bytes;
+        LastTextSet = true;
+    }
+    return clip;
 }
 
 TClip* TClipGroup::StoreCapture(int index, TCaptureRead& read, bool* readOn) {
@@ -206,6 +211,36 @@ TClip* TClipGroup::StoreCapture(int index, TCaptureRead& read, bool* readOn) {
         }
     }
     return finishCapture(index, std::move(clip), read.Cut);
+}
+
+void TClipGroup::StoreCaptureLater(int index, const TCaptureRead& read,
+                                   std::function<void(bool readOn)> then) {
+    EnsureLoaded(true);
+    if (!read.Opened || read.Refused) {
+        then(false);
+        return;
+    }
+    if (!read.Resumed)
+        m_lastWriteError.clear();
+    if (read.Found) {
+        TClipDraft draft;
+        try {
+            draft = draftCapturedClip(read);
+        } catch (const std::exception&) {
+            draft = {}; // a failing writer lets the walk go on
+        }
+        const bool walkGoesOn = !read.Stop && read.Next < read.Offered.size();
+        if (draft.Clip) {
+            writeCaptureLater(index, std::move(draft), read, walkGoesOn, std::move(then));
+            return;
+        }
+        if (walkGoesOn) {
+            then(true);
+            return;
+        }
+    }
+    finishCapture(index, nullptr, read.Cut);
+    then(false);
 }
 
 TClip* TClipGroup::CaptureClipboard(int index) {
@@ -239,7 +274,7 @@ TClip* TClipGroup::CaptureClipboard(int index) {
     return finishCapture(index, std::move(clip), read.Cut);
 }
 
-TClip* TClipGroup::finishCapture(int index, std::unique_ptr<TClip> clip, bool cut) {
+TClip* TClipGroup::finishCapture(int index, std::unique_ptr<TClip> clip, bool cut, bool later) {
     if (!clip) {
         // The clipboard held something to keep and the disk refused it: the
         // user must know that this copy is not in the history. Once, until a
@@ -251,14 +286,15 @@ TClip* TClipGroup::finishCapture(int index, std::unique_ptr<TClip> clip, bool cu
                                         .arg(Name, m_lastWriteError);
             if (m_services.LogLine)
                 m_services.LogLine(message);
-            if (m_services.ShowWarning)
+            if (m_services.ShowWarning && !m_closing)
                 m_services.ShowWarning(kIndexErrorCaption, message);
         }
         return nullptr;
     }
     m_captureFailureShown = false;
     TFilesClip* files = clip->Kind == ctFiles ? static_cast<TFilesClip*>(clip.get()) : nullptr;
-    if (files && m_services.Config.FilesAsText) {
+    // (Not while the collection goes: the clipboard may be gone already.)
+    if (files && m_services.Config.FilesAsText && !m_closing) {
         // The file list is offered again by us, with the paths added as text. A
         // cut stays a cut: pasted in a file manager, the files are moved.
         platform::Clipboard* cb = m_services.Clipboard;
@@ -273,7 +309,7 @@ TClip* TClipGroup::finishCapture(int index, std::unique_ptr<TClip> clip, bool cu
             cb->setData(mime::Text, files->Files.join(QLatin1Char('\n')).toUtf8());
         }
     }
-    return store(index, std::move(clip));
+    return later ? storeLater(index, std::move(clip)) : store(index, std::move(clip));
 }
 
 void TClipGroup::PutOnClipboard(int index) {
@@ -406,6 +442,28 @@ void TCaptureHook::startRead(bool first) {
 }
 
 void TCaptureHook::readDone() {
+    // Without a guard nobody else writes the folder: the clip's files and the
+    // index are written on the history's writer thread, and the capture goes
+    // on when they are. A guard (another writer's lock) must hold the writes,
+    // so they are made here, inside it.
+    if (m_history && m_enabled && !m_guard) {
+        QPointer<TCaptureHook> self(this);
+        const auto then = [self](bool readOn) {
+            // Always from the event loop: the history may be inside its
+            // destructor or in the middle of a change when it calls.
+            if (self)
+                QMetaObject::invokeMethod(
+                    self.data(), [self, readOn] { self->storeDone(readOn); }, Qt::QueuedConnection);
+        };
+        try {
+            m_history->StoreCaptureLater(0, m_read, then);
+            return;
+        } catch (const std::exception& e) {
+            Q_EMIT failed(QString::fromLocal8Bit(e.what()));
+        }
+        storeDone(false);
+        return;
+    }
     bool readOn = false;
     if (m_history && m_enabled) {
         runGuarded([&] {
@@ -413,11 +471,17 @@ void TCaptureHook::readDone() {
                 m_history->StoreCapture(0, m_read, &readOn);
         });
     }
-    if (readOn && m_history) {
+    storeDone(readOn);
+}
+
+void TCaptureHook::storeDone(bool readOn) {
+    if (readOn && m_history && m_enabled) {
+        m_read.Resumed = true;
         startRead(false);
         return;
     }
-    m_reader->close();
+    if (m_reader)
+        m_reader->close();
     m_reader.reset();
     m_read = TCaptureRead();
     Q_EMIT captureFinished();

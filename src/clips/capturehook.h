@@ -3,10 +3,11 @@
 // program makes itself. Disabled while no one shows the history.
 //
 // Where the clipboard offers a reader for another thread, the reads run on a
-// worker of the hook's own, one capture after the other, and only the clip is
-// made on this thread: an owner that is slow to answer, a flood of changes or a
-// huge copy do not hold up the event loop. Changes that come in while a read
-// runs are one more capture after it.
+// worker of the hook's own, one capture after the other, and the clip's files
+// and the index are written on the history's writer thread (unless a guard
+// must hold the writes): an owner that is slow to answer, a flood of changes,
+// a huge copy or a busy disk do not hold up the event loop. Changes that come
+// in while a capture runs are one more capture after it.
 
 #include "clips/clipgroup.h"
 
@@ -36,7 +37,8 @@ public:
     using TGuard = std::function<void(const std::function<void()>&)>;
     void setGuard(TGuard guard) { m_guard = std::move(guard); }
 
-    // Whether a capture is under way (its read on the worker, or its clip).
+    // Whether a capture is under way (its read on the worker, or its clip's
+    // files on the history's writer thread).
     bool busy() const { return bool(m_reader); }
 
 Q_SIGNALS:
@@ -49,6 +51,9 @@ private:
     void runGuarded(const std::function<void()>& step);
     void startRead(bool first);
     void readDone();
+    // The clip of the read is stored (or could not be made; `readOn`: the walk
+    // goes on with the next format).
+    void storeDone(bool readOn);
 
     platform::Clipboard& m_clipboard;
     TClipGroup* m_history;

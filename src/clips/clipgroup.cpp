@@ -1,8 +1,8 @@
 #include "clips/clipgroup.h"
 
-#include "browser/shfileoperator.h"
 #include "clips/clipformats.h"
 #include "clips/cliploader.h"
+#include "clips/clipwriter.h"
 #include "clips/ignoreclipboard.h"
 #include "clips/imageio.h"
 #include "clips/indexfile.h"
@@ -98,6 +98,13 @@ TClipGroup::TClipGroup(TGroupType type, TClipServices& services)
     : GroupType(type), HotKeyId(++g_hotKeyCounter), m_services(services) {}
 
 TClipGroup::~TClipGroup() {
+    // Clips handed to the writer thread are in the history for the user: they
+    // reach the disk, and the index names them, before the collection goes.
+    if (m_writer) {
+        m_closing = true;
+        drainWrites();
+        m_writer.reset();
+    }
     // A collection is never freed under its loader: wait for it, but do not
     // complete the load of a collection that is going away.
     if (m_loader) {
@@ -219,6 +226,8 @@ void TClipGroup::EndUpdate() {
 }
 
 void TClipGroup::Changed() {
+    if (m_closing)
+        return;
     if (m_updateCount > 0) {
         m_pendingChange = true;
         return;
@@ -290,6 +299,9 @@ void TClipGroup::FinishLoad() {
 }
 
 void TClipGroup::Unload() {
+    // What the writer still holds goes into the list and the index first: the
+    // list is read again from there.
+    drainWrites();
     waitForLoader();
     m_indexLines.invalidate();
     m_clips.clear();
@@ -385,7 +397,7 @@ QString TClipGroup::newStem() const {
         // 27 characters: "a" to "z" and "{".
         for (int i = 0; i < 8; ++i)
             stem[i] = QChar(char16_t(97 + rng->bounded(27)));
-        if (!m_stems.contains(stem))
+        if (!m_stems.contains(stem) && !m_reservedStems.contains(stem))
             return stem;
     }
 }
@@ -396,72 +408,106 @@ QString TClipGroup::NewClipName(const QString& ext) const {
 
 // ---------------------------------------------------------------- writers
 
-bool TClipGroup::writeClipFile(const QString& path, const QByteArray& data) {
-    QString error;
-    if (platform::writeNewFile(path, data, &error))
-        return true;
-    m_lastWriteError = error;
-    return false;
+namespace {
+
+// Removes what an earlier writer may have left under the new names, then
+// writes the clip file and its thumbnail; false with the reason in `error`.
+bool writeClipFiles(const QString& clipPath, const QByteArray& data, const QString& thumbPath,
+                    const QByteArray& thumb, QString& error) {
+    QFile::remove(clipPath);
+    QFile::remove(thumbPath);
+    return platform::writeNewFile(clipPath, data, &error) &&
+           platform::writeNewFile(thumbPath, thumb, &error);
 }
 
-std::unique_ptr<TClip> TClipGroup::NewTextClip(const QByteArray& text) {
+} // namespace
+
+std::unique_ptr<TClip> TClipGroup::writeNow(TClipDraft draft) {
+    if (!draft.Clip)
+        return nullptr;
+    QString error;
+    if (draft.Write(*draft.Clip, error))
+        return std::move(draft.Clip);
+    if (!error.isEmpty())
+        m_lastWriteError = error;
+    return nullptr;
+}
+
+TClipGroup::TClipDraft TClipGroup::DraftText(const QByteArray& text) {
     auto clip = std::make_unique<TTextClip>(this);
     clip->FileName = NewClipName(QStringLiteral(".txt"));
     clip->ThumbName = clip->FileName;
-    deleteFiles(*clip);
     bool whole = true;
     const QByteArray thumb = textThumbnail(text, &whole);
-    if (!writeClipFile(clip->ClipPath(), text) || !writeClipFile(clip->ThumbPath(), thumb))
-        return nullptr;
     clip->ThumbText = thumb;
     clip->Complete = whole;
-    return clip;
+    auto write = [clipPath = clip->ClipPath(), thumbPath = clip->ThumbPath(), text,
+                  thumb](TClip&, QString& error) {
+        return writeClipFiles(clipPath, text, thumbPath, thumb, error);
+    };
+    return {std::move(clip), std::move(write)};
 }
 
-std::unique_ptr<TClip> TClipGroup::NewRTFClip(const QByteArray& rtf) {
+std::unique_ptr<TClip> TClipGroup::NewTextClip(const QByteArray& text) {
+    return writeNow(DraftText(text));
+}
+
+TClipGroup::TClipDraft TClipGroup::DraftRTF(const QByteArray& rtf) {
     auto clip = std::make_unique<TRTFClip>(this);
     clip->FileName = NewClipName(QStringLiteral(".rtf"));
     clip->ThumbName = clip->FileName;
-    deleteFiles(*clip);
-    if (!writeClipFile(clip->ClipPath(), rtf))
-        return nullptr;
+    // The rich-text control lives on this thread.
     RichTextConverter& rich = RichText();
     rich.loadRtf(rtf);
     const int lines = rich.lineCount();
     const QByteArray thumb =
         capThumbnail(joinCrLf(splitLines(rich.plainText().toUtf8()).mid(0, 3)));
-    if (!writeClipFile(clip->ThumbPath(), thumb))
-        return nullptr;
     clip->ThumbText = thumb;
     clip->Complete = lines < 4;
-    return clip;
+    auto write = [clipPath = clip->ClipPath(), thumbPath = clip->ThumbPath(), rtf,
+                  thumb](TClip&, QString& error) {
+        return writeClipFiles(clipPath, rtf, thumbPath, thumb, error);
+    };
+    return {std::move(clip), std::move(write)};
 }
 
-std::unique_ptr<TClip> TClipGroup::NewBitmapClip(const QImage& bitmap) {
+std::unique_ptr<TClip> TClipGroup::NewRTFClip(const QByteArray& rtf) {
+    return writeNow(DraftRTF(rtf));
+}
+
+TClipGroup::TClipDraft TClipGroup::DraftBitmap(const QImage& bitmap) {
     if (bitmap.isNull())
-        return nullptr;
+        return {};
     auto clip = std::make_unique<TGrClip>(this);
     clip->FileName = NewClipName(QStringLiteral(".bmp"));
     clip->ThumbName = NewClipName(QStringLiteral(".jpeg"));
-    deleteFiles(*clip);
-    const QSize size = bitmapThumbnailSize(bitmap.size());
-    const QImage small = bitmap.size() == size
-                             ? bitmap
-                             : bitmap.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-    const QByteArray jpeg = encodeJpeg(small);
-    const QByteArray bmp = encodeBmp(bitmap);
-    if (jpeg.isEmpty() || bmp.isEmpty() || !writeClipFile(clip->ClipPath(), bmp) ||
-        !writeClipFile(clip->ThumbPath(), jpeg))
-        return nullptr;
-    clip->Thumbnail = decodeJpeg(jpeg);
     clip->Complete = true;
-    return clip;
+    // Scaling and encoding a large picture take long too: they go with the writes.
+    auto write = [clipPath = clip->ClipPath(), thumbPath = clip->ThumbPath(),
+                  bitmap](TClip& made, QString& error) {
+        const QSize size = bitmapThumbnailSize(bitmap.size());
+        const QImage small = bitmap.size() == size ? bitmap
+                                                   : bitmap.scaled(size, Qt::IgnoreAspectRatio,
+                                                                   Qt::SmoothTransformation);
+        const QByteArray jpeg = encodeJpeg(small);
+        const QByteArray bmp = encodeBmp(bitmap);
+        if (jpeg.isEmpty() || bmp.isEmpty() ||
+            !writeClipFiles(clipPath, bmp, thumbPath, jpeg, error))
+            return false;
+        static_cast<TGrClip&>(made).Thumbnail = decodeJpeg(jpeg);
+        return true;
+    };
+    return {std::move(clip), std::move(write)};
 }
 
-std::unique_ptr<TClip> TClipGroup::NewMetafileClip(const QByteArray& metafile) {
+std::unique_ptr<TClip> TClipGroup::NewBitmapClip(const QImage& bitmap) {
+    return writeNow(DraftBitmap(bitmap));
+}
+
+TClipGroup::TClipDraft TClipGroup::DraftMetafile(const QByteArray& metafile) {
     const TMetafileHeader header = TMetafilePlayer::readHeader(metafile);
     if (!header.isValid())
-        return nullptr;
+        return {};
     const bool enhanced = header.kind == TMetafileKind::Enhanced;
     const QByteArray bytes =
         enhanced ? metafile : TMetafilePlayer::makePlaceable(metafile, header.frameHmm.size());
@@ -471,36 +517,46 @@ std::unique_ptr<TClip> TClipGroup::NewMetafileClip(const QByteArray& metafile) {
     size.setWidth(qMin(size.width(), kMaxMetafileThumbnailWidth));
     const QImage thumb = TMetafilePlayer::render(bytes, size);
     if (thumb.isNull())
-        return nullptr;
+        return {};
     auto clip = std::make_unique<TMetafileClip>(this);
     clip->FileName = NewClipName(enhanced ? QStringLiteral(".emf") : QStringLiteral(".wmf"));
     clip->ThumbName = NewClipName(QStringLiteral(".jpeg"));
-    deleteFiles(*clip);
-    const QByteArray jpeg = encodeJpeg(thumb);
-    if (jpeg.isEmpty() || !writeClipFile(clip->ClipPath(), bytes) ||
-        !writeClipFile(clip->ThumbPath(), jpeg))
-        return nullptr;
-    clip->Thumbnail = decodeJpeg(jpeg);
     clip->Complete = true;
-    return clip;
+    auto write = [clipPath = clip->ClipPath(), thumbPath = clip->ThumbPath(), bytes,
+                  thumb](TClip& made, QString& error) {
+        const QByteArray jpeg = encodeJpeg(thumb);
+        if (jpeg.isEmpty() || !writeClipFiles(clipPath, bytes, thumbPath, jpeg, error))
+            return false;
+        static_cast<TMetafileClip&>(made).Thumbnail = decodeJpeg(jpeg);
+        return true;
+    };
+    return {std::move(clip), std::move(write)};
 }
 
-std::unique_ptr<TClip> TClipGroup::NewFilesClip(const QStringList& paths) {
+std::unique_ptr<TClip> TClipGroup::NewMetafileClip(const QByteArray& metafile) {
+    return writeNow(DraftMetafile(metafile));
+}
+
+TClipGroup::TClipDraft TClipGroup::DraftFiles(const QStringList& paths) {
     if (paths.isEmpty())
-        return nullptr;
+        return {};
     auto clip = std::make_unique<TFilesClip>(this);
     clip->FileName = NewClipName(QStringLiteral(".Files"));
     clip->ThumbName = clip->FileName;
-    deleteFiles(*clip);
     QList<QByteArray> lines;
     for (const QString& p : paths)
         lines << p.toUtf8();
-    const QByteArray data = joinCrLf(lines);
-    if (!writeClipFile(clip->ClipPath(), data) || !writeClipFile(clip->ThumbPath(), data))
-        return nullptr;
     clip->SetFiles(paths);
     clip->Complete = paths.size() < 4;
-    return clip;
+    auto write = [clipPath = clip->ClipPath(), thumbPath = clip->ThumbPath(),
+                  data = joinCrLf(lines)](TClip&, QString& error) {
+        return writeClipFiles(clipPath, data, thumbPath, data, error);
+    };
+    return {std::move(clip), std::move(write)};
+}
+
+std::unique_ptr<TClip> TClipGroup::NewFilesClip(const QStringList& paths) {
+    return writeNow(DraftFiles(paths));
 }
 
 // ---------------------------------------------------------------- list operations
@@ -529,6 +585,19 @@ std::unique_ptr<TClip> TClipGroup::takeClip(int index) {
     std::unique_ptr<TClip> clip = m_clips.take(index);
     m_stems.remove(stemOf(clip->FileName));
     return clip;
+}
+
+void TClipGroup::reserveStems(const QString& fileName, const QString& thumbName) {
+    ++m_reservedStems[stemOf(fileName)];
+    ++m_reservedStems[stemOf(thumbName)];
+}
+
+void TClipGroup::releaseStems(const QString& fileName, const QString& thumbName) {
+    for (const QString& name : {fileName, thumbName}) {
+        const auto it = m_reservedStems.find(stemOf(name));
+        if (it != m_reservedStems.end() && --it.value() <= 0)
+            m_reservedStems.erase(it);
+    }
 }
 
 void TClipGroup::deleteFiles(const TClip& clip) const {
@@ -611,6 +680,8 @@ void TClipGroup::Clear() {
 
 void TClipGroup::DeleteFolder() {
     // Nothing is read from a folder about to go; the list is known to be empty.
+    // Nothing of ours may still be writing there either.
+    drainWrites();
     waitForLoader();
     BeginUpdate();
     m_indexLines.invalidate();
@@ -619,11 +690,9 @@ void TClipGroup::DeleteFolder() {
     m_loaded = true;
     Changed();
     EndUpdate();
-    if (m_folder.isEmpty())
+    if (m_folder.isEmpty() || !m_services.DeleteFolder)
         return;
-    auto* op = new TShFileOperator;
-    op->Sources = {m_folder};
-    op->StartDirectDelete();
+    m_services.DeleteFolder(m_folder);
 }
 
 void TClipGroup::Trim(int toAdd) {
@@ -716,21 +785,12 @@ void TClipGroup::storeCopy(int index, std::unique_ptr<TClip> clip) {
         PutOnClipboard(0);
 }
 
-bool TClipGroup::SaveIndex() {
-    waitForLoader();
+QByteArray TClipGroup::indexText() {
     if (!m_indexLines.valid()) {
         m_indexLines.reset();
         for (auto it = m_clips.items().crbegin(); it != m_clips.items().crend(); ++it)
             m_indexLines.pushTop((*it)->Kind, (*it)->ThumbName, (*it)->FileName, (*it)->Complete);
     }
-    const QString index = IndexPath();
-    const QString backup = BackupIndexPath();
-    // The tilde copy is a second name for the old, complete index while the new
-    // one is written beside it and renamed over it in one step.
-    const bool hadIndex = QFileInfo::exists(index);
-    if (hadIndex)
-        platform::hardLink(index, backup);
-    QString error;
     QByteArray text = m_indexLines.write();
     // Only the trash remembers where its clips came from.
     if (GroupType == gtTrash) {
@@ -740,20 +800,29 @@ bool TClipGroup::SaveIndex() {
                 origins.append({clip->FileName, clip->Origin});
         text += formatOriginsSection(origins);
     }
-    const bool ok = platform::writeFileAtomic(index, text, &error);
-    if (ok) {
-        QFile::remove(backup);
-        return true;
+    return text;
+}
+
+void TClipGroup::indexWriteFailed() {
+    const QString message =
+        QStringLiteral("Error in FAT file of %1. Please restart Tessaro.").arg(Name);
+    if (m_closing) {
+        if (m_services.LogLine)
+            m_services.LogLine(message);
+    } else if (m_services.ShowWarning) {
+        m_services.ShowWarning(kIndexErrorCaption, message);
     }
-    if (m_services.ShowWarning)
-        m_services.ShowWarning(
-            kIndexErrorCaption,
-            QStringLiteral("Error in FAT file of %1. Please restart Tessaro.").arg(Name));
-    // The old index was never touched; bring it back only if it went missing.
-    if (!QFileInfo::exists(index) && QFileInfo::exists(backup))
-        QFile::rename(backup, index);
-    else
-        QFile::remove(backup);
+}
+
+bool TClipGroup::SaveIndex() {
+    waitForLoader();
+    // A rewrite waiting on the writer thread would otherwise come after this
+    // one with an older list.
+    if (m_writer)
+        m_writer->Wait();
+    if (writeIndexFile(IndexPath(), BackupIndexPath(), indexText()))
+        return true;
+    indexWriteFailed();
     return false;
 }
 
@@ -773,13 +842,18 @@ void TClipGroup::RemoveOrphans() {
         clipFiles.insert(clip->FileName.toUpper());
         thumbFiles.insert(clip->ThumbName.toUpper());
     }
-    const auto sweep = [&damaged](const QString& folder, const QSet<QString>& keep) {
+    const QHash<QString, int> reserved = m_reservedStems;
+    const auto sweep = [&damaged, &reserved](const QString& folder, const QSet<QString>& keep) {
         const QDir dir(folder);
         const QStringList names = dir.entryList(QDir::Files | QDir::Hidden | QDir::System);
         for (const QString& name : names) {
             if (name.startsWith(QLatin1Char('.')))
                 continue;
             if (name.size() > 2 && name.at(1) == QLatin1Char('.'))
+                continue;
+            // Written for a clip on its way into the list, or still to be
+            // deleted by the writer thread.
+            if (reserved.contains(stemOf(name)))
                 continue;
             // Damaged indexes kept aside stay for the user to look at.
             if (!keep.contains(name.toUpper()) && !name.toUpper().contains(damaged))

@@ -8,6 +8,7 @@
 #include "settings/captureconfig.h"
 
 #include <QByteArray>
+#include <QHash>
 #include <QImage>
 #include <QSet>
 #include <QString>
@@ -28,6 +29,7 @@ class GlobalHotKeys;
 
 class TClipGroup;
 class TClipLoader;
+class TClipWriter;
 
 // What the clipboard gave one step of the capture's format walk: the first
 // format, from `Next`'s start, whose data make a clip. Read without the
@@ -64,8 +66,14 @@ struct TClipServices {
     // main window counts them and shows one busy indicator while any runs.
     std::function<void()> LoadStarted;
     std::function<void()> LoadEnded;
-    // Reading progress in percent with its status text; 0 and 100 clear it.
-    std::function<void(int percent, const QString& text)> ShowProgress;
+    // Reading progress in percent of the collection named `collection`; 0 and
+    // 100 clear it. The program words the status text.
+    std::function<void(int percent, const QString& collection)> ShowProgress;
+    // Language string n (the collections tree's node texts); empty: no text.
+    std::function<QString(int n)> LanguageString;
+    // Removes a deleted collection's folder with everything below it, in the
+    // background; empty: the folder stays.
+    std::function<void(const QString& folder)> DeleteFolder;
     // When the history has been read, the clipboard and its top clip are brought
     // in step (a content on the clipboard is captured, an empty clipboard gets
     // the top clip). The program turns it on; tools that only look at the store
@@ -213,10 +221,22 @@ public:
     static void ReadCaptureStep(platform::Clipboard& cb, const CaptureConfig& config,
                                 TCaptureRead& read);
     TClip* StoreCapture(int index, TCaptureRead& read, bool* readOn);
+    // StoreCapture without waiting for the disk: the clip's files are written
+    // by the collection's writer thread, the clip goes into the list once they
+    // are, and the index is rewritten there too (at most one rewrite waits; it
+    // takes the list as it is when it starts). `then` runs on this thread
+    // afterwards, maybe before this returns, with StoreCapture's `readOn`
+    // (the caller marks `read` Resumed before it reads on). Throws only before
+    // it has taken the capture: `then` is never called then.
+    void StoreCaptureLater(int index, const TCaptureRead& read,
+                           std::function<void(bool readOn)> then);
+    // Waits until the writer thread has written every clip and index handed to
+    // it, with the clips in the list. Destroying the collection does the same.
+    void FlushWrites();
     void DeleteClip(int index);
     void Clear();
     // Empties the list and removes the collection's folder from disk, with
-    // everything below it, in a background direct delete that frees itself.
+    // everything below it, through the services' background delete.
     void DeleteFolder();
     void Trim(int toAdd);
     void CopyClipTo(int index, TClipGroup& target, int targetIndex);
@@ -230,9 +250,19 @@ public:
     void RemoveOrphans();
 
     // --- clip writers: a new clip not yet in the list, or null when writing failed
+    // A new clip with its name and thumbnail, and what writes its files (any
+    // thread; false with the reason in `error` when a file cannot be written,
+    // with `error` empty when there was nothing to write).
+    struct TClipDraft {
+        std::unique_ptr<TClip> Clip;
+        std::function<bool(TClip& clip, QString& error)> Write;
+    };
+    TClipDraft DraftText(const QByteArray& text);
+    TClipDraft DraftRTF(const QByteArray& rtf);
+    TClipDraft DraftBitmap(const QImage& bitmap);
+    TClipDraft DraftMetafile(const QByteArray& metafile);
+    TClipDraft DraftFiles(const QStringList& paths);
     std::unique_ptr<TClip> NewTextClip(const QByteArray& text);
-    // A new clip file; false (the reason kept for the capture) when it cannot be written.
-    bool writeClipFile(const QString& path, const QByteArray& data);
     std::unique_ptr<TClip> NewRTFClip(const QByteArray& rtf);
     std::unique_ptr<TClip> NewBitmapClip(const QImage& bitmap);
     // "[1].emf" for an enhanced metafile, else "[1].wmf" with the placeable header.
@@ -284,9 +314,43 @@ private:
     std::unique_ptr<TClip> takeClip(int index);
     QString newStem() const;
     std::unique_ptr<TClip> buildCapturedClip(TCaptureRead& read);
-    TClip* finishCapture(int index, std::unique_ptr<TClip> clip, bool cut);
+    // The capture's clip unless it is the text captured last; no clip: nothing
+    // to write (a duplicate, or data that make no clip).
+    TClipDraft draftCapturedClip(const TCaptureRead& read);
+    // Writes a draft's files here; the clip, or null with the reason kept for
+    // the capture.
+    std::unique_ptr<TClip> writeNow(TClipDraft draft);
+    // With `later` the clip is stored through the writer thread.
+    TClip* finishCapture(int index, std::unique_ptr<TClip> clip, bool cut, bool later = false);
+    // --- the writer thread
+    TClipWriter& writer();
+    // Runs the writer's work and completions until nothing is left.
+    void drainWrites();
+    // A captured clip's files were written (or not): into the list it goes.
+    struct TWrittenCapture;
+    void writeCaptureLater(int index, TClipDraft draft, const TCaptureRead& read, bool walkGoesOn,
+                           std::function<void(bool readOn)> then);
+    void captureWritten(TWrittenCapture& written);
+    // store() with the index rewritten on the writer thread.
+    TClip* storeLater(int index, std::unique_ptr<TClip> clip);
+    // Rewrites the index on the writer thread, then deletes `trimmed`'s files.
+    void saveIndexLater(const std::vector<std::unique_ptr<TClip>>& trimmed);
+    // The index as the list says; main thread.
+    QByteArray indexText();
+    void indexWriteFailed();
+    // Stems of files that the list does not name but that are written or
+    // still to be deleted: no new clip takes them, RemoveOrphans leaves them.
+    void reserveStems(const QString& fileName, const QString& thumbName);
+    void releaseStems(const QString& fileName, const QString& thumbName);
 
     TClipServices& m_services;
+    std::unique_ptr<TClipWriter> m_writer;
+    // The index rewrite waiting on the writer thread, not yet started.
+    struct TPendingIndex;
+    std::shared_ptr<TPendingIndex> m_pendingIndex;
+    QHash<QString, int> m_reservedStems;
+    // Being destroyed: what the writer finishes now is stored, nobody is told.
+    bool m_closing = false;
     QString m_folder;
     QString m_thumbFolder;
     TClipList m_clips;

@@ -2,7 +2,6 @@
 
 #include "clips/clipgroup.h"
 #include "clips/indexfile.h"
-#include "localization/localizator.h"
 
 #include <QElapsedTimer>
 
@@ -10,8 +9,6 @@ namespace tessaro {
 
 namespace {
 
-// Language string: "Loading %s ..." with the collection's name.
-constexpr int kLoadingText = 31;
 // The list is redrawn at most after every this many entries, and after the
 // first entries no more often than every kRedrawMs: each redraw stops the worker
 // until the main thread has drawn.
@@ -82,10 +79,11 @@ void TClipLoader::WaitFor() {
 }
 
 void TClipLoader::reportProgress() {
-    // Formatted on the starter's thread: the language service lives there.
+    // Told on the starter's thread: the program words it with its language
+    // service, which lives there.
     TClipServices& services = m_group.Services();
     if (services.ShowProgress)
-        services.ShowProgress(Progress(), FormatString(kLoadingText, m_group.Name));
+        services.ShowProgress(Progress(), m_group.Name);
 }
 
 void TClipLoader::run() {

@@ -1,6 +1,5 @@
 #include "clips/collectionstree.h"
 
-#include "localization/localizator.h"
 #include "settings/config.h"
 #include "settings/reginistorage.h"
 
@@ -146,15 +145,19 @@ void TCollectionsTree::LoadParams() {
     LoadTree();
 }
 
+QString TCollectionsTree::text(int n) const {
+    return m_services.LanguageString ? m_services.LanguageString(n) : QString();
+}
+
 void TCollectionsTree::LoadTree() {
     beginResetModel();
     freeNodes();
     m_root = std::make_unique<Node>();
-    m_root->Text = GetString(lsRoot);
+    m_root->Text = text(lsRoot);
     m_root->ImageIndex = m_root->SelectedIndex = imRoot;
 
     auto history = TClipGroup::CreateNoFolder(gtClipboard, m_services);
-    history->Name = GetString(lsHistory);
+    history->Name = text(lsHistory);
     history->SetFolder(m_folders.ClipboardFolder());
     if (m_storage.OpenKey(keyPath(kClipboardKey), false))
         readGroupSettings(*history, true);
@@ -163,7 +166,7 @@ void TCollectionsTree::LoadTree() {
     addNode(m_root.get(), historyText, imHistory, imHistory, std::move(history));
 
     auto collections = TClipGroup::CreateNoFolder(gtCollections, m_services);
-    collections->Name = GetString(lsCollections);
+    collections->Name = text(lsCollections);
     collections->SetFolder(m_folders.CollectionsFolder());
     if (m_storage.OpenKey(keyPath(kGroupsKey), false))
         readGroupSettings(*collections, false);
@@ -173,7 +176,7 @@ void TCollectionsTree::LoadTree() {
     loadUserCollections(keyPath(kGroupsKey), collectionsNode, 1);
 
     auto trash = TClipGroup::CreateNoFolder(gtTrash, m_services);
-    trash->Name = GetString(lsTrash);
+    trash->Name = text(lsTrash);
     trash->SetFolder(m_folders.TrashFolder());
     if (m_storage.OpenKey(keyPath(kTrashKey), false))
         readGroupSettings(*trash, true);
@@ -300,7 +303,7 @@ QModelIndex TCollectionsTree::AddCollection(const QModelIndex& parentIndex) {
     auto group = TClipGroup::CreateWithFolder(gtUser, m_services, m_folders);
     if (!group)
         return {};
-    group->Name = GetString(lsNewCollection);
+    group->Name = text(lsNewCollection);
     const int row = int(parent->Children.size());
     beginInsertRows(parentIndex, row, row);
     const QString text = group->Name;
@@ -347,11 +350,11 @@ void TCollectionsTree::CollectionPropertiesApplied(TClipGroup* group) {
 void TCollectionsTree::Retranslate() {
     if (!m_root || m_root->Children.size() != 3)
         return;
-    m_root->Text = GetString(lsRoot);
+    m_root->Text = text(lsRoot);
     const int strings[3] = {lsHistory, lsCollections, lsTrash};
     for (int i = 0; i < 3; ++i) {
         Node& node = *m_root->Children[size_t(i)];
-        node.Text = GetString(strings[i]);
+        node.Text = text(strings[i]);
         node.Group->Name = node.Text;
     }
     Q_EMIT dataChanged(RootIndex(), RootIndex());

@@ -163,6 +163,8 @@ private:
     int readInt(const QString& name, int fallback) const;
     void readGroupSettings(TClipGroup& group, bool maxSize);
 
+    // Language string n through the services.
+    QString text(int n) const;
     TClipServices& m_services;
     TDataFolders m_folders;
     TRegIniStorage& m_storage;

@@ -1,7 +1,10 @@
 #include "clips/indexfile.h"
 
+#include "platform/fileio.h"
 #include "settings/exinifile.h"
 
+#include <QFile>
+#include <QFileInfo>
 #include <QHash>
 #include <QMap>
 
@@ -392,6 +395,24 @@ QByteArray TIndexLines::write() const {
         writer.addLine(m_block.constData() + end, len);
     }
     return writer.finish();
+}
+
+bool writeIndexFile(const QString& index, const QString& backup, const QByteArray& text) {
+    // The tilde copy is a second name for the old, complete index while the
+    // new one is written beside it and renamed over it in one step.
+    if (QFileInfo::exists(index))
+        platform::hardLink(index, backup);
+    QString error;
+    if (platform::writeFileAtomic(index, text, &error)) {
+        QFile::remove(backup);
+        return true;
+    }
+    // The old index was never touched; bring it back only if it went missing.
+    if (!QFileInfo::exists(index) && QFileInfo::exists(backup))
+        QFile::rename(backup, index);
+    else
+        QFile::remove(backup);
+    return false;
 }
 
 } // namespace tessaro

@@ -40,6 +40,11 @@ struct TIndexContents {
 
 TIndexContents parseIndex(const QByteArray& text);
 
+// Rewrites the index `index` with `text` crash-safely, keeping the old one as
+// `backup` meanwhile; any thread. False when it could not be written (the old
+// index stays).
+bool writeIndexFile(const QString& index, const QString& backup, const QByteArray& text);
+
 // Builds the whole file in one buffer so that it can be written with one call.
 class TIndexWriter {
 public:

@@ -2,7 +2,9 @@
 // on real collection folders: every request is untrusted, so malformed,
 // hostile and oversized ones change nothing and get the tool's exit codes.
 
+#include "browser/shfileoperator.h"
 #include "clips/collectionstree.h"
+#include "localization/localizator.h"
 #include "platform/fake/fakeclipboard.h"
 #include "platform/registry.h"
 #include "settings/reginistorage.h"
@@ -28,6 +30,10 @@ struct Fixture {
 
     Fixture() {
         services.Clipboard = &clipboard;
+        services.LanguageString = [](int n) { return GetString(n); };
+        services.DeleteFolder = [](const QString& folder) {
+            TShFileOperator::DeleteInBackground({folder});
+        };
         tree = std::make_unique<TCollectionsTree>(services, TDataFolders{DataFolder()}, storage);
         tree->LoadParams();
         // An installation stores the history's size; this store starts empty.

@@ -22,6 +22,9 @@ void TestCollectionDelete::deleteFolder() {
     platform::FakeClipboard clipboard;
     TClipServices services;
     services.Clipboard = &clipboard;
+    services.DeleteFolder = [](const QString& folder) {
+        TShFileOperator::DeleteInBackground({folder});
+    };
     int changes = 0;
     services.GroupChanged = [&](TClipGroup*) { ++changes; };
     auto group = TClipGroup::CreateWithFolder(gtUser, services, {dir.path() + "/data/"});

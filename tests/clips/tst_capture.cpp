@@ -10,6 +10,7 @@
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -43,11 +44,23 @@ struct Fixture {
     std::unique_ptr<TClipGroup> history;
     std::unique_ptr<TCaptureHook> hook;
     Fixture() {
+        // Every case runs twice: reads and writes on this thread, as with a
+        // clipboard that reads here, and on the worker and writer threads, as
+        // with the X11 clipboard.
+        QFETCH_GLOBAL(bool, workerThreads);
+        clipboard.setWorkerReads(workerThreads);
         services.Clipboard = &clipboard;
         history = TClipGroup::CreateNoFolder(gtClipboard, services);
         history->SetFolder(dir.path());
         history->MaxClips = 50;
         hook = std::make_unique<TCaptureHook>(clipboard, history.get());
+    }
+    // A foreign program copies `formats`; returns once the capture is over and
+    // its writes are on disk.
+    void copy(const Formats& formats) {
+        clipboard.setForeignContent(formats);
+        QTRY_VERIFY(!hook->busy());
+        history->FlushWrites();
     }
     // Kinds of the history from the top.
     QList<int> kinds() const {
@@ -58,11 +71,32 @@ struct Fixture {
     }
 };
 
+// What the capture's reads make of `formats`, for StoreCaptureLater.
+TCaptureRead readOf(const Formats& formats) {
+    FakeClipboard cb;
+    cb.setForeignContent(formats);
+    TCaptureRead read;
+    TClipGroup::BeginCaptureRead(cb, read);
+    TClipGroup::ReadCaptureStep(cb, CaptureConfig(), read);
+    cb.close();
+    return read;
+}
+
+QByteArray textOf(const TClip* clip) {
+    return clip && clip->Kind == ctText ? static_cast<const TTextClip*>(clip)->GetText()
+                                        : QByteArray();
+}
+
 } // namespace
 
 class TestCapture : public QObject {
     Q_OBJECT
 private Q_SLOTS:
+    void initTestCase_data() {
+        QTest::addColumn<bool>("workerThreads");
+        QTest::newRow("main thread") << false;
+        QTest::newRow("worker threads") << true;
+    }
     void initTestCase() { TESSARO_REQUIRE_FIXTURES("metafile"); }
     void walk_data();
     void walk();
@@ -84,6 +118,9 @@ private Q_SLOTS:
     void secretNeverCaptured();
     void uriListPaths_data();
     void uriListPaths();
+    void laterWritesOutliveTheCollection();
+    void laterTrimsOnlyAfterTheIndex();
+    void sweepSparesClipsOnTheirWay();
 };
 
 void TestCapture::walk_data() {
@@ -121,7 +158,7 @@ void TestCapture::walk() {
     QFETCH(QList<int>, kinds);
     Fixture fx;
     fx.services.Config.CaptureFormats &= ~formatsOff;
-    fx.clipboard.setForeignContent(offer);
+    fx.copy(offer);
     QCOMPARE(fx.kinds(), kinds);
 }
 
@@ -157,34 +194,34 @@ void TestCapture::sizeLimits() {
         QByteArray data(length, 'x');
         if (QByteArray(format) == "text/rtf")
             data = ("{\\rtf1 " + QByteArray(qMax(0, length - 8), 'x') + "}").left(length);
-        fx.clipboard.setForeignContent({{format, data}});
+        fx.copy({{format, data}});
         QCOMPARE(fx.history->Count(), captured ? 1 : 0);
     }
 }
 
 void TestCapture::duplicateText() {
     Fixture fx;
-    fx.clipboard.setForeignContent({{"UTF8_STRING", "A"}});
-    fx.clipboard.setForeignContent({{"UTF8_STRING", "A"}});
+    fx.copy({{"UTF8_STRING", "A"}});
+    fx.copy({{"UTF8_STRING", "A"}});
     QCOMPARE(fx.history->Count(), 1);
     // A picture between two copies of A does not change the remembered text.
-    fx.clipboard.setForeignContent({{"image/png", png(2, 2)}});
-    fx.clipboard.setForeignContent({{"UTF8_STRING", "A"}});
+    fx.copy({{"image/png", png(2, 2)}});
+    fx.copy({{"UTF8_STRING", "A"}});
     QCOMPARE(fx.kinds(), (QList<int>{ctBitmap, ctText}));
-    fx.clipboard.setForeignContent({{"UTF8_STRING", "a"}});
+    fx.copy({{"UTF8_STRING", "a"}});
     QCOMPARE(fx.history->Count(), 3);
     // The remembered text survives a restart: it comes from the top text clip.
     auto reopened = TClipGroup::CreateNoFolder(gtClipboard, fx.services);
     reopened->SetFolder(fx.dir.path());
     reopened->MaxClips = 50;
     fx.hook->setHistory(reopened.get());
-    fx.clipboard.setForeignContent({{"UTF8_STRING", "a"}});
+    fx.copy({{"UTF8_STRING", "a"}});
     QCOMPARE(reopened->Count(), 3);
 }
 
 void TestCapture::pictureClip() {
     Fixture fx;
-    fx.clipboard.setForeignContent({{"image/png", png(200, 400)}});
+    fx.copy({{"image/png", png(200, 400)}});
     QCOMPARE(fx.kinds(), QList<int>{ctBitmap});
     auto* clip = static_cast<TGrClip*>(fx.history->Clip(0));
     QCOMPARE(clip->Thumbnail.size(), QSize(50, 100));
@@ -194,7 +231,7 @@ void TestCapture::pictureClip() {
     // IHDR width/height live at offsets 16 and 20.
     const char dims[] = {0, 0, char(0xEA), 0x60, 0, 0, char(0xEA), 0x60};
     huge.replace(16, 8, QByteArray(dims, 8));
-    fx.clipboard.setForeignContent({{"image/png", huge}});
+    fx.copy({{"image/png", huge}});
     QCOMPARE(fx.history->Count(), 1);
 }
 
@@ -236,7 +273,7 @@ void TestCapture::metafileClip() {
     else
         fx.services.Config.CaptureFormats &= ~ccfMetafile;
     // Text offered after the picture is never reached.
-    fx.clipboard.setForeignContent({{format, bytes}, {"UTF8_STRING", "after"}});
+    fx.copy({{format, bytes}, {"UTF8_STRING", "after"}});
     if (extension.isEmpty()) {
         QCOMPARE(fx.kinds(), QList<int>{ctText}); // the walk went on to the text
         return;
@@ -257,7 +294,7 @@ void TestCapture::metafileClip() {
 
 void TestCapture::addMetafile() {
     Fixture fx;
-    fx.clipboard.setForeignContent({{"UTF8_STRING", "first"}});
+    fx.copy({{"UTF8_STRING", "first"}});
     // A bare WMF, as a metafile picture carries it, is stored with a placeable header.
     const QByteArray placeable = metafile("derived/lo-tiny-40x20.noemf.wmf");
     const QByteArray bare = placeable.mid(22);
@@ -284,12 +321,11 @@ void TestCapture::textOverLimitEndsWalk() {
     Fixture fx;
     fx.services.Config.MaxSizeOn = true;
     fx.services.Config.MaxSize = 100;
-    fx.clipboard.setForeignContent(
-        {{"UTF8_STRING", QByteArray(500, 'x')}, {"image/png", png(8, 8)}});
+    fx.copy({{"UTF8_STRING", QByteArray(500, 'x')}, {"image/png", png(8, 8)}});
     QCOMPARE(fx.history->Count(), 0);
     // A text that cannot be read at all lets the walk go on to the picture.
     fx.clipboard.setFailingFormat(QStringLiteral("UTF8_STRING"));
-    fx.clipboard.setForeignContent({{"UTF8_STRING", "unreadable"}, {"image/png", png(8, 8)}});
+    fx.copy({{"UTF8_STRING", "unreadable"}, {"image/png", png(8, 8)}});
     QCOMPARE(fx.kinds(), QList<int>{ctBitmap});
 }
 
@@ -317,7 +353,7 @@ void TestCapture::filesAsText() {
     QFETCH(bool, kdeCut);
     Fixture fx;
     fx.services.Config.FilesAsText = true;
-    fx.clipboard.setForeignContent(offered);
+    fx.copy(offered);
     QCOMPARE(fx.kinds(), QList<int>{ctFiles});
     const Formats now = fx.clipboard.content();
     QStringList names;
@@ -338,8 +374,8 @@ void TestCapture::filesAsText() {
 
 void TestCapture::ownWritesNeverCaptured() {
     Fixture fx;
-    fx.clipboard.setForeignContent({{"UTF8_STRING", "one"}});
-    fx.clipboard.setForeignContent({{"text/rtf", kRtf}});
+    fx.copy({{"UTF8_STRING", "one"}});
+    fx.copy({{"text/rtf", kRtf}});
     QCOMPARE(fx.history->Count(), 2);
     fx.history->PutOnClipboard(1);
     fx.history->MoveClip(1, 0);
@@ -347,7 +383,7 @@ void TestCapture::ownWritesNeverCaptured() {
     QVERIFY(fx.clipboard.ownedByUs());
     // While the history is not shown, nothing is captured.
     fx.hook->setEnabled(false);
-    fx.clipboard.setForeignContent({{"UTF8_STRING", "two"}});
+    fx.copy({{"UTF8_STRING", "two"}});
     QCOMPARE(fx.history->Count(), 2);
 }
 
@@ -375,10 +411,10 @@ void TestCapture::putOnClipboardOffers() {
     QFETCH(QStringList, formats);
     Fixture fx;
     fx.services.Config.CaptureFormats |= ccfMetafile;
-    fx.clipboard.setForeignContent(offer);
+    fx.copy(offer);
     QCOMPARE(fx.history->Count(), 1);
     fx.services.Config.FilesAsText = filesAsText;
-    fx.clipboard.setForeignContent({{"application/x-other", "z"}});
+    fx.copy({{"application/x-other", "z"}});
     fx.history->PutOnClipboard(0);
     QStringList got;
     for (const auto& f : fx.clipboard.content())
@@ -397,7 +433,7 @@ void TestCapture::unwritableCopyIsReported() {
     QStringList logged;
     f.services.ShowWarning = [&](int, const QString& text) { warnings << text; };
     f.services.LogLine = [&](const QString& line) { logged << line; };
-    f.clipboard.setForeignContent({{QStringLiteral("text/plain;charset=utf-8"), "kept"}});
+    f.copy({{QStringLiteral("text/plain;charset=utf-8"), "kept"}});
     QCOMPARE(f.history->Count(), 1);
     // Thumbnails cannot be written where a file stands in for their folder,
     // whoever runs the test.
@@ -407,7 +443,7 @@ void TestCapture::unwritableCopyIsReported() {
     QVERIFY(blocker.open(QIODevice::WriteOnly));
     blocker.close();
     for (const char* text : {"lost 1", "lost 2"})
-        f.clipboard.setForeignContent({{QStringLiteral("text/plain;charset=utf-8"), text}});
+        f.copy({{QStringLiteral("text/plain;charset=utf-8"), text}});
     QCOMPARE(f.history->Count(), 1);
     QCOMPARE(warnings.size(), 1);
     QVERIFY2(warnings.at(0).contains(f.history->Name), qPrintable(warnings.at(0)));
@@ -418,12 +454,12 @@ void TestCapture::unwritableCopyIsReported() {
 
     QVERIFY(QFile::remove(QDir::cleanPath(thumbs)));
     QVERIFY(QDir().mkpath(thumbs));
-    f.clipboard.setForeignContent({{QStringLiteral("text/plain;charset=utf-8"), "kept again"}});
+    f.copy({{QStringLiteral("text/plain;charset=utf-8"), "kept again"}});
     QCOMPARE(f.history->Count(), 2);
     QVERIFY(QDir(thumbs).removeRecursively());
     QVERIFY(blocker.open(QIODevice::WriteOnly));
     blocker.close();
-    f.clipboard.setForeignContent({{QStringLiteral("text/plain;charset=utf-8"), "lost 3"}});
+    f.copy({{QStringLiteral("text/plain;charset=utf-8"), "lost 3"}});
     QCOMPARE(warnings.size(), 2);
     QCOMPARE(logged.size(), 2);
 }
@@ -431,25 +467,25 @@ void TestCapture::unwritableCopyIsReported() {
 void TestCapture::busyClipboard() {
     Fixture fx;
     fx.clipboard.setBusy(true);
-    fx.clipboard.setForeignContent({{"UTF8_STRING", "while busy"}});
+    fx.copy({{"UTF8_STRING", "while busy"}});
     QCOMPARE(fx.history->Count(), 0);
     fx.clipboard.setBusy(false);
     // A refusal that ends at once is waited out by the retry.
     fx.clipboard.refuseOpens(2);
-    fx.clipboard.setForeignContent({{"UTF8_STRING", "after"}});
+    fx.copy({{"UTF8_STRING", "after"}});
     QCOMPARE(fx.history->Count(), 1);
     // An owner that fails on its text lets the walk go on to a picture behind it.
     fx.clipboard.setFailingFormat(QStringLiteral("UTF8_STRING"));
-    fx.clipboard.setForeignContent({{"UTF8_STRING", "x"}, {"image/png", png(2, 2)}});
+    fx.copy({{"UTF8_STRING", "x"}, {"image/png", png(2, 2)}});
     QCOMPARE(fx.kinds(), (QList<int>{ctBitmap, ctText}));
 }
 
 void TestCapture::secretNeverCaptured() {
     Fixture fx;
-    fx.clipboard.setForeignContent({{"UTF8_STRING", "hunter2"}, {mime::SecretHint, "secret"}});
-    fx.clipboard.setForeignContent({{mime::SecretHint, "secret"}, {"UTF8_STRING", "pw"}});
+    fx.copy({{"UTF8_STRING", "hunter2"}, {mime::SecretHint, "secret"}});
+    fx.copy({{mime::SecretHint, "secret"}, {"UTF8_STRING", "pw"}});
     QCOMPARE(fx.history->Count(), 0);
-    fx.clipboard.setForeignContent({{"UTF8_STRING", "fine"}, {mime::SecretHint, "public"}});
+    fx.copy({{"UTF8_STRING", "fine"}, {mime::SecretHint, "public"}});
     QCOMPARE(fx.history->Count(), 1);
 }
 
@@ -476,4 +512,80 @@ void TestCapture::uriListPaths() {
 }
 
 QTEST_MAIN(TestCapture)
+void TestCapture::laterWritesOutliveTheCollection() {
+    // Clips handed to the writer thread are kept even when the collection
+    // goes before a single one of them is in the list: in copy order, named
+    // by the index itself.
+    QTemporaryDir dir;
+    FakeClipboard clipboard;
+    TClipServices services;
+    services.Clipboard = &clipboard;
+    int recovered = 0;
+    services.IndexRecovered = [&](TClipGroup*, const QString&) { ++recovered; };
+    int told = 0;
+    {
+        auto history = TClipGroup::CreateNoFolder(gtClipboard, services);
+        history->SetFolder(dir.path());
+        history->MaxClips = 50;
+        for (int i = 0; i < 20; ++i)
+            history->StoreCaptureLater(
+                0, readOf({{"UTF8_STRING", "clip " + QByteArray::number(i)}}), [&](bool readOn) {
+                    QVERIFY(!readOn);
+                    ++told;
+                });
+    }
+    QCOMPARE(told, 20);
+    auto reopened = TClipGroup::CreateNoFolder(gtClipboard, services);
+    reopened->SetFolder(dir.path());
+    reopened->EnsureLoaded(true);
+    QCOMPARE(reopened->Count(), 20);
+    for (int i = 0; i < 20; ++i)
+        QCOMPARE(textOf(reopened->Clip(i)), "clip " + QByteArray::number(19 - i));
+    QCOMPARE(recovered, 0);
+}
+
+void TestCapture::laterTrimsOnlyAfterTheIndex() {
+    QTemporaryDir dir;
+    FakeClipboard clipboard;
+    TClipServices services;
+    services.Clipboard = &clipboard;
+    auto history = TClipGroup::CreateNoFolder(gtClipboard, services);
+    history->SetFolder(dir.path());
+    history->MaxClips = 2;
+    // Handed over one after the other without waiting: the index rewrites
+    // that wait merge, and the trimmed clips' files go with them.
+    for (const char* text : {"one", "two", "three", "four"})
+        history->StoreCaptureLater(0, readOf({{"UTF8_STRING", text}}), [](bool) {});
+    history->FlushWrites();
+    QCOMPARE(history->Count(), 2);
+    QCOMPARE(QDir(dir.path()).entryList({"*.txt"}, QDir::Files).size(), 2);
+    QCOMPARE(QDir(history->ThumbFolder()).entryList(QDir::Files).size(), 2);
+    auto reopened = TClipGroup::CreateNoFolder(gtClipboard, services);
+    reopened->SetFolder(dir.path());
+    reopened->EnsureLoaded(true);
+    QCOMPARE(reopened->Count(), 2);
+    QCOMPARE(textOf(reopened->Clip(0)), QByteArray("four"));
+    QCOMPARE(textOf(reopened->Clip(1)), QByteArray("three"));
+}
+
+void TestCapture::sweepSparesClipsOnTheirWay() {
+    // The orphan sweep runs while a clip's files are written but the clip is
+    // not in the list yet: they are not orphans.
+    QTemporaryDir dir;
+    FakeClipboard clipboard;
+    TClipServices services;
+    services.Clipboard = &clipboard;
+    auto history = TClipGroup::CreateNoFolder(gtClipboard, services);
+    history->SetFolder(dir.path());
+    history->MaxClips = 5;
+    history->StoreCaptureLater(0, readOf({{"UTF8_STRING", "on its way"}}), [](bool) {});
+    history->RemoveOrphans();
+    history->FlushWrites();
+    history->RemoveOrphans();
+    QCOMPARE(history->Count(), 1);
+    QVERIFY(QFileInfo::exists(history->Clip(0)->ClipPath()));
+    QVERIFY(QFileInfo::exists(history->Clip(0)->ThumbPath()));
+    QCOMPARE(textOf(history->Clip(0)), QByteArray("on its way"));
+}
+
 #include "tst_capture.moc"

@@ -30,7 +30,13 @@ struct Fixture {
     platform::FakeHotKeys hotKeys;
     TClipServices services;
     TDataFolders folders{dir.path() + QLatin1String("/data/")};
-    Fixture() { services.HotKeys = &hotKeys; }
+    Fixture() {
+        services.HotKeys = &hotKeys;
+        services.LanguageString = [](int n) { return GetString(n); };
+        services.DeleteFolder = [](const QString& folder) {
+            TShFileOperator::DeleteInBackground({folder});
+        };
+    }
 
     std::unique_ptr<TCollectionsTree> tree() {
         auto t = std::make_unique<TCollectionsTree>(services, folders, storage);

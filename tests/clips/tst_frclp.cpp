@@ -2,6 +2,7 @@
 // deleting into the trash, drops of foreign data and of the frame's own clips,
 // the hover over a collection, the properties dialog, case change, clearing,
 // the parameter record and the row heights of each kind of clip.
+#include "browser/shfileoperator.h"
 #include "clips/capturehook.h"
 #include "clips/clipgroup.h"
 #include "clips/ui/cliplistdelegate.h"
@@ -108,6 +109,10 @@ struct Fixture {
     Fixture() {
         services.HotKeys = &hotKeys;
         services.Clipboard = &clipboard;
+        services.LanguageString = [](int n) { return GetString(n); };
+        services.DeleteFolder = [](const QString& folder) {
+            TShFileOperator::DeleteInBackground({folder});
+        };
         services.GroupChanged = [this](TClipGroup* g) { main.GroupChanged(g); };
         // The installation's defaults give the history and the trash their size.
         for (const char* key : {"Clipboard", "Trash"}) {

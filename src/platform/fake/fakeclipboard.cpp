@@ -1,5 +1,7 @@
 #include "platform/fake/fakeclipboard.h"
 
+#include <utility>
+
 namespace tessaro::platform {
 
 bool FakeClipboard::open() {
@@ -52,6 +54,19 @@ std::optional<QByteArray> FakeClipboard::data(const QString& format, qsizetype m
         }
     }
     return std::nullopt;
+}
+
+std::unique_ptr<Clipboard> FakeClipboard::readerForWorker() {
+    if (!m_workerReads)
+        return nullptr;
+    auto reader = std::make_unique<FakeClipboard>();
+    reader->m_content = m_content;
+    reader->m_failing = m_failing;
+    reader->m_busy = m_busy;
+    // Refusals waiting for the next opens are the reader's.
+    reader->m_refuse = std::exchange(m_refuse, 0);
+    reader->m_ownedByUs = m_ownedByUs;
+    return reader;
 }
 
 bool FakeClipboard::clear() {

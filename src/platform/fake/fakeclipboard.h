@@ -22,6 +22,9 @@ public:
     std::optional<QByteArray> data(const QString& format, qsizetype maxBytes = -1) override;
     bool clear() override;
     bool setData(const QString& format, const QByteArray& bytes) override;
+    // With worker reads on: a copy of the content held now, as the X11
+    // clipboard hands out for reads on another thread.
+    std::unique_ptr<Clipboard> readerForWorker() override;
 
     // --- test controls ---
     // A foreign owner replaces the content with `formats` in this order and the
@@ -37,6 +40,8 @@ public:
     // A format whose read fails (the owner answers garbage or not at all).
     void setFailingFormat(const QString& format) { m_failing = format; }
     int openCount() const { return m_opens; }
+    // The capture reads on its worker thread, through readerForWorker().
+    void setWorkerReads(bool on) { m_workerReads = on; }
 
 private:
     QList<Format> m_content;
@@ -48,6 +53,7 @@ private:
     bool m_ownedByUs = false;
     int m_refuse = 0;
     int m_opens = 0;
+    bool m_workerReads = false;
 };
 
 } // namespace tessaro::platform

@@ -1,4 +1,5 @@
 #include "shell/ui/frmain.h"
+#include "browser/shfileoperator.h"
 #include "browser/ui/frbrowser.h"
 
 #include "clips/ui/frclp.h"
@@ -195,7 +196,12 @@ TfrMain::TfrMain(const TfrMainDeps& deps, QWidget* parent)
     cs.GroupChanged = [this](TClipGroup* g) { GroupChanged(g); };
     cs.LoadStarted = [this] { LoadStarted(); };
     cs.LoadEnded = [this] { LoadEnded(); };
-    cs.ShowProgress = [this](int percent, const QString& text) { ShowProgress(percent, text); };
+    // Language string 31: "Loading %s ..." with the collection's name.
+    cs.ShowProgress = [this](int percent, const QString& collection) {
+        ShowProgress(percent, FormatString(31, collection));
+    };
+    cs.LanguageString = [](int n) { return GetString(n); };
+    cs.DeleteFolder = [](const QString& folder) { TShFileOperator::DeleteInBackground({folder}); };
     cs.ShowWarning = [this](int caption, const QString& message) {
         ShowMessageBox(message, LangString(caption), MB_OK | MB_ICONWARNING, this);
     };

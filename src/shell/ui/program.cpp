@@ -1,5 +1,6 @@
 #include "shell/ui/program.h"
 
+#include "browser/shfileoperator.h"
 #include "clips/collectionstree.h"
 #include "clips/ignoreclipboard.h"
 #include "clips/ui/frclp.h"
@@ -94,6 +95,10 @@ private:
         services.HotKeys = &static_cast<StoredTreeParts*>(self)->HotKeys;
         services.Clipboard = clipboard;
         services.Config = config.Capture();
+        services.LanguageString = [](int n) { return GetString(n); };
+        services.DeleteFolder = [](const QString& folder) {
+            TShFileOperator::DeleteInBackground({folder});
+        };
         return services;
     }
 };
