@@ -6,6 +6,7 @@
 #include "customization/cstactionlist.h"
 #include "customization/shortcutdispatcher.h"
 #include "customization/ui/cstcontrols.h"
+#include "customization/ui/cstmenubar.h"
 #include "customization/ui/cstmenus.h"
 #include "customization/ui/csttoolbarwindow.h"
 #include "docking/ui/docklayoutstore.h"
@@ -164,6 +165,7 @@ TfrMain::TfrMain(const TfrMainDeps& deps, QWidget* parent)
     }
     m_statusLine->Refresh();
 
+    p->MenuBar = new TCSTMenuBarBehaviour(this);
     p->ActColl = new QMenu(this);
     p->ActColl->setObjectName(QStringLiteral("pmActColl"));
 
@@ -709,6 +711,10 @@ TCSTToolbarWindow* TfrMain::BarWindow(const QString& toolbarName) const {
     return nullptr;
 }
 
+TCSTMenuBarBehaviour* TfrMain::MenuBarBehaviour() const {
+    return p->MenuBar;
+}
+
 TCSTDockSite* TfrMain::DockSite(const QString& name) const {
     return FindDockSite(const_cast<TfrMain*>(this), name);
 }
@@ -729,14 +735,16 @@ void TfrMain::rebuildBars() {
                 if (QMenu* menu = createPopupMenu())
                     menu->popup(w->mapToGlobal(at));
             });
-            connect(w, &TCSTToolbarWindow::menuButtonPressed, this, [w](TCSTButton* b) {
-                if (QMenu* menu = w->ButtonMenu(b))
-                    menu->popup(b->mapToGlobal(QPoint(0, b->height())));
+            connect(w, &TCSTToolbarWindow::menuButtonPressed, this, [this, w](TCSTButton* b) {
+                if (p->MenuBar->Bar() == w)
+                    p->MenuBar->DropDown(b);
             });
             m_barWindows << w;
         }
         w->ApplyModel();
         w->BuildControls();
+        if (model->HasOption(ctoMainMenu))
+            p->MenuBar->SetBar(w);
     }
     if (p->Tray)
         p->Tray->RebuildMenu();
