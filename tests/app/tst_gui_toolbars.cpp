@@ -8,8 +8,11 @@
 #include "tst_gui_support.h"
 #include "tst_inprocess.h"
 
+#include "customization/cstaction.h"
 #include "customization/cstbars.h"
 #include "customization/ui/cstcontrols.h"
+#include "customization/ui/cstmenubar.h"
+#include "customization/ui/cstmenus.h"
 #include "customization/ui/csttoolbarwindow.h"
 #include "shell/ui/barpanel.h"
 #include "shell/ui/frmain.h"
@@ -35,6 +38,20 @@ bool drag(const QPoint& from, const QPoint& to) {
         QStringList{QStringLiteral("mousedown"), QStringLiteral("1"), QStringLiteral("mousemove")} +
         xy(half) + QStringList{QStringLiteral("mousemove")} + xy(to) +
         QStringList{QStringLiteral("mouseup"), QStringLiteral("1")});
+}
+
+bool key(const QString& keys) {
+    return test::xdotool({QStringLiteral("key"), QStringLiteral("--clearmodifiers"), keys});
+}
+
+QMenu* popup() {
+    return qobject_cast<QMenu*>(QApplication::activePopupWidget());
+}
+
+// The action an item of a menu made from an item list stands for.
+QString actionOf(QAction* item) {
+    auto* m = qobject_cast<TCSTMenuItem*>(item);
+    return m && m->Entry() && m->Entry()->CSTAction() ? m->Entry()->CSTAction()->Name() : QString();
 }
 
 bool click(const QPoint& global, int button = 1) {
@@ -81,11 +98,21 @@ private Q_SLOTS:
     void toolbarsMoveBetweenDocksAndRows();
     void floatingToolbarKeepsPlaceAndSize();
     void hiddenToolbarStaysHidden();
+    void menuBarByKeyboard();
+    void altLetterOpensEachMenu();
+    void actionFromTheMenuBar();
+    void pointerSwitchesMenus();
 
 private:
     TfrMain* window() const { return m_program->get()->MainWindow(); }
     TCSTToolbarWindow* mainBar() const { return window()->MainToolBar(); }
     TCSTToolbarWindow* menuBar() const { return window()->MenuBarWindow(); }
+    TCSTMenuBarBehaviour* behaviour() const { return window()->MenuBarBehaviour(); }
+    QMenu* menuOf(int title) const {
+        return menuBar()->ButtonMenu(menuBar()->MenuButtons().value(title));
+    }
+    // Leaves keyboard mode and any open menu the way a user does.
+    bool leaveMenus();
     bool restart();
     // Right-clicks the menu bar and chooses the item of that toolbar caption.
     bool toggleFromBarsMenu(const QString& caption);
@@ -236,6 +263,137 @@ void TestGuiToolbars::hiddenToolbarStaysHidden() {
     QCOMPARE(mainBar()->Model()->Record().pack().toHex(' '), expected.toHex(' '));
     QVERIFY(toggleFromBarsMenu(QStringLiteral("Main toolbar")));
     QTRY_VERIFY_WITH_TIMEOUT(mainBar()->isVisible() && mainBar()->Floating(), kGuiWaitMs);
+}
+
+bool TestGuiToolbars::leaveMenus() {
+    for (int i = 0; i < 3 && (behaviour()->KeyboardMode() || popup()); ++i) {
+        if (!key(QStringLiteral("Escape")))
+            return false;
+        if (!QTest::qWaitFor([] { return !popup(); }, kGuiWaitMs / 4))
+            continue;
+    }
+    return QTest::qWaitFor([this] { return !behaviour()->KeyboardMode() && !popup(); }, kGuiWaitMs);
+}
+
+void TestGuiToolbars::menuBarByKeyboard() {
+    QVERIFY(m_program->bringForward());
+    const QList<TCSTButton*> titles = menuBar()->MenuButtons();
+    QVERIFY(titles.size() >= 4);
+    const int last = int(titles.size()) - 1;
+
+    // Alt alone: keyboard mode, the first title highlighted, no menu open.
+    QVERIFY(key(QStringLiteral("alt")));
+    QTRY_VERIFY_WITH_TIMEOUT(behaviour()->KeyboardMode(), kGuiWaitMs);
+    QCOMPARE(behaviour()->HotIndex(), 0);
+    QVERIFY(titles[0]->Selected());
+    QVERIFY(!popup());
+    // Left and Right move the highlight round the bar.
+    QVERIFY(key(QStringLiteral("Right")));
+    QTRY_COMPARE_WITH_TIMEOUT(behaviour()->HotIndex(), 1, kGuiWaitMs);
+    QVERIFY(titles[1]->Selected() && !titles[0]->Selected());
+    QVERIFY(key(QStringLiteral("Left")));
+    QTRY_COMPARE_WITH_TIMEOUT(behaviour()->HotIndex(), 0, kGuiWaitMs);
+    QVERIFY(key(QStringLiteral("Left")));
+    QTRY_COMPARE_WITH_TIMEOUT(behaviour()->HotIndex(), last, kGuiWaitMs);
+    QVERIFY(key(QStringLiteral("Escape")));
+    QTRY_VERIFY_WITH_TIMEOUT(!behaviour()->KeyboardMode(), kGuiWaitMs);
+    QCOMPARE(behaviour()->HotIndex(), -1);
+
+    // F10, then Down opens the highlighted title's menu on its first item.
+    QVERIFY(key(QStringLiteral("F10")));
+    QTRY_VERIFY_WITH_TIMEOUT(behaviour()->KeyboardMode() && behaviour()->HotIndex() == 0,
+                             kGuiWaitMs);
+    QVERIFY(key(QStringLiteral("Down")));
+    QTRY_VERIFY_WITH_TIMEOUT(popup() && popup() == menuOf(0), kGuiWaitMs);
+    QVERIFY(popup()->activeAction());
+    QVERIFY(test::saveScreenshot(window(), QStringLiteral("menu-bar-open.png")));
+    // With a menu open, Right and Left open the neighbours' menus, wrapping.
+    QVERIFY(key(QStringLiteral("Right")));
+    QTRY_VERIFY_WITH_TIMEOUT(popup() == menuOf(1), kGuiWaitMs);
+    QVERIFY(key(QStringLiteral("Left")));
+    QTRY_VERIFY_WITH_TIMEOUT(popup() == menuOf(0), kGuiWaitMs);
+    QVERIFY(key(QStringLiteral("Left")));
+    QTRY_VERIFY_WITH_TIMEOUT(popup() == menuOf(last), kGuiWaitMs);
+    // Escape closes the menu and keeps the bar in keyboard mode on that title;
+    // a second Escape leaves the mode.
+    QVERIFY(key(QStringLiteral("Escape")));
+    QTRY_VERIFY_WITH_TIMEOUT(!popup(), kGuiWaitMs);
+    QVERIFY(behaviour()->KeyboardMode());
+    QCOMPARE(behaviour()->HotIndex(), last);
+    QVERIFY(key(QStringLiteral("Escape")));
+    QTRY_VERIFY_WITH_TIMEOUT(!behaviour()->KeyboardMode(), kGuiWaitMs);
+    QVERIFY(!titles[last]->Selected());
+}
+
+void TestGuiToolbars::altLetterOpensEachMenu() {
+    QVERIFY(m_program->bringForward());
+    const QList<TCSTButton*> titles = menuBar()->MenuButtons();
+    for (int i = 0; i < titles.size(); ++i) {
+        const QString caption = titles[i]->Caption();
+        const int amp = int(caption.indexOf(QLatin1Char('&')));
+        QVERIFY2(amp >= 0 && amp + 1 < caption.size(), qPrintable(caption));
+        const QString letter = caption.mid(amp + 1, 1).toLower();
+        QVERIFY(key(QStringLiteral("alt+") + letter));
+        QTRY_VERIFY2_WITH_TIMEOUT(popup() && popup() == menuOf(i), qPrintable(caption), kGuiWaitMs);
+        QCOMPARE(behaviour()->HotIndex(), i);
+        QVERIFY(leaveMenus());
+    }
+    // A letter no title uses opens nothing: Alt alone, sent after it, is
+    // the first thing that reaches the bar.
+    int opened = 0;
+    for (TCSTButton* title : titles)
+        connect(menuBar()->ButtonMenu(title), &QMenu::aboutToShow, this, [&opened] { ++opened; });
+    QVERIFY(key(QStringLiteral("alt+q")));
+    QVERIFY(key(QStringLiteral("alt")));
+    QTRY_VERIFY_WITH_TIMEOUT(behaviour()->KeyboardMode(), kGuiWaitMs);
+    QCOMPARE(behaviour()->HotIndex(), 0);
+    QCOMPARE(opened, 0);
+    for (TCSTButton* title : titles)
+        disconnect(menuBar()->ButtonMenu(title), &QMenu::aboutToShow, this, nullptr);
+    QVERIFY(leaveMenus());
+}
+
+void TestGuiToolbars::actionFromTheMenuBar() {
+    QVERIFY(m_program->bringForward());
+    // "Display Tessaro bar" from the View menu, chosen with arrows and Enter.
+    int view = -1;
+    const QList<TCSTButton*> titles = menuBar()->MenuButtons();
+    for (int i = 0; i < titles.size(); ++i)
+        if (titles[i]->Caption() == QStringLiteral("&View"))
+            view = i;
+    QVERIFY(view >= 0);
+    for (int round = 0; round < 2; ++round) {
+        const bool shown = window()->BarPanel()->isVisible();
+        QVERIFY(key(QStringLiteral("alt+v")));
+        QTRY_VERIFY_WITH_TIMEOUT(popup() == menuOf(view), kGuiWaitMs);
+        QMenu* menu = popup();
+        for (int step = 0; step < 40 && actionOf(menu->activeAction()) != "acVWBar"; ++step) {
+            QAction* before = menu->activeAction();
+            QVERIFY(key(QStringLiteral("Down")));
+            QTRY_VERIFY_WITH_TIMEOUT(menu->activeAction() != before, kGuiWaitMs);
+        }
+        QCOMPARE(actionOf(menu->activeAction()), QStringLiteral("acVWBar"));
+        QVERIFY(key(QStringLiteral("Return")));
+        QTRY_COMPARE_WITH_TIMEOUT(window()->BarPanel()->isVisible(), !shown, kGuiWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!popup() && !behaviour()->KeyboardMode(), kGuiWaitMs);
+    }
+}
+
+void TestGuiToolbars::pointerSwitchesMenus() {
+    QVERIFY(m_program->bringForward());
+    const QList<TCSTButton*> titles = menuBar()->MenuButtons();
+    QVERIFY(click(titles[0]->mapToGlobal(titles[0]->rect().center())));
+    QTRY_VERIFY_WITH_TIMEOUT(popup() == menuOf(0), kGuiWaitMs);
+    // Over the next title the menus switch without a click.
+    QVERIFY(
+        test::xdotool({QStringLiteral("mousemove"),
+                       QString::number(titles[1]->mapToGlobal(titles[1]->rect().center()).x()),
+                       QString::number(titles[1]->mapToGlobal(titles[1]->rect().center()).y())}));
+    QTRY_VERIFY_WITH_TIMEOUT(popup() == menuOf(1), kGuiWaitMs);
+    // A click on the open menu's title closes it.
+    QVERIFY(click(titles[1]->mapToGlobal(titles[1]->rect().center())));
+    QTRY_VERIFY_WITH_TIMEOUT(!popup(), kGuiWaitMs);
+    QVERIFY(!behaviour()->KeyboardMode());
 }
 
 TESSARO_GUI_TEST_MAIN(TestGuiToolbars)

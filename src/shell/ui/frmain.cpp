@@ -7,6 +7,7 @@
 #include "customization/cstactionlist.h"
 #include "customization/shortcutdispatcher.h"
 #include "customization/ui/cstcontrols.h"
+#include "customization/ui/cstmenubar.h"
 #include "customization/ui/cstmenus.h"
 #include "customization/ui/csttoolbarwindow.h"
 #include "docking/ui/docklayoutstore.h"
@@ -166,6 +167,7 @@ TfrMain::TfrMain(const TfrMainDeps& deps, QWidget* parent)
     }
     m_statusLine->Refresh();
 
+    p->MenuBar = new TCSTMenuBarBehaviour(this);
     p->ActColl = new QMenu(this);
     p->ActColl->setObjectName(QStringLiteral("pmActColl"));
 
@@ -720,6 +722,10 @@ TCSTToolbarWindow* TfrMain::BarWindow(const QString& toolbarName) const {
     return nullptr;
 }
 
+TCSTMenuBarBehaviour* TfrMain::MenuBarBehaviour() const {
+    return p->MenuBar;
+}
+
 TCSTDockSite* TfrMain::DockSite(const QString& name) const {
     return FindDockSite(const_cast<TfrMain*>(this), name);
 }
@@ -740,14 +746,16 @@ void TfrMain::rebuildBars() {
                 if (QMenu* menu = createPopupMenu())
                     menu->popup(w->mapToGlobal(at));
             });
-            connect(w, &TCSTToolbarWindow::menuButtonPressed, this, [w](TCSTButton* b) {
-                if (QMenu* menu = w->ButtonMenu(b))
-                    menu->popup(b->mapToGlobal(QPoint(0, b->height())));
+            connect(w, &TCSTToolbarWindow::menuButtonPressed, this, [this, w](TCSTButton* b) {
+                if (p->MenuBar->Bar() == w)
+                    p->MenuBar->DropDown(b);
             });
             m_barWindows << w;
         }
         w->ApplyModel();
         w->BuildControls();
+        if (model->HasOption(ctoMainMenu))
+            p->MenuBar->SetBar(w);
     }
     if (p->Tray)
         p->Tray->RebuildMenu();

@@ -53,6 +53,7 @@ class TStatusLine;
 class TBarPanel;
 class TCSTToolbarWindow;
 class TCSTDockSite;
+class TCSTMenuBarBehaviour;
 class TTrayIcon;
 class TTipsPanel;
 class THelpSystem;
@@ -186,6 +187,8 @@ public:
     // The shown toolbars: "Main toolbar" and the menu bar "Main menu".
     TCSTToolbarWindow* MainToolBar() const { return BarWindow(QStringLiteral("ctbMain")); }
     TCSTToolbarWindow* MenuBarWindow() const { return BarWindow(QStringLiteral("ctbMenu")); }
+    // The menu-bar behaviour of the "Main menu" bar (keyboard mode, switching).
+    TCSTMenuBarBehaviour* MenuBarBehaviour() const;
     // The window showing the stored toolbar of that component name; null.
     TCSTToolbarWindow* BarWindow(const QString& toolbarName) const;
     // The dock of that component name ("CSTDock1" bottom, "CSTDock2" top,

@@ -16,6 +16,7 @@ class QVBoxLayout;
 namespace tessaro {
 
 class TCSTImageList;
+class TCSTMenuBarBehaviour;
 class TExRegistry;
 class THelpSystem;
 class TTipsPanel;
@@ -34,6 +35,7 @@ struct TfrMain::Private {
     // address that frame until another menu opens or the focus moves.
     QPointer<THForm> MenuForm;
     bool MenuBarBuilt = false;
+    TCSTMenuBarBehaviour* MenuBar = nullptr;
 };
 
 } // namespace tessaro

@@ -1,0 +1,394 @@
+#include "customization/ui/cstmenubar.h"
+
+#include "customization/cstbars.h"
+#include "customization/ui/cstcontrols.h"
+#include "customization/ui/csttoolbarwindow.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QKeySequence>
+#include <QMenu>
+#include <QMouseEvent>
+
+namespace tessaro {
+
+namespace {
+
+bool isMenu(QObject* o) {
+    return qobject_cast<QMenu*>(o) != nullptr;
+}
+
+// The first item a keyboard user lands on.
+QAction* firstItem(QMenu* menu) {
+    for (QAction* a : menu->actions())
+        if (a->isVisible() && !a->isSeparator() && a->isEnabled())
+            return a;
+    return nullptr;
+}
+
+} // namespace
+
+TCSTMenuBarBehaviour::TCSTMenuBarBehaviour(QWidget* form) : QObject(form), m_form(form) {
+    qApp->installEventFilter(this);
+}
+
+TCSTMenuBarBehaviour::~TCSTMenuBarBehaviour() {
+    if (qApp)
+        qApp->removeEventFilter(this);
+}
+
+void TCSTMenuBarBehaviour::SetBar(TCSTToolbarWindow* bar) {
+    if (bar != m_bar)
+        EndMenuTracking();
+    m_bar = bar;
+}
+
+QList<TCSTButton*> TCSTMenuBarBehaviour::buttons() const {
+    return m_bar ? m_bar->MenuButtons() : QList<TCSTButton*>();
+}
+
+QMenu* TCSTMenuBarBehaviour::OpenMenu() const {
+    return m_menu && m_menu->isVisible() ? m_menu.data() : nullptr;
+}
+
+bool TCSTMenuBarBehaviour::usable() const {
+    return m_bar && m_form && m_bar->Model() && m_bar->Model()->HasOption(ctoMainMenu) &&
+           m_bar->isVisible() && m_bar->isEnabled() && !buttons().isEmpty() &&
+           m_form->isActiveWindow();
+}
+
+bool TCSTMenuBarBehaviour::horizontal() const {
+    return !m_bar || !m_bar->Dock() || !m_bar->Dock()->Vertical();
+}
+
+int TCSTMenuBarBehaviour::mnemonicIndex(int key) const {
+    const QList<TCSTButton*> all = buttons();
+    for (int i = 0; i < all.size(); ++i) {
+        TCSTButton* b = all[i];
+        if (b->NoCaption() || !b->isVisible() || !b->isEnabled())
+            continue;
+        const QKeySequence mnemonic = QKeySequence::mnemonic(b->Caption());
+        if (!mnemonic.isEmpty() &&
+            (mnemonic[0].toCombined() & ~int(Qt::KeyboardModifierMask)) == key)
+            return i;
+    }
+    return -1;
+}
+
+int TCSTMenuBarBehaviour::indexAt(const QPoint& global) const {
+    const QList<TCSTButton*> all = buttons();
+    for (int i = 0; i < all.size(); ++i)
+        if (all[i]->isVisible() &&
+            QRect(all[i]->mapToGlobal(QPoint(0, 0)), all[i]->size()).contains(global))
+            return i;
+    return -1;
+}
+
+void TCSTMenuBarBehaviour::setHot(int index) {
+    const QList<TCSTButton*> all = buttons();
+    m_hot = index >= 0 && index < all.size() ? index : -1;
+    for (int i = 0; i < all.size(); ++i)
+        all[i]->SelectButton(i == m_hot);
+}
+
+void TCSTMenuBarBehaviour::openMenu(int index, bool byKeyboard) {
+    const QList<TCSTButton*> all = buttons();
+    if (index < 0 || index >= all.size())
+        return;
+    TCSTButton* b = all[index];
+    QMenu* menu = m_bar->ButtonMenu(b);
+    if (!menu)
+        return;
+    m_menu = menu;
+    m_index = index;
+    m_escapePending = false;
+    setHot(index);
+    b->setDown(true);
+    connect(menu, &QMenu::aboutToHide, this, &TCSTMenuBarBehaviour::menuHidden,
+            Qt::UniqueConnection);
+    m_lastMouse = QCursor::pos();
+    // The menu opens away from the dock's edge.
+    const TDockEdge edge = m_bar->Dock() ? m_bar->Dock()->Edge() : TDockEdge::Top;
+    const QSize size = menu->sizeHint();
+    QPoint at;
+    switch (edge) {
+    case TDockEdge::Top:
+        at = b->mapToGlobal(QPoint(0, b->height()));
+        break;
+    case TDockEdge::Bottom:
+        at = b->mapToGlobal(QPoint(0, 0)) - QPoint(0, size.height());
+        break;
+    case TDockEdge::Left:
+        at = b->mapToGlobal(QPoint(b->width(), 0));
+        break;
+    case TDockEdge::Right:
+        at = b->mapToGlobal(QPoint(0, 0)) - QPoint(size.width(), 0);
+        break;
+    }
+    menu->popup(at);
+    if (byKeyboard)
+        if (QAction* first = firstItem(menu))
+            menu->setActiveAction(first);
+}
+
+void TCSTMenuBarBehaviour::switchTo(int index, bool byKeyboard) {
+    const int count = int(buttons().size());
+    if (count == 0)
+        return;
+    index = (index + count) % count;
+    if (QMenu* open = OpenMenu()) {
+        m_switching = true;
+        open->hide();
+        m_switching = false;
+        const QList<TCSTButton*> all = buttons();
+        if (m_index >= 0 && m_index < all.size())
+            all[m_index]->setDown(false);
+    }
+    openMenu(index, byKeyboard);
+}
+
+void TCSTMenuBarBehaviour::menuHidden() {
+    if (m_switching || sender() != m_menu.data())
+        return;
+    const QList<TCSTButton*> all = buttons();
+    if (m_index >= 0 && m_index < all.size())
+        all[m_index]->setDown(false);
+    const bool stay = m_escapePending;
+    const int index = m_index;
+    m_menu = nullptr;
+    m_index = -1;
+    m_escapePending = false;
+    if (stay) {
+        // Escape out of a menu returns to the bar with its title highlighted.
+        m_keyboard = true;
+        setHot(index);
+    } else {
+        EndMenuTracking();
+    }
+}
+
+void TCSTMenuBarBehaviour::DropDown(TCSTButton* button) {
+    const int index = int(buttons().indexOf(button));
+    if (index < 0)
+        return;
+    if (OpenMenu() && index == m_index) {
+        EndMenuTracking();
+        return;
+    }
+    switchTo(index, false);
+}
+
+void TCSTMenuBarBehaviour::EnterMenuMode(int index) {
+    if (!usable() && !m_keyboard)
+        return;
+    m_keyboard = true;
+    m_altArmed = false;
+    if (index >= 0)
+        switchTo(index, true);
+    else
+        setHot(0);
+}
+
+void TCSTMenuBarBehaviour::EndMenuTracking() {
+    m_keyboard = false;
+    m_altArmed = false;
+    m_escapePending = false;
+    if (QMenu* open = OpenMenu()) {
+        m_switching = true;
+        open->hide();
+        m_switching = false;
+    }
+    const QList<TCSTButton*> all = buttons();
+    if (m_index >= 0 && m_index < all.size())
+        all[m_index]->setDown(false);
+    m_menu = nullptr;
+    m_index = -1;
+    setHot(-1);
+}
+
+bool TCSTMenuBarBehaviour::eventFilter(QObject* watched, QEvent* event) {
+    if (!m_bar)
+        return false;
+    if (OpenMenu())
+        return menuEvent(watched, event);
+    if (m_keyboard) {
+        switch (event->type()) {
+        case QEvent::KeyPress:
+        case QEvent::ShortcutOverride:
+            return modeKey(event);
+        case QEvent::MouseButtonPress:
+            if (watched->isWidgetType() && !m_bar->isAncestorOf(static_cast<QWidget*>(watched)))
+                EndMenuTracking();
+            return false;
+        case QEvent::WindowDeactivate:
+            if (watched == m_form)
+                EndMenuTracking();
+            return false;
+        default:
+            return false;
+        }
+    }
+    return idleKey(watched, event);
+}
+
+bool TCSTMenuBarBehaviour::idleKey(QObject* watched, QEvent* event) {
+    const QEvent::Type t = event->type();
+    if (t != QEvent::KeyPress && t != QEvent::KeyRelease && t != QEvent::ShortcutOverride)
+        return false;
+    if (!watched->isWidgetType() || static_cast<QWidget*>(watched)->window() != m_form)
+        return false;
+    if (QApplication::activePopupWidget() || QWidget::mouseGrabber() || !usable())
+        return false;
+    auto* ke = static_cast<QKeyEvent*>(event);
+    const Qt::KeyboardModifiers mods = ke->modifiers() & ~Qt::KeypadModifier;
+    const int key = ke->key();
+    if (t == QEvent::KeyRelease) {
+        if (key == Qt::Key_Alt && m_altArmed && !ke->isAutoRepeat()) {
+            // Alt pressed and let go with nothing in between.
+            m_altArmed = false;
+            EnterMenuMode(-1);
+            return true;
+        }
+        return false;
+    }
+    if (key == Qt::Key_Alt) {
+        if (t == QEvent::KeyPress && !ke->isAutoRepeat())
+            m_altArmed = mods == Qt::AltModifier;
+        return false;
+    }
+    if (t == QEvent::KeyPress)
+        m_altArmed = false;
+    int index = -2;
+    if (key == Qt::Key_F10 && mods == Qt::NoModifier)
+        index = -1;
+    else if (mods == Qt::AltModifier && key != Qt::Key_Space && key != Qt::Key_Minus)
+        index = mnemonicIndex(key);
+    if (index < -1 || (index == -1 && key != Qt::Key_F10))
+        return false; // not ours: the platform's default handling
+    if (t == QEvent::ShortcutOverride) {
+        ke->accept();
+        return true;
+    }
+    EnterMenuMode(index);
+    return true;
+}
+
+bool TCSTMenuBarBehaviour::modeKey(QEvent* event) {
+    auto* ke = static_cast<QKeyEvent*>(event);
+    const int key = ke->key();
+    const bool across = horizontal();
+    const TDockEdge edge = m_bar->Dock() ? m_bar->Dock()->Edge() : TDockEdge::Top;
+    const int into = edge == TDockEdge::Bottom  ? Qt::Key_Up
+                     : edge == TDockEdge::Left  ? Qt::Key_Right
+                     : edge == TDockEdge::Right ? Qt::Key_Left
+                                                : Qt::Key_Down;
+    const int prev = across ? Qt::Key_Left : Qt::Key_Up;
+    const int next = across ? Qt::Key_Right : Qt::Key_Down;
+    int mnemonic = -1;
+    if (key != Qt::Key_Alt && !(ke->modifiers() & (Qt::ControlModifier | Qt::MetaModifier)))
+        mnemonic = mnemonicIndex(key);
+    const bool ours = key == Qt::Key_Escape || key == Qt::Key_Alt || key == prev || key == next ||
+                      key == into || key == Qt::Key_Return || key == Qt::Key_Enter || mnemonic >= 0;
+    if (!ours)
+        return false; // other keys go their normal way
+    if (event->type() == QEvent::ShortcutOverride) {
+        ke->accept();
+        return true;
+    }
+    const int count = int(buttons().size());
+    if (key == Qt::Key_Escape || key == Qt::Key_Alt)
+        EndMenuTracking();
+    else if (key == prev)
+        setHot((qMax(m_hot, 0) - 1 + count) % count);
+    else if (key == next)
+        setHot((m_hot + 1) % count);
+    else if (mnemonic >= 0)
+        switchTo(mnemonic, true);
+    else
+        switchTo(qMax(m_hot, 0), true);
+    return true;
+}
+
+bool TCSTMenuBarBehaviour::menuEvent(QObject* watched, QEvent* event) {
+    switch (event->type()) {
+    case QEvent::KeyPress: {
+        if (!isMenu(watched))
+            return false;
+        auto* menu = static_cast<QMenu*>(watched);
+        auto* ke = static_cast<QKeyEvent*>(event);
+        const bool top = menu == m_menu.data();
+        const TDockEdge edge = m_bar->Dock() ? m_bar->Dock()->Edge() : TDockEdge::Top;
+        switch (ke->key()) {
+        case Qt::Key_Alt:
+            EndMenuTracking();
+            return true;
+        case Qt::Key_Escape:
+            if (top)
+                m_escapePending = true;
+            return false;
+        case Qt::Key_Left:
+            if (!top)
+                return false; // a sub menu closes
+            if (horizontal()) {
+                switchTo(m_index - 1, true);
+                return true;
+            }
+            if (edge == TDockEdge::Left) {
+                m_escapePending = true;
+                menu->hide();
+                return true;
+            }
+            return false;
+        case Qt::Key_Right: {
+            QAction* active = menu->activeAction();
+            if (active && active->menu())
+                return false; // the sub menu opens
+            if (horizontal()) {
+                switchTo(m_index + 1, true);
+                return true;
+            }
+            if (edge == TDockEdge::Right && top) {
+                m_escapePending = true;
+                menu->hide();
+                return true;
+            }
+            return false;
+        }
+        default:
+            return false;
+        }
+    }
+    case QEvent::MouseMove: {
+        if (!isMenu(watched))
+            return false;
+        const QPoint global = static_cast<QMouseEvent*>(event)->globalPosition().toPoint();
+        if (global == m_lastMouse)
+            return false;
+        m_lastMouse = global;
+        const int index = indexAt(global);
+        if (index >= 0 && index != m_index) {
+            switchTo(index, false);
+            return true;
+        }
+        return false;
+    }
+    case QEvent::MouseButtonPress: {
+        if (!isMenu(watched))
+            return false;
+        const QPoint global = static_cast<QMouseEvent*>(event)->globalPosition().toPoint();
+        const int index = indexAt(global);
+        if (index < 0)
+            return false;
+        // A press on the open menu's title closes it; on another title opens that one.
+        if (index == m_index)
+            EndMenuTracking();
+        else
+            switchTo(index, false);
+        return true;
+    }
+    default:
+        return false;
+    }
+}
+
+} // namespace tessaro
