@@ -2,6 +2,7 @@
 // the program. Writers take the data folder's lock, so two of them never rewrite
 // one collection at the same time.
 
+#include "cliprogram.h"
 #include "clirouting.h"
 
 #include "browser/shfileoperator.h"
@@ -21,6 +22,7 @@
 #include "shell/desktopcommands.h"
 #include "shell/paste.h"
 #include "shell/startup/collectioncommands.h"
+#include "shell/startup/programcommands.h"
 #include "shell/sysshortcuts.h"
 
 #include <QBuffer>
@@ -79,6 +81,14 @@ const char kHelp[] =
     "                                 exist)\n"
     "  delete-collection PATH         delete a user collection with its sub-collections\n"
     "                                 and their clips, without asking\n"
+    "\n"
+    "Commands for the running program (exit code 2 when it does not run):\n"
+    "  show | hide | toggle           show, hide, or show-or-hide its window\n"
+    "  paste N                        paste clip N of the history (as list counts)\n"
+    "                                 into the window that has the focus\n"
+    "  exchange                       the two top clips of the history change places\n"
+    "  pause | resume                 stop capturing the clipboard until resumed\n"
+    "                                 (incognito), and capture again\n"
     "\n"
     "COLLECTION is Clipboard (the history, default), Trash, Collections, the path of\n"
     "names of a user collection in the collections tree (Work/Snippets), or the\n"
@@ -725,6 +735,8 @@ int main(int argc, char** argv) {
                                QStringLiteral("collections"),
                                QStringLiteral("new-collection"),
                                QStringLiteral("delete-collection")};
+    if (cli::IsProgramCommand(command))
+        return cli::RunProgramCommand(command, args);
     if (!commands.contains(command))
         return fail(kUsage, QStringLiteral("unknown command %1 (see --help)").arg(command));
     Settings settings;

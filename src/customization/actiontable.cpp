@@ -101,6 +101,7 @@ constexpr TActionDef kActions[] = {
     {"acVWDTip", "View", "Display Tips and Tricks", "", -1, "", false},
     {"acVWMax", "View", "Maximize frame", "Maximize frame to full screen", -1, "Ctrl+F5", true},
     {"acVWLang", "View", "< languages list >", "", -1, "", false},
+    {"acGNPause", "Clip", "Pause capturing", "Stop capturing the clipboard until switched on again (incognito)", -1, "", false},
 };
 // clang-format on
 

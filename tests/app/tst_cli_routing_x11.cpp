@@ -7,10 +7,12 @@
 #include "clips/ui/frclp.h"
 #include "platform/fileio.h"
 #include "platform/x11/x11desktop.h"
+#include "shell/desktopcommands.h"
 #include "shell/startup/guardedapplication.h"
 #include "shell/startup/instance.h"
 #include "shell/ui/frmain.h"
 #include "shell/ui/program.h"
+#include "shell/ui/tray.h"
 #include "support/x11testmain.h"
 
 #include <QApplication>
@@ -98,6 +100,9 @@ private Q_SLOTS:
     void commandsReachTheProgram();
     void hostileClientsAreTurnedAway();
     void toolWorksAloneWhenNothingRuns();
+    void programCommandsWithoutProgram_data();
+    void programCommandsWithoutProgram();
+    void programCommandsSteerTheProgram();
 };
 
 void TestCliRoutingX11::commandsReachTheProgram() {
@@ -247,6 +252,90 @@ void TestCliRoutingX11::toolWorksAloneWhenNothingRuns() {
     QByteArray out;
     QCOMPARE(runCli(user, {QStringLiteral("list"), QStringLiteral("Alone")}, {}, &out), 0);
     QVERIFY(out.contains("on disk"));
+}
+
+void TestCliRoutingX11::programCommandsWithoutProgram_data() {
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<int>("code");
+    // Nothing to steer: "not found"; a wrong call is told as such either way.
+    for (const char* command : {"show", "hide", "toggle", "exchange", "pause", "resume"})
+        QTest::newRow(command) << QStringList{QString::fromLatin1(command)} << 2;
+    QTest::newRow("paste 0") << QStringList{QStringLiteral("paste"), QStringLiteral("0")} << 2;
+    QTest::newRow("paste without N") << QStringList{QStringLiteral("paste")} << 1;
+    QTest::newRow("paste not a number")
+        << QStringList{QStringLiteral("paste"), QStringLiteral("x")} << 1;
+    QTest::newRow("show with an argument")
+        << QStringList{QStringLiteral("show"), QStringLiteral("now")} << 1;
+}
+
+void TestCliRoutingX11::programCommandsWithoutProgram() {
+    QFETCH(QStringList, args);
+    QFETCH(int, code);
+    User user;
+    QCOMPARE(runCli(user, args), code);
+}
+
+void TestCliRoutingX11::programCommandsSteerTheProgram() {
+    User user;
+    TProgram program(user.Options());
+    QCOMPARE(program.Start(), -1);
+    TCollectionsTree* tree = treeOf(program);
+    QVERIFY(tree);
+    TfrMain* window = program.MainWindow();
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+
+    QCOMPARE(runCli(user, {QStringLiteral("hide")}), 0);
+    QVERIFY(window->Minimized());
+    QCOMPARE(runCli(user, {QStringLiteral("show")}), 0);
+    QVERIFY(!window->Minimized());
+    QTRY_VERIFY(window->isVisible());
+    QCOMPARE(runCli(user, {QStringLiteral("toggle")}), 0);
+    QVERIFY(window->Minimized());
+    QCOMPARE(runCli(user, {QStringLiteral("toggle")}), 0);
+    QVERIFY(!window->Minimized());
+
+    TDesktopCommands* commands = program.DesktopCommands();
+    QCOMPARE(runCli(user, {QStringLiteral("pause")}), 0);
+    QVERIFY(commands->CapturePaused());
+    QVERIFY(window->TrayIcon()->CapturePaused());
+    QCOMPARE(runCli(user, {QStringLiteral("resume")}), 0);
+    QVERIFY(!commands->CapturePaused());
+    QVERIFY(!window->TrayIcon()->CapturePaused());
+
+    // The history's clips, in the order `list` shows them.
+    TClipGroup* history = tree->HistoryGroup();
+    history->EnsureLoaded(true);
+    history->Clear();
+    QCOMPARE(runCli(user, {QStringLiteral("exchange")}), 2);
+    for (const char* text : {"one", "two", "three"})
+        QCOMPARE(runCli(user, {QStringLiteral("add")}, text), 0);
+    const auto order = [history] {
+        QList<QByteArray> out;
+        for (int i = 0; i < history->Count(); ++i)
+            out << static_cast<TTextClip*>(history->Clip(i))->GetText();
+        return out;
+    };
+    QCOMPARE(order(), (QList<QByteArray>{"three", "two", "one"}));
+    QCOMPARE(runCli(user, {QStringLiteral("exchange")}), 0);
+    QCOMPARE(order(), (QList<QByteArray>{"two", "three", "one"}));
+    // Pasting clip 2 makes it the newest (the paste itself: tst_gui_privacy).
+    QCOMPARE(runCli(user, {QStringLiteral("paste"), QStringLiteral("2")}), 0);
+    QCOMPARE(order(), (QList<QByteArray>{"one", "two", "three"}));
+    QCOMPARE(runCli(user, {QStringLiteral("paste"), QStringLiteral("3")}), 2);
+    QCOMPARE(order(), (QList<QByteArray>{"one", "two", "three"}));
+    // A dialog waiting for the user holds off what changes the history only.
+    {
+        QDialog dialog(window);
+        dialog.setModal(true);
+        dialog.show();
+        QTRY_VERIFY(QApplication::activeModalWidget() == &dialog);
+        QCOMPARE(runCli(user, {QStringLiteral("exchange")}), 3);
+        QCOMPARE(order(), (QList<QByteArray>{"one", "two", "three"}));
+        QCOMPARE(runCli(user, {QStringLiteral("pause")}), 0);
+        QVERIFY(commands->CapturePaused());
+    }
+    QVERIFY(program.Quit(true));
+    QVERIFY2(user.messages.isEmpty(), qPrintable(user.messages.join('\n')));
 }
 
 // The program needs the widgets application; the server is up before it connects.

@@ -22,8 +22,13 @@ public:
     std::optional<QByteArray> data(const QString& format, qsizetype maxBytes = -1) override;
     bool clear() override;
     bool setData(const QString& format, const QByteArray& bytes) override;
+    QStringList ownerClass() override {
+        return m_open && !m_ownedByUs ? m_ownerClass : QStringList();
+    }
 
     // --- test controls ---
+    // The window class of the foreign owner of the next content.
+    void setOwnerClass(const QStringList& names) { m_ownerClass = names; }
     // A foreign owner replaces the content with `formats` in this order and the
     // change notice fires.
     void setForeignContent(const QList<Format>& formats);
@@ -42,6 +47,7 @@ private:
     QList<Format> m_content;
     QList<Format> m_pending;
     QString m_failing;
+    QStringList m_ownerClass;
     bool m_open = false;
     bool m_busy = false;
     bool m_writing = false;
