@@ -103,6 +103,8 @@ private Q_SLOTS:
     void programCommandsWithoutProgram_data();
     void programCommandsWithoutProgram();
     void programCommandsSteerTheProgram();
+    void searchPrintsMatches_data();
+    void searchPrintsMatches();
 };
 
 void TestCliRoutingX11::commandsReachTheProgram() {
@@ -336,6 +338,51 @@ void TestCliRoutingX11::programCommandsSteerTheProgram() {
     }
     QVERIFY(program.Quit(true));
     QVERIFY2(user.messages.isEmpty(), qPrintable(user.messages.join('\n')));
+}
+
+void TestCliRoutingX11::searchPrintsMatches_data() {
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<int>("code");
+    // Collection, position and first line of each match, in the collection's order.
+    QTest::addColumn<QStringList>("found");
+    QTest::newRow("any case") << QStringList{QStringLiteral("ALPHA")} << 0
+                              << QStringList{"0 alphabet soup", "2 Alpha beta"};
+    QTest::newRow("below the first line")
+        << QStringList{QStringLiteral("hidden")} << 0 << QStringList{"1 gamma DELTA"};
+    QTest::newRow("regex") << QStringList{QStringLiteral("--regex"), QStringLiteral("^gamma\\s")}
+                           << 0 << QStringList{"1 gamma DELTA"};
+    QTest::newRow("all collections")
+        << QStringList{QStringLiteral("--all"), QStringLiteral("alpha")} << 0
+        << QStringList{"Clipboard 0 alphabet soup", "Clipboard 2 Alpha beta", "Work 0 work alpha"};
+    QTest::newRow("nothing matches") << QStringList{QStringLiteral("zzz")} << 2 << QStringList{};
+    QTest::newRow("bad expression")
+        << QStringList{QStringLiteral("--regex"), QStringLiteral("(")} << 1 << QStringList{};
+    QTest::newRow("no pattern") << QStringList{} << 1 << QStringList{};
+}
+
+void TestCliRoutingX11::searchPrintsMatches() {
+    QFETCH(QStringList, args);
+    QFETCH(int, code);
+    QFETCH(QStringList, found);
+    User user;
+    QCOMPARE(runCli(user, {QStringLiteral("new-collection"), QStringLiteral("Work")}), 0);
+    QCOMPARE(runCli(user, {QStringLiteral("add"), QStringLiteral("Work")}, "work alpha"), 0);
+    for (const char* text : {"Alpha beta", "gamma DELTA\nhidden line", "alphabet soup"})
+        QCOMPARE(runCli(user, {QStringLiteral("add")}, text), 0);
+    QByteArray out;
+    QCOMPARE(runCli(user, QStringList{QStringLiteral("search")} + args, {}, &out), code);
+    QStringList lines;
+    for (const QByteArray& line : out.split('\n')) {
+        if (line.isEmpty())
+            continue;
+        // list's columns: position, kind, complete, file name, first line.
+        QStringList columns = QString::fromUtf8(line).split(QLatin1Char('\t'));
+        const bool all = args.contains(QStringLiteral("--all"));
+        QVERIFY(columns.size() == (all ? 6 : 5));
+        lines << (all ? columns[0] + QLatin1Char(' ') : QString()) + columns[all ? 1 : 0] +
+                     QLatin1Char(' ') + columns.last();
+    }
+    QCOMPARE(lines, found);
 }
 
 // The program needs the widgets application; the server is up before it connects.
