@@ -2,6 +2,7 @@
 // the program. Writers take the data folder's lock, so two of them never rewrite
 // one collection at the same time.
 
+#include "cliprogram.h"
 #include "clirouting.h"
 
 #include "browser/shfileoperator.h"
@@ -9,6 +10,7 @@
 #include "clips/clipexport.h"
 #include "clips/clipformats.h"
 #include "clips/clipgroup.h"
+#include "clips/clipsearch.h"
 #include "clips/collectionstree.h"
 #include "clips/ignoreclipboard.h"
 #include "localization/localizator.h"
@@ -22,6 +24,7 @@
 #include "shell/desktopcommands.h"
 #include "shell/paste.h"
 #include "shell/startup/collectioncommands.h"
+#include "shell/startup/programcommands.h"
 #include "shell/sysshortcuts.h"
 
 #include <QBuffer>
@@ -73,6 +76,12 @@ const char kHelp[] =
     "                                 put the clip on the clipboard and serve it until\n"
     "                                 another program takes the clipboard or S seconds\n"
     "                                 pass (default 60)\n"
+    "  search [--all] [--regex] PATTERN\n"
+    "                                 the clips of the history (all collections with\n"
+    "                                 --all, each line led by the collection) whose\n"
+    "                                 text, rich text or file names hold PATTERN, any\n"
+    "                                 case (a regular expression with --regex), as\n"
+    "                                 list shows them; exit code 2 when none matches\n"
     "  collections                    the collections tree, one line per collection:\n"
     "                                 name (indented by nesting), folder, number of\n"
     "                                 clips, hot key\n"
@@ -80,6 +89,14 @@ const char kHelp[] =
     "                                 exist)\n"
     "  delete-collection PATH         delete a user collection with its sub-collections\n"
     "                                 and their clips, without asking\n"
+    "\n"
+    "Commands for the running program (exit code 2 when it does not run):\n"
+    "  show | hide | toggle           show, hide, or show-or-hide its window\n"
+    "  paste N                        paste clip N of the history (as list counts)\n"
+    "                                 into the window that has the focus\n"
+    "  exchange                       the two top clips of the history change places\n"
+    "  pause | resume                 stop capturing the clipboard until resumed\n"
+    "                                 (incognito), and capture again\n"
     "\n"
     "COLLECTION is Clipboard (the history, default), Trash, Collections, the path of\n"
     "names of a user collection in the collections tree (Work/Snippets), or the\n"
@@ -304,6 +321,63 @@ int cmdList(const TConfig& config, const QStringList& args) {
                     qPrintable(clip->FileName), describe(clip).toUtf8().constData());
     }
     return kOk;
+}
+
+// The clips of `group` that `search` finds, as list shows them; the number found.
+int printMatches(TClipGroup& group, const TClipSearch& search, const QString& prefix) {
+    group.EnsureLoaded(true);
+    TClipFilter filter(TClipFilter::fsFullText);
+    const QList<int> found = filter.Filter(group, search);
+    for (int i : found) {
+        TClip* clip = group.Clip(i);
+        std::printf("%s%d\t%d\t%d\t%s\t%s\n", prefix.toUtf8().constData(), i, clip->Kind,
+                    clip->Complete ? 1 : 0, qPrintable(clip->FileName),
+                    describe(clip).toUtf8().constData());
+    }
+    return int(found.size());
+}
+
+// Every collection below `index` by the name the tool takes for it.
+int searchTree(TCollectionsTree& tree, const QModelIndex& index, const QString& path,
+               const TClipSearch& search) {
+    int found = 0;
+    for (int row = 0; row < tree.rowCount(index); ++row) {
+        const QModelIndex child = tree.index(row, 0, index);
+        TClipGroup* group = tree.GroupAt(child);
+        if (!group)
+            continue;
+        QString name = path.isEmpty() ? child.data().toString()
+                                      : path + QLatin1Char('/') + child.data().toString();
+        if (group == tree.HistoryGroup())
+            name = QStringLiteral("Clipboard");
+        else if (group == tree.TrashGroup())
+            name = QStringLiteral("Trash");
+        else if (group == tree.CollectionsGroup())
+            name.clear();
+        if (!name.isEmpty())
+            found += printMatches(*group, search, name + QLatin1Char('\t'));
+        found += searchTree(tree, child, name, search);
+    }
+    return found;
+}
+
+int cmdSearch(const TConfig& config, const QStringList& args, bool all, bool regex) {
+    if (args.size() != 1 || args[0].isEmpty())
+        return fail(kUsage, QStringLiteral("usage: search [--all] [--regex] PATTERN"));
+    const TClipSearch search(args[0], regex);
+    if (!search.IsValid())
+        return fail(kUsage, QStringLiteral("search: %1").arg(search.ErrorString()));
+    Store store(config);
+    int found = 0;
+    if (all) {
+        if (!QFileInfo::exists(store.folders.Data))
+            return fail(kNotFound, QStringLiteral("no clip matches"));
+        TCollectionsTree& tree = store.collections();
+        found = searchTree(tree, tree.RootIndex(), QString(), search);
+    } else if (TClipGroup* group = store.open(QStringLiteral("Clipboard"), false)) {
+        found = printMatches(*group, search, QString());
+    }
+    return found > 0 ? kOk : fail(kNotFound, QStringLiteral("no clip matches"));
 }
 
 int cmdGet(const TConfig& config, const QStringList& args, bool png) {
@@ -717,19 +791,24 @@ int main(int argc, char** argv) {
     QCommandLineOption timeoutOpt(QStringLiteral("timeout"), QString(), QStringLiteral("S"));
     QCommandLineOption hotKeyOpt(QStringLiteral("hotkey"), QString(),
                                  QStringLiteral("NAME=SHORTCUT"));
-    parser.addOptions({maxOpt, pngOpt, timeoutOpt, hotKeyOpt});
+    QCommandLineOption allOpt(QStringLiteral("all"));
+    QCommandLineOption regexOpt(QStringLiteral("regex"));
+    parser.addOptions({maxOpt, pngOpt, timeoutOpt, hotKeyOpt, allOpt, regexOpt});
     if (!parser.parse(app.arguments()))
         return fail(kUsage, parser.errorText());
     QStringList args = parser.positionalArguments();
     args.removeFirst();
     const QStringList commands{QStringLiteral("capture"),
                                QStringLiteral("list"),
+                               QStringLiteral("search"),
                                QStringLiteral("get"),
                                QStringLiteral("add"),
                                QStringLiteral("put"),
                                QStringLiteral("collections"),
                                QStringLiteral("new-collection"),
                                QStringLiteral("delete-collection")};
+    if (cli::IsProgramCommand(command))
+        return cli::RunProgramCommand(command, args);
     if (!commands.contains(command))
         return fail(kUsage, QStringLiteral("unknown command %1 (see --help)").arg(command));
     Settings settings;
@@ -748,6 +827,8 @@ int main(int argc, char** argv) {
     }
     if (command == QLatin1String("list"))
         return cmdList(config, args);
+    if (command == QLatin1String("search"))
+        return cmdSearch(config, args, parser.isSet(allOpt), parser.isSet(regexOpt));
     if (command == QLatin1String("get"))
         return cmdGet(config, args, parser.isSet(pngOpt));
     if (command == QLatin1String("add"))

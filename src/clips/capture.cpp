@@ -108,11 +108,17 @@ bool readCandidate(platform::Clipboard& cb, const CaptureConfig& config, const Q
 
 } // namespace
 
-void TClipGroup::BeginCaptureRead(platform::Clipboard& cb, TCaptureRead& read) {
+void TClipGroup::BeginCaptureRead(platform::Clipboard& cb, const CaptureConfig& config,
+                                  TCaptureRead& read) {
     read = TCaptureRead();
     if (!platform::openClipboardRetry(cb))
         return;
     read.Opened = true;
+    // The user's privacy rules: not even the formats of such a copy are read.
+    if (!config.IgnoredOwners.isEmpty() && config.OwnerIgnored(cb.ownerClass())) {
+        read.Refused = true;
+        return;
+    }
     read.Offered = cb.formats();
     // Password managers mark what must never be stored.
     if (read.Offered.contains(mime::SecretHint)) {
@@ -250,7 +256,7 @@ TClip* TClipGroup::CaptureClipboard(int index) {
         return nullptr;
     platform::Clipboard& cb = *m_services.Clipboard;
     TCaptureRead read;
-    BeginCaptureRead(cb, read);
+    BeginCaptureRead(cb, m_services.Config, read);
     if (!read.Opened)
         return nullptr;
     std::unique_ptr<TClip> clip;
@@ -434,7 +440,7 @@ void TCaptureHook::startRead(bool first) {
     // The worker has `reader` and `read` to itself until readDone() runs here.
     m_worker.start([this, reader, read, config, first] {
         if (first)
-            TClipGroup::BeginCaptureRead(*reader, *read);
+            TClipGroup::BeginCaptureRead(*reader, config, *read);
         if (read->Opened && !read->Refused)
             TClipGroup::ReadCaptureStep(*reader, config, *read);
         QMetaObject::invokeMethod(this, &TCaptureHook::readDone, Qt::QueuedConnection);

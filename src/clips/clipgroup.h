@@ -36,7 +36,7 @@ class TClipWriter;
 // collection, so that it may run on a worker thread.
 struct TCaptureRead {
     bool Opened = false;
-    bool Refused = false; // secret, or our own write
+    bool Refused = false; // secret, our own write, or a program whose copies are not kept
     QStringList Offered;
     int Next = 0; // where the walk goes on if this step's clip cannot be made
     bool Found = false;
@@ -217,7 +217,8 @@ public:
     // here. When it returns null with `*readOn` set, the clip could not be made
     // and the walk goes on with another ReadCaptureStep(); `cb` is closed by
     // the caller at the end.
-    static void BeginCaptureRead(platform::Clipboard& cb, TCaptureRead& read);
+    static void BeginCaptureRead(platform::Clipboard& cb, const CaptureConfig& config,
+                                 TCaptureRead& read);
     static void ReadCaptureStep(platform::Clipboard& cb, const CaptureConfig& config,
                                 TCaptureRead& read);
     TClip* StoreCapture(int index, TCaptureRead& read, bool* readOn);

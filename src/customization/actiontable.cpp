@@ -102,6 +102,7 @@ constexpr TActionDef kActions[] = {
     {"acVWMax", "View", "Maximize frame", "Maximize frame to full screen", -1, "Ctrl+F5", true},
     {"acVWLang", "View", "< languages list >", "", -1, "", false},
     {"acHLPContext", "Help", "What's this?", "Click a control to see its help", -1, "Shift+F1", true},
+    {"acGNPause", "Clip", "Pause capturing", "Stop capturing the clipboard until switched on again (incognito)", -1, "", false},
 };
 // clang-format on
 

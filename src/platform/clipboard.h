@@ -36,6 +36,10 @@ public:
     // longer than its `maxBytes`.
     bool lastReadTooLarge() const { return m_lastReadTooLarge; }
 
+    // While open: the window class (WM_CLASS: instance and class name) of the
+    // program that owns the content; empty when unknown or when it is ours.
+    virtual QStringList ownerClass() { return {}; }
+
     // A read-only clipboard over the content held now, whose open(), formats()
     // and data() may run on another thread (one at a time); made and destroyed
     // on this object's thread. Null when reads must run here.

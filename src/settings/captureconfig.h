@@ -4,6 +4,7 @@
 // capture text, rich text, bitmaps and files without size limits.
 
 #include <QString>
+#include <QStringList>
 
 namespace tessaro {
 
@@ -25,7 +26,17 @@ struct CaptureConfig {
     bool MaxSizeOn = false;
     int MaxSize = 32767 * 1024;
     bool FilesAsText = false;
+    // Window classes (WM_CLASS instance or class names, any case) of programs
+    // whose copies are never captured: password managers and the like.
+    QStringList IgnoredOwners;
 
+    // Whether a copy from the program of window class `names` is never captured.
+    bool OwnerIgnored(const QStringList& names) const {
+        for (const QString& name : names)
+            if (IgnoredOwners.contains(name, Qt::CaseInsensitive))
+                return true;
+        return false;
+    }
     bool CaptureFormatEnabled(int category) const { return (CaptureFormats & category) != 0; }
     // `size` is the clipboard block size, the text plus its terminating zero.
     bool CaptureSizeAllowed(qint64 size) const {

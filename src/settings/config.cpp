@@ -328,6 +328,7 @@ void TConfig::Load() {
     }
     loadPersonalFolder();
     loadPlacements();
+    loadPrivacy();
     takeFolders();
 }
 
@@ -464,6 +465,50 @@ void TConfig::Save() {
     }
 
     saveHighlightRules();
+    savePrivacy();
+}
+
+QStringList TConfig::DefaultIgnoredOwners() {
+    // The password managers of the Linux desktop, by the class names their
+    // windows carry.
+    return {QStringLiteral("KeePassXC"),
+            QStringLiteral("KeePass2"),
+            QStringLiteral("1Password"),
+            QStringLiteral("Bitwarden"),
+            QStringLiteral("Enpass"),
+            QStringLiteral("Seahorse"),
+            QStringLiteral("org.gnome.World.Secrets"),
+            QStringLiteral("gnome-passwordsafe")};
+}
+
+void TConfig::loadPrivacy() {
+    TExRegistry& reg = *m_registry;
+    IgnoredOwners = DefaultIgnoredOwners();
+    reg.CloseKey();
+    if (!reg.OpenKeyReadOnly(productSubkey(QStringLiteral("Privacy"))))
+        return;
+    try {
+        if (reg.ValueExists(QStringLiteral("IgnoredOwners"))) {
+            IgnoredOwners.clear();
+            const QStringList names =
+                reg.ReadString(QStringLiteral("IgnoredOwners")).split(QLatin1Char(';'));
+            for (const QString& name : names)
+                if (!name.trimmed().isEmpty() && !IgnoredOwners.contains(name.trimmed()))
+                    IgnoredOwners << name.trimmed();
+        }
+    } catch (const ERegistryException&) {
+        // A value of another type: the defaults stay.
+    }
+    reg.CloseKey();
+}
+
+void TConfig::savePrivacy() {
+    TExRegistry& reg = *m_registry;
+    reg.CloseKey();
+    if (!reg.OpenKey(productSubkey(QStringLiteral("Privacy")), true))
+        return;
+    reg.WriteString(QStringLiteral("IgnoredOwners"), IgnoredOwners.join(QLatin1Char(';')));
+    reg.CloseKey();
 }
 
 bool TConfig::ConfirmationEnabled(int index) const {
@@ -492,6 +537,7 @@ CaptureConfig TConfig::Capture() const {
     c.MaxSizeOn = Params.MaxSizeOn;
     c.MaxSize = Params.MaxSize;
     c.FilesAsText = Params.FilesAsText;
+    c.IgnoredOwners = IgnoredOwners;
     return c;
 }
 

@@ -146,6 +146,11 @@ public:
     QString RootPath;               // with a trailing "/" when not empty
     TInterfaceElements Elements;    // key "Make-up"
     THighlightRules HighlightRules; // key "HighLight"
+    // Window classes of programs whose copies are never captured; key
+    // "Privacy", value "IgnoredOwners" (names separated by ";"). Until the
+    // user edits it, DefaultIgnoredOwners().
+    QStringList IgnoredOwners;
+    static QStringList DefaultIgnoredOwners();
 
     // The open lists of recent entries (keys below "MRUs").
     TMruLists& Mrus() const { return *m_mrus; }
@@ -223,6 +228,8 @@ private:
     void loadProductKey();
     void loadPersonalFolder();
     void loadPlacements();
+    void loadPrivacy();
+    void savePrivacy();
     void takeFolders();
     static QString productSubkey(const QString& name);
     void loadInterfaceElements();

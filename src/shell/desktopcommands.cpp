@@ -61,6 +61,34 @@ void TDesktopCommands::SetHistory(TClipGroup* history) {
     m_paste->SetHistory(history);
 }
 
+bool TDesktopCommands::PasteFromHistory(int position) {
+    if (!m_history)
+        return false;
+    m_history->EnsureLoaded(true);
+    if (position < 0 || position >= m_history->Count())
+        return false;
+    m_paste->TargetFocusedWindow();
+    bool pasted = false;
+    guarded([this, position, &pasted] { pasted = m_paste->PasteFromHistory(position); });
+    return pasted;
+}
+
+bool TDesktopCommands::Exchange() {
+    bool done = false;
+    if (m_history)
+        guarded([this, &done] { done = m_paste->Exchange(); });
+    return done;
+}
+
+void TDesktopCommands::SetCapturePaused(bool paused) {
+    if (m_paused == paused)
+        return;
+    m_paused = paused;
+    if (m_capture)
+        m_capture->setEnabled(!paused);
+    Q_EMIT capturePausedChanged(paused);
+}
+
 void TDesktopCommands::guarded(const std::function<void()>& change) {
     if (m_guard)
         m_guard(change);
@@ -85,7 +113,7 @@ void TDesktopCommands::bindCommands() {
             f();
     };
     bind("ShowRest", [this, hook] { hook(m_hooks.ShowHide); });
-    bind("Exchange", withHistory([this] { guarded([this] { m_paste->Exchange(); }); }));
+    bind("Exchange", [this] { Exchange(); });
     const char* pasteNames[] = {"PasteLast", "Paste3", "Paste4", "Paste5", "Paste6"};
     for (int i = 0; i < 5; ++i)
         bind(pasteNames[i], withHistory([this, n = i + 1] {

@@ -64,9 +64,24 @@ public:
     void SetHistory(TClipGroup* history);
     TClipGroup* History() const { return m_history; }
 
+    // What the paste hot keys and "Exchange" do, for callers without a key
+    // (tessaro-cli): the clip at `position` of the history is pasted into the
+    // window that has the focus now; false when the history has no such clip.
+    bool PasteFromHistory(int position);
+    // The two top clips change places; false with fewer than two.
+    bool Exchange();
+
+    // Incognito: while paused nothing is captured, not even a copy whose read
+    // is under way as the switch is made.
+    void SetCapturePaused(bool paused);
+    bool CapturePaused() const { return m_paused; }
+
     TShortcutsList& Shortcuts() { return *m_shortcuts; }
     TPasteService& Paste() { return *m_paste; }
     TCaptureHook* Capture() { return m_capture.get(); }
+
+Q_SIGNALS:
+    void capturePausedChanged(bool paused);
 
 private:
     void bindCommands();
@@ -77,6 +92,7 @@ private:
     TGuard m_guard;
     TWindowHooks m_hooks;
     TClipGroup* m_history = nullptr;
+    bool m_paused = false;
     std::unique_ptr<TCaptureHook> m_capture;
     std::unique_ptr<TPasteService> m_paste;
     std::unique_ptr<TShortcutsList> m_shortcuts;

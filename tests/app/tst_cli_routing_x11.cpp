@@ -7,10 +7,12 @@
 #include "clips/ui/frclp.h"
 #include "platform/fileio.h"
 #include "platform/x11/x11desktop.h"
+#include "shell/desktopcommands.h"
 #include "shell/startup/guardedapplication.h"
 #include "shell/startup/instance.h"
 #include "shell/ui/frmain.h"
 #include "shell/ui/program.h"
+#include "shell/ui/tray.h"
 #include "support/x11testmain.h"
 
 #include <QApplication>
@@ -98,6 +100,11 @@ private Q_SLOTS:
     void commandsReachTheProgram();
     void hostileClientsAreTurnedAway();
     void toolWorksAloneWhenNothingRuns();
+    void programCommandsWithoutProgram_data();
+    void programCommandsWithoutProgram();
+    void programCommandsSteerTheProgram();
+    void searchPrintsMatches_data();
+    void searchPrintsMatches();
 };
 
 void TestCliRoutingX11::commandsReachTheProgram() {
@@ -247,6 +254,135 @@ void TestCliRoutingX11::toolWorksAloneWhenNothingRuns() {
     QByteArray out;
     QCOMPARE(runCli(user, {QStringLiteral("list"), QStringLiteral("Alone")}, {}, &out), 0);
     QVERIFY(out.contains("on disk"));
+}
+
+void TestCliRoutingX11::programCommandsWithoutProgram_data() {
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<int>("code");
+    // Nothing to steer: "not found"; a wrong call is told as such either way.
+    for (const char* command : {"show", "hide", "toggle", "exchange", "pause", "resume"})
+        QTest::newRow(command) << QStringList{QString::fromLatin1(command)} << 2;
+    QTest::newRow("paste 0") << QStringList{QStringLiteral("paste"), QStringLiteral("0")} << 2;
+    QTest::newRow("paste without N") << QStringList{QStringLiteral("paste")} << 1;
+    QTest::newRow("paste not a number")
+        << QStringList{QStringLiteral("paste"), QStringLiteral("x")} << 1;
+    QTest::newRow("show with an argument")
+        << QStringList{QStringLiteral("show"), QStringLiteral("now")} << 1;
+}
+
+void TestCliRoutingX11::programCommandsWithoutProgram() {
+    QFETCH(QStringList, args);
+    QFETCH(int, code);
+    User user;
+    QCOMPARE(runCli(user, args), code);
+}
+
+void TestCliRoutingX11::programCommandsSteerTheProgram() {
+    User user;
+    TProgram program(user.Options());
+    QCOMPARE(program.Start(), -1);
+    TCollectionsTree* tree = treeOf(program);
+    QVERIFY(tree);
+    TfrMain* window = program.MainWindow();
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+
+    QCOMPARE(runCli(user, {QStringLiteral("hide")}), 0);
+    QVERIFY(window->Minimized());
+    QCOMPARE(runCli(user, {QStringLiteral("show")}), 0);
+    QVERIFY(!window->Minimized());
+    QTRY_VERIFY(window->isVisible());
+    QCOMPARE(runCli(user, {QStringLiteral("toggle")}), 0);
+    QVERIFY(window->Minimized());
+    QCOMPARE(runCli(user, {QStringLiteral("toggle")}), 0);
+    QVERIFY(!window->Minimized());
+
+    TDesktopCommands* commands = program.DesktopCommands();
+    QCOMPARE(runCli(user, {QStringLiteral("pause")}), 0);
+    QVERIFY(commands->CapturePaused());
+    QVERIFY(window->TrayIcon()->CapturePaused());
+    QCOMPARE(runCli(user, {QStringLiteral("resume")}), 0);
+    QVERIFY(!commands->CapturePaused());
+    QVERIFY(!window->TrayIcon()->CapturePaused());
+
+    // The history's clips, in the order `list` shows them.
+    TClipGroup* history = tree->HistoryGroup();
+    history->EnsureLoaded(true);
+    history->Clear();
+    QCOMPARE(runCli(user, {QStringLiteral("exchange")}), 2);
+    for (const char* text : {"one", "two", "three"})
+        QCOMPARE(runCli(user, {QStringLiteral("add")}, text), 0);
+    const auto order = [history] {
+        QList<QByteArray> out;
+        for (int i = 0; i < history->Count(); ++i)
+            out << static_cast<TTextClip*>(history->Clip(i))->GetText();
+        return out;
+    };
+    QCOMPARE(order(), (QList<QByteArray>{"three", "two", "one"}));
+    QCOMPARE(runCli(user, {QStringLiteral("exchange")}), 0);
+    QCOMPARE(order(), (QList<QByteArray>{"two", "three", "one"}));
+    // Pasting clip 2 makes it the newest (the paste itself: tst_gui_privacy).
+    QCOMPARE(runCli(user, {QStringLiteral("paste"), QStringLiteral("2")}), 0);
+    QCOMPARE(order(), (QList<QByteArray>{"one", "two", "three"}));
+    QCOMPARE(runCli(user, {QStringLiteral("paste"), QStringLiteral("3")}), 2);
+    QCOMPARE(order(), (QList<QByteArray>{"one", "two", "three"}));
+    // A dialog waiting for the user holds off what changes the history only.
+    {
+        QDialog dialog(window);
+        dialog.setModal(true);
+        dialog.show();
+        QTRY_VERIFY(QApplication::activeModalWidget() == &dialog);
+        QCOMPARE(runCli(user, {QStringLiteral("exchange")}), 3);
+        QCOMPARE(order(), (QList<QByteArray>{"one", "two", "three"}));
+        QCOMPARE(runCli(user, {QStringLiteral("pause")}), 0);
+        QVERIFY(commands->CapturePaused());
+    }
+    QVERIFY(program.Quit(true));
+    QVERIFY2(user.messages.isEmpty(), qPrintable(user.messages.join('\n')));
+}
+
+void TestCliRoutingX11::searchPrintsMatches_data() {
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<int>("code");
+    // Collection, position and first line of each match, in the collection's order.
+    QTest::addColumn<QStringList>("found");
+    QTest::newRow("any case") << QStringList{QStringLiteral("ALPHA")} << 0
+                              << QStringList{"0 alphabet soup", "2 Alpha beta"};
+    QTest::newRow("below the first line")
+        << QStringList{QStringLiteral("hidden")} << 0 << QStringList{"1 gamma DELTA"};
+    QTest::newRow("regex") << QStringList{QStringLiteral("--regex"), QStringLiteral("^gamma\\s")}
+                           << 0 << QStringList{"1 gamma DELTA"};
+    QTest::newRow("all collections")
+        << QStringList{QStringLiteral("--all"), QStringLiteral("alpha")} << 0
+        << QStringList{"Clipboard 0 alphabet soup", "Clipboard 2 Alpha beta", "Work 0 work alpha"};
+    QTest::newRow("nothing matches") << QStringList{QStringLiteral("zzz")} << 2 << QStringList{};
+    QTest::newRow("bad expression")
+        << QStringList{QStringLiteral("--regex"), QStringLiteral("(")} << 1 << QStringList{};
+    QTest::newRow("no pattern") << QStringList{} << 1 << QStringList{};
+}
+
+void TestCliRoutingX11::searchPrintsMatches() {
+    QFETCH(QStringList, args);
+    QFETCH(int, code);
+    QFETCH(QStringList, found);
+    User user;
+    QCOMPARE(runCli(user, {QStringLiteral("new-collection"), QStringLiteral("Work")}), 0);
+    QCOMPARE(runCli(user, {QStringLiteral("add"), QStringLiteral("Work")}, "work alpha"), 0);
+    for (const char* text : {"Alpha beta", "gamma DELTA\nhidden line", "alphabet soup"})
+        QCOMPARE(runCli(user, {QStringLiteral("add")}, text), 0);
+    QByteArray out;
+    QCOMPARE(runCli(user, QStringList{QStringLiteral("search")} + args, {}, &out), code);
+    QStringList lines;
+    for (const QByteArray& line : out.split('\n')) {
+        if (line.isEmpty())
+            continue;
+        // list's columns: position, kind, complete, file name, first line.
+        QStringList columns = QString::fromUtf8(line).split(QLatin1Char('\t'));
+        const bool all = args.contains(QStringLiteral("--all"));
+        QVERIFY(columns.size() == (all ? 6 : 5));
+        lines << (all ? columns[0] + QLatin1Char(' ') : QString()) + columns[all ? 1 : 0] +
+                     QLatin1Char(' ') + columns.last();
+    }
+    QCOMPARE(lines, found);
 }
 
 // The program needs the widgets application; the server is up before it connects.

@@ -116,6 +116,8 @@ private Q_SLOTS:
     void busyClipboard();
     void unwritableCopyIsReported();
     void secretNeverCaptured();
+    void listedOwnersNeverCaptured_data();
+    void listedOwnersNeverCaptured();
     void uriListPaths_data();
     void uriListPaths();
     void laterWritesOutliveTheCollection();
@@ -487,6 +489,26 @@ void TestCapture::secretNeverCaptured() {
     QCOMPARE(fx.history->Count(), 0);
     fx.copy({{"UTF8_STRING", "fine"}, {mime::SecretHint, "public"}});
     QCOMPARE(fx.history->Count(), 1);
+}
+
+void TestCapture::listedOwnersNeverCaptured_data() {
+    QTest::addColumn<QStringList>("ownerClass");
+    QTest::addColumn<int>("count");
+    QTest::newRow("instance name listed") << QStringList{"keepassxc", "Other"} << 0;
+    QTest::newRow("class name, other case") << QStringList{"x", "BITWARDEN"} << 0;
+    QTest::newRow("not listed") << QStringList{"gedit", "Gedit"} << 1;
+    QTest::newRow("part of a listed name") << QStringList{"KeePass", "Keep"} << 1;
+    QTest::newRow("unknown owner") << QStringList{} << 1;
+}
+
+void TestCapture::listedOwnersNeverCaptured() {
+    QFETCH(QStringList, ownerClass);
+    QFETCH(int, count);
+    Fixture fx;
+    fx.services.Config.IgnoredOwners = {"KeePassXC", "Bitwarden"};
+    fx.clipboard.setOwnerClass(ownerClass);
+    fx.clipboard.setForeignContent({{"UTF8_STRING", "hunter2"}});
+    QCOMPARE(fx.history->Count(), count);
 }
 
 // Only absolute paths of this machine become files (the relative one was found

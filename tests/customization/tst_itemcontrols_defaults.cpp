@@ -119,7 +119,9 @@ void TestItemDefaults::laterStartFromRegistry() {
         RealWindow first(registry);
         first.store.LoadCustomization(true);
         TCSTContextMenu* tray = FindContextMenu(*first.list, QStringLiteral("cpmTray"));
-        tray->ItemList()->Delete(0); // the user took "Show/hide" out
+        // The user took "Show/hide" and "Pause capturing" out.
+        tray->ItemList()->Delete(0);
+        tray->ItemList()->Delete(0);
         first.store.SaveCustomization();
     }
     RealWindow later(registry);

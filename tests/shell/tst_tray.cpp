@@ -159,11 +159,12 @@ void TestTray::menuFromTheItemList() {
     QVERIFY(!w.tray->DefaultAction());
     TTrayIcon tray(*w.list, &w.store);
     QCOMPARE(tray.Icon()->contextMenu(), tray.Menu());
-    QCOMPARE(describe(tray.Menu()),
-             QStringList({"acGNShowHide*", "-", "acINSDate", "acINSTime", "-", "acGNParams",
-                          "acGNShortcuts", "acVWToolbars", "-", "acHLPAbout", "acGNExit"}));
+    QCOMPARE(describe(tray.Menu()), QStringList({"acGNShowHide*", "acGNPause", "-", "acINSDate",
+                                                 "acINSTime", "-", "acGNParams", "acGNShortcuts",
+                                                 "acVWToolbars", "-", "acHLPAbout", "acGNExit"}));
 
     // Customization shows the next time the menu opens.
+    w.tray->ItemList()->Delete(0);
     w.tray->ItemList()->Delete(0);
     w.tray->ItemList()->Delete(0);
     Q_EMIT tray.Menu()->aboutToShow();

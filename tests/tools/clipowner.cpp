@@ -4,6 +4,11 @@
 //
 // clipowner [--offer TARGET=@FILE | --offer TARGET=TEXT]... [--never-answer] [--garbage]
 //           [--secret] [--exit-on-loss] [--timeout SEC]
+//           [--class INSTANCE,CLASS | --leader-class INSTANCE,CLASS]
+//
+// --class puts the window class (WM_CLASS) on the owner window itself;
+// --leader-class on a client leader window that the owner names in
+// WM_CLIENT_LEADER, as toolkits do with their hidden selection windows.
 //
 // Prints "ready" once it owns the selection. Exits 0 on timeout or, with
 // --exit-on-loss, when another client takes the selection; 2 on bad usage or
@@ -45,12 +50,15 @@ struct Options {
     bool garbage = false;
     bool exitOnLoss = false;
     int timeoutSec = 30;
+    std::string windowClass;
+    bool onLeader = false;
 };
 
 int usage(const char* why) {
     std::fprintf(stderr,
                  "clipowner: %s\nusage: clipowner [--offer TARGET=@FILE | --offer TARGET=TEXT]... "
-                 "[--never-answer] [--garbage] [--secret] [--exit-on-loss] [--timeout SEC]\n",
+                 "[--never-answer] [--garbage] [--secret] [--exit-on-loss] [--timeout SEC] "
+                 "[--class I,C | --leader-class I,C]\n",
                  why);
     return 2;
 }
@@ -79,6 +87,12 @@ bool parse(int argc, char** argv, Options& o) {
             o.offers.push_back({"x-kde-passwordManagerHint", "secret"});
         } else if (a == "--exit-on-loss") {
             o.exitOnLoss = true;
+        } else if ((a == "--class" || a == "--leader-class") && i + 1 < argc) {
+            o.windowClass = argv[++i];
+            o.onLeader = a == "--leader-class";
+            // Two names, each ended by a zero, as WM_CLASS holds them.
+            std::replace(o.windowClass.begin(), o.windowClass.end(), ',', '\0');
+            o.windowClass.push_back('\0');
         } else if (a == "--timeout" && i + 1 < argc) {
             o.timeoutSec = std::atoi(argv[++i]);
             if (o.timeoutSec <= 0)
@@ -101,6 +115,19 @@ public:
         xcb_create_window(m_c, XCB_COPY_FROM_PARENT, m_window, screen->root, 0, 0, 1, 1, 0,
                           XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, XCB_CW_EVENT_MASK,
                           &mask);
+        if (!m_o.windowClass.empty()) {
+            xcb_window_t named = m_window;
+            if (m_o.onLeader) {
+                named = xcb_generate_id(m_c);
+                xcb_create_window(m_c, XCB_COPY_FROM_PARENT, named, screen->root, 0, 0, 1, 1, 0,
+                                  XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, 0, nullptr);
+                xcb_change_property(m_c, XCB_PROP_MODE_REPLACE, m_window,
+                                    intern("WM_CLIENT_LEADER"), XCB_ATOM_WINDOW, 32, 1, &named);
+            }
+            xcb_change_property(m_c, XCB_PROP_MODE_REPLACE, named, XCB_ATOM_WM_CLASS,
+                                XCB_ATOM_STRING, 8, uint32_t(m_o.windowClass.size()),
+                                m_o.windowClass.data());
+        }
         m_clipboard = intern("CLIPBOARD");
         m_targets = intern("TARGETS");
         m_timestamp = intern("TIMESTAMP");

@@ -25,8 +25,13 @@ public:
     // With worker reads on: a copy of the content held now, as the X11
     // clipboard hands out for reads on another thread.
     std::unique_ptr<Clipboard> readerForWorker() override;
+    QStringList ownerClass() override {
+        return m_open && !m_ownedByUs ? m_ownerClass : QStringList();
+    }
 
     // --- test controls ---
+    // The window class of the foreign owner of the next content.
+    void setOwnerClass(const QStringList& names) { m_ownerClass = names; }
     // A foreign owner replaces the content with `formats` in this order and the
     // change notice fires.
     void setForeignContent(const QList<Format>& formats);
@@ -47,6 +52,7 @@ private:
     QList<Format> m_content;
     QList<Format> m_pending;
     QString m_failing;
+    QStringList m_ownerClass;
     bool m_open = false;
     bool m_busy = false;
     bool m_writing = false;

@@ -1,6 +1,7 @@
 #include "platform/x11/x11clipboard.h"
 
 #include "platform/x11/x11connection.h"
+#include "platform/x11/x11ownerclass.h"
 
 #include <QClipboard>
 #include <QCoreApplication>
@@ -430,6 +431,11 @@ public:
             return std::nullopt;
         return reply->bytes;
     }
+    QStringList ownerClass() override {
+        if (!m_open || m_own || m_owner == XCB_NONE)
+            return {};
+        return x11::ownerWindowClass(m_state.c, m_state.root, m_owner);
+    }
     bool clear() override { return false; }
     bool setData(const QString&, const QByteArray&) override { return false; }
 
@@ -566,6 +572,12 @@ QStringList X11Clipboard::formats() {
         m_formatsCached = true;
     }
     return m_formatsCache;
+}
+
+QStringList X11Clipboard::ownerClass() {
+    if (!m_open || ownedByUs())
+        return {};
+    return x11::ownerWindowClass(d->c, d->root, *d->owner);
 }
 
 std::optional<QByteArray> X11Clipboard::data(const QString& format, qsizetype maxBytes) {

@@ -54,6 +54,7 @@ public:
     // Formats of the owner in its order; asked once per open().
     QStringList formats() override;
     std::optional<QByteArray> data(const QString& format, qsizetype maxBytes = -1) override;
+    QStringList ownerClass() override;
     // False when this process cannot own the selection (no xcb QGuiApplication).
     bool clear() override;
     bool setData(const QString& format, const QByteArray& bytes) override;

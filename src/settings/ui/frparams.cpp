@@ -95,6 +95,7 @@ TfrParams::TfrParams(const TfrParamsDeps& deps, QWidget* parent) : QDialog(paren
     buildMakeUp();
     buildHighlight();
     buildShortcuts();
+    buildPrivacy();
     buildButtons();
 
     auto* layout = new QVBoxLayout(this);
@@ -394,6 +395,7 @@ void TfrParams::fill() {
     ruleClicked();
 
     fillShortcuts();
+    fillPrivacy(c.IgnoredOwners);
     m_loading = false;
 }
 
@@ -480,6 +482,7 @@ void TfrParams::Apply() {
         });
         p.CaptureFormats = formats;
         p.FilesAsText = cbFilesAsText->isChecked();
+        applyPrivacy();
     }
     if (m_changes && d.ApplyConfig)
         d.ApplyConfig(m_changes);

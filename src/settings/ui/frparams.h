@@ -76,7 +76,8 @@ public:
         tpConfirmations,
         tpMakeUp,
         tpHighlight,
-        tpShortcuts
+        tpShortcuts,
+        tpPrivacy
     };
 
     explicit TfrParams(const TfrParamsDeps& deps, QWidget* parent = nullptr);
@@ -167,6 +168,14 @@ public:
     QPushButton* btShortcutChange;
     QLabel* lbShortcutTaken;
 
+    QWidget* tsPrivacy;
+    QLabel* lbIgnoredOwners;
+    QListWidget* lbxIgnoredOwners;
+    QLineEdit* edIgnoredOwner;
+    QPushButton* btOwnerAdd;
+    QPushButton* btOwnerRemove;
+    QPushButton* btOwnerDefaults;
+
     QPushButton* btHelp;
     QPushButton* btOk;
     QPushButton* btCancel;
@@ -180,6 +189,9 @@ private:
     void buildMakeUp();
     void buildHighlight();
     void buildShortcuts();
+    void buildPrivacy();
+    void fillPrivacy(const QStringList& owners);
+    void applyPrivacy();
     void buildButtons();
     void fill();
     void nameControls();

@@ -237,6 +237,13 @@ TfrMain::TfrMain(const TfrMainDeps& deps, QWidget* parent)
         p->Tray = new TTrayIcon(*m_actions, p->Store.get(), this);
         connect(p->Tray, &TTrayIcon::showHideRequested, this,
                 [this] { executeAction("acGNShowHide"); });
+        // The tray tells at a glance that nothing is captured now.
+        p->Tray->SetCapturePaused(m_commands->CapturePaused());
+        connect(m_commands, &TDesktopCommands::capturePausedChanged, this, [this](bool paused) {
+            if (p->Tray)
+                p->Tray->SetCapturePaused(paused);
+            UpdateActions();
+        });
         p->Help = new THelpSystem(HelpFolder(*d.Config), TMakerAddresses::Read(*d.Config),
                                   DefaultShellOpener(), this);
         connect(p->Tips, &TTipsPanel::tipsShownChanged, this, [this] { UpdateActions(); });

@@ -11,6 +11,7 @@
 #include "settings/ui/frparams.h"
 #include "settings/ui/inputdialog.h"
 #include "settings/ui/messagebox.h"
+#include "shell/desktopcommands.h"
 #include "shell/paste.h"
 #include "shell/ui/barpanel.h"
 #include "shell/ui/frmain.h"
@@ -289,6 +290,9 @@ void TfrMain::bindActions() {
              auto* f = qobject_cast<TfrClp*>(ActionTarget(a));
              a->SetEnabled(f && f->CanCopyClipFiles());
          }},
+        {"acGNPause",
+         [this](TCSTAction*) { m_commands->SetCapturePaused(!m_commands->CapturePaused()); },
+         [this](TCSTAction* a) { a->SetChecked(m_commands->CapturePaused()); }},
         {"acGNParams", [this](TCSTAction*) { ShowPreferences(TfrParams::tpGeneral); }, {}},
         {"acGNShortcuts", [this](TCSTAction*) { ShowPreferences(TfrParams::tpShortcuts); }, {}},
         {"acGNCustomize",

@@ -21,6 +21,7 @@
 #include "shell/startup/collectioncommands.h"
 #include "shell/startup/instance.h"
 #include "shell/startup/log.h"
+#include "shell/startup/programcommands.h"
 #include "shell/ui/frmain.h"
 #include "shell/ui/programforms.h"
 #include "shell/ui/programicon.h"
@@ -414,13 +415,20 @@ bool TProgram::createMainWindow() {
         if (shown || below(frame->TreeView()->currentIndex()))
             frame->SelectCollectionsRoot();
     };
+    m_programCommands = std::make_unique<TProgramCommands>(programHooks());
     m_instance->SetMessageHandler([this](const QStringList& message) {
+        const QString command = message.value(0);
+        const bool steering = cli::IsProgramCommand(command);
         // A dialog waits for the user, maybe about the very collection a
-        // request would change: the tool is told to come back later.
-        if (QApplication::activeModalWidget() || QApplication::activePopupWidget())
+        // request would change: the tool is told to come back later. Showing,
+        // hiding and the pause change no collection.
+        if ((!steering || cli::ProgramCommandChangesHistory(command)) &&
+            (QApplication::activeModalWidget() || QApplication::activePopupWidget()))
             return TInstanceReply{cli::ecStoreError,
                                   QStringLiteral("Tessaro is waiting for an answer in a dialog; "
                                                  "try again when it is closed")};
+        if (steering)
+            return m_programCommands->Handle(message);
         const TInstanceReply reply = m_commands->Handle(message);
         // The tool's readers take the tree from the settings store on disk.
         if (reply.Code == cli::ecOk && m_registry) {
@@ -434,6 +442,34 @@ bool TProgram::createMainWindow() {
     m_mainWindow->LoadWindowLayout();
     m_mainWindow->ApplyConfiguration(ccAll);
     return true;
+}
+
+TProgramCommands::THooks TProgram::programHooks() {
+    TProgramCommands::THooks h;
+    const auto window = [this]() -> TfrMain* { return m_closed ? nullptr : m_mainWindow.data(); };
+    h.Show = [this] { bringForward(); };
+    h.Hide = [window] {
+        if (TfrMain* w = window(); w && !w->Minimized() && w->isVisible())
+            w->MinimizeApplication();
+    };
+    h.Toggle = [this, window] {
+        TfrMain* w = window();
+        if (!w)
+            return;
+        if (!w->Minimized() && w->isVisible())
+            w->MinimizeApplication();
+        else
+            bringForward();
+    };
+    h.Paste = [this](int position) {
+        return m_desktopCommands && m_desktopCommands->PasteFromHistory(position);
+    };
+    h.Exchange = [this] { return m_desktopCommands && m_desktopCommands->Exchange(); };
+    h.SetPaused = [this](bool paused) {
+        if (m_desktopCommands)
+            m_desktopCommands->SetCapturePaused(paused);
+    };
+    return h;
 }
 
 QString TProgram::joinClipboard() {
@@ -540,6 +576,7 @@ void TProgram::Shutdown() {
     }
     // Leaving the clipboard: the capture goes with the collections frame.
     m_commands.reset();
+    m_programCommands.reset();
     if (m_instance)
         m_instance->SetMessageHandler({});
     // The main window, the language service, the timer service, the

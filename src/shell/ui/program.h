@@ -12,6 +12,7 @@
 //   return program.Exec();               // the event loop, then the shutdown
 
 #include "shell/startup/commandline.h"
+#include "shell/startup/programcommands.h"
 #include "shell/startup/startupfailure.h"
 
 #include <QElapsedTimer>
@@ -128,6 +129,7 @@ private:
     QString joinClipboard();
     void connectSessionEnd();
     void bringForward();
+    TProgramCommands::THooks programHooks();
     QString folder(const QString& given, const char* variable, const char* fallback) const;
 
     TProgramOptions m_options;
@@ -149,6 +151,7 @@ private:
     std::unique_ptr<TLocalTimer> m_timer;
     std::unique_ptr<platform::FileLock> m_dataLock;
     std::unique_ptr<TCollectionCommands> m_commands;
+    std::unique_ptr<TProgramCommands> m_programCommands;
     QPointer<TfrMain> m_mainWindow;
 };
 

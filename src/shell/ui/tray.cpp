@@ -61,6 +61,7 @@ TTrayIcon::TTrayIcon(TCSTActionList& actions, TCSTPersistence* store, QObject* p
     QIcon picture = QApplication::windowIcon();
     if (picture.isNull())
         picture = ActionIcon(0);
+    m_picture = picture;
     m_icon->setIcon(picture);
     m_icon->setContextMenu(m_menu);
     m_clickShowsHides = statusNotifierHostRegistered();
@@ -83,6 +84,23 @@ void TTrayIcon::RebuildMenu() {
         popup->Rebuild();
         popup->PreparePopup();
     }
+}
+
+void TTrayIcon::SetCapturePaused(bool paused) {
+    m_paused = paused;
+    if (!paused) {
+        m_icon->setIcon(m_picture);
+        m_icon->setToolTip(QStringLiteral("Tessaro"));
+        return;
+    }
+    // The program's picture as the desktop shows a switched-off control.
+    QIcon grey;
+    for (const QSize& size : m_picture.availableSizes())
+        grey.addPixmap(m_picture.pixmap(size, QIcon::Disabled));
+    if (grey.isNull())
+        grey.addPixmap(m_picture.pixmap(QSize(32, 32), QIcon::Disabled));
+    m_icon->setIcon(grey);
+    m_icon->setToolTip(QStringLiteral("Tessaro (capturing paused)"));
 }
 
 void TTrayIcon::SetAvailabilityProbe(std::function<bool()> probe) {

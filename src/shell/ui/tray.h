@@ -52,6 +52,10 @@ public:
     bool ClickShowsHides() const { return m_clickShowsHides; }
     bool TrayAvailable() const;
 
+    // Incognito: the icon greys out and its hint says that nothing is captured.
+    void SetCapturePaused(bool paused);
+    bool CapturePaused() const { return m_paused; }
+
     // Fills the menu from the tray's item list again (after customization).
     void RebuildMenu();
 
@@ -82,6 +86,8 @@ private:
     bool m_wanted = false;
     bool m_reported = false;
     bool m_clickShowsHides = false;
+    bool m_paused = false;
+    QIcon m_picture;
 };
 
 } // namespace tessaro
