@@ -66,6 +66,7 @@ std::unique_ptr<Clipboard> FakeClipboard::readerForWorker() {
     // Refusals waiting for the next opens are the reader's.
     reader->m_refuse = std::exchange(m_refuse, 0);
     reader->m_ownedByUs = m_ownedByUs;
+    reader->m_ownerClass = m_ownerClass;
     return reader;
 }
 
