@@ -78,7 +78,7 @@ void TestLanguageFiles::headersAndCompleteness() {
     QCOMPARE(loc.LanguageName(loc.DefaultLanguage()), QStringLiteral("English"));
     for (int lang : {-1, loc.FindLanguage("Deutsch")}) {
         loc.SelectLanguage(lang);
-        QCOMPARE(loc.StringCount(), 231);
+        QCOMPARE(loc.StringCount(), 235);
         for (int n = 0; n < loc.StringCount(); ++n)
             QVERIFY2(!loc.String(n).startsWith("Error:"), qPrintable(QString::number(n)));
         QVERIFY(loc.TipCount() >= 5);

@@ -44,6 +44,13 @@
 
 namespace tessaro {
 
+namespace {
+constexpr int kFilesName = 231; // the file list, for a screen reader
+constexpr int kSelectedObjects = 232;
+constexpr int kObjects = 233;
+constexpr int kFreeSpace = 234;
+} // namespace
+
 TfrBrowser::TfrBrowser(const TfrBrowserDeps& deps, QWidget* parent) : THForm(parent), d(deps) {
     setObjectName(QStringLiteral("frBrowser"));
     setWindowTitle(QStringLiteral("Files Browser"));
@@ -367,6 +374,19 @@ void TfrBrowser::LocalizeContents() {
     const QString apply = str(130);
     m_apply->setText(apply.isEmpty() ? QStringLiteral("Apply filter") : apply);
     m_apply->setToolTip(m_apply->text());
+    // What a screen reader reads, in the language of the texts around it.
+    const auto spoken = [](const QString& text) {
+        return QString(text).remove(QLatin1Char('&')).remove(QLatin1Char(':')).trimmed();
+    };
+    setAccessibleName(windowTitle());
+    m_apply->setAccessibleName(spoken(m_apply->text()));
+    m_closeLeft->setAccessibleName(m_closeLeft->toolTip());
+    m_tree->setAccessibleName(spoken(m_folders->text()));
+    if (QLabel* filter = findChild<QLabel*>(QStringLiteral("lbFilter")))
+        m_filter->setAccessibleName(spoken(filter->text()));
+    const QString files = str(kFilesName);
+    m_report->setAccessibleName(files.isEmpty() ? QStringLiteral("Files") : files);
+    m_icons->setAccessibleName(m_report->accessibleName());
     m_report->header()->viewport()->update();
     Q_EMIT m_model->headerDataChanged(Qt::Horizontal, 0, std::max(0, m_model->columnCount() - 1));
     updateFilterLayout();
@@ -658,16 +678,21 @@ void TfrBrowser::showStatus() {
     }
     const bool k = m_listing->Options.SizesInKBytes;
     int objects = m_listing->Count() - (m_listing->UpEntry() ? 1 : 0);
-    QString text = n > 0 ? QStringLiteral("%1 of %2 objects selected (%3bytes)")
-                               .arg(n)
-                               .arg(objects)
-                               .arg(TConfig::FormatSize(bytes, k))
-                         : QStringLiteral("%1 objects").arg(objects);
+    const auto format = [this](int n, const char* english) {
+        const QString s = str(n);
+        return s.isEmpty() ? QString::fromUtf8(english) : s;
+    };
+    QString text =
+        n > 0
+            ? FormatText(format(kSelectedObjects, "%d of %d objects selected (%sbytes)"),
+                         {n, objects, TConfig::FormatSize(bytes, k)})
+            : FormatText(PluralForm(format(kObjects, "%d object|%d objects"), objects), {objects});
     const QString path = m_listing->LocationPath();
     if (!path.isEmpty()) {
         const TDiskSpace space = TConfig::DiskSpace(path);
         if (space.Total > 0)
-            text += QStringLiteral("; free: %1bytes").arg(TConfig::FormatSize(space.Free, k));
+            text += QStringLiteral("; ") + FormatText(format(kFreeSpace, "free: %sbytes"),
+                                                      {TConfig::FormatSize(space.Free, k)});
     }
     d.Main->ShowStatusText(text);
 }

@@ -279,6 +279,9 @@ void TfrClp::LocalizeContents() {
     m_tv->setAccessibleName(m_treeLabel->text().remove(QLatin1Char('&')));
     m_tree->Retranslate();
     if (m_shown)
+        m_lst->setAccessibleName(m_shown->Name);
+    UpdateClipStatus();
+    if (m_shown)
         SetFrameCaption(captionFor(m_shown));
 }
 

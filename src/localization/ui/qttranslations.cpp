@@ -42,9 +42,12 @@ bool ApplyQtTranslations(const TLocalizator& localizator, const QString& catalog
         current.reset();
     }
     const int index = localizator.CurrentLanguage();
-    if (index < 0 || index == localizator.DefaultLanguage())
-        return true;
-    const QString code = QtLanguageCode(localizator.LanguageName(index));
+    const QString code = index < 0 || index == localizator.DefaultLanguage()
+                             ? QString()
+                             : QtLanguageCode(localizator.LanguageName(index));
+    // Dates and numbers the program formats through Qt follow the language
+    // too; the default language keeps the user's own locale.
+    QLocale::setDefault(code.isEmpty() ? QLocale::system() : QLocale(code));
     if (code.isEmpty() || code == QLatin1String("en"))
         return true;
     const QString folder = catalogueFolder.isEmpty()

@@ -18,7 +18,7 @@ QString QtLanguageCode(const QString& languageName);
 // Installs Qt's catalogue for the localizator's current language, replacing
 // the one installed before; the default language (and a language Qt has no
 // catalogue for) leaves Qt's built-in English. False when a catalogue was
-// wanted but not found.
+// wanted but not found. Qt's default locale (dates, numbers) follows as well.
 bool ApplyQtTranslations(const TLocalizator& localizator,
                          const QString& catalogueFolder = QString());
 

@@ -707,6 +707,10 @@ void TfrMain::SwitchLanguage(int index) {
         m_sysShortcuts->RebuildDescriptions([](int n) { return GetString(n); });
     if (d.Config)
         d.Config->Elements.LocalizeElements([](int n) { return GetString(n); });
+    if (p->Tips)
+        p->Tips->Retranslate();
+    // The date panel is written in the language's own way at once.
+    m_statusLine->Refresh();
     // Captions that follow a state, not a fixed string.
     UpdateShowHideCaption();
     if (m_minimized)

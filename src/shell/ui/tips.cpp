@@ -98,7 +98,20 @@ void TTipsPanel::ShowNextTip() {
     const int index = TakeNextTip(m_config.Params.NextTip, lang->TipCount());
     if (index < 0)
         return;
-    QString text = lang->Tip(index);
+    m_shownTip = index;
+    showTip();
+}
+
+void TTipsPanel::Retranslate() {
+    if (m_shownTip >= 0)
+        showTip();
+}
+
+void TTipsPanel::showTip() {
+    const TLocalizator* lang = localizator();
+    if (!lang || m_shownTip < 0 || m_shownTip >= lang->TipCount())
+        return;
+    QString text = lang->Tip(m_shownTip);
     // The language files' line breaks are carriage returns.
     text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
     text.replace(QLatin1Char('\r'), QLatin1Char('\n'));

@@ -31,6 +31,8 @@ public:
 
     // Only while ShowTips is on: the next tip into the panel.
     void ShowNextTip();
+    // Shows the tip on screen again, in the language now in use.
+    void Retranslate();
     // "Display Tips and Tricks": show or hide the panel, store it in ShowTips,
     // and a fresh tip when it appears.
     void Toggle();
@@ -50,6 +52,7 @@ Q_SIGNALS:
     void tipsShownChanged(bool shown);
 
 private:
+    void showTip();
     void closePanel();
     const TLocalizator* localizator() const;
 
@@ -58,6 +61,7 @@ private:
     QLabel* m_picture;
     QLabel* m_title;
     QLabel* m_tip;
+    int m_shownTip = -1;
     QLabel* m_next;
     QToolButton* m_close;
 };
