@@ -13,6 +13,7 @@
 #include "browser/ui/frbrowser.h"
 #include "customization/cstaction.h"
 #include "platform/x11/x11desktop.h"
+#include "settings/localtimer.h"
 #include "shell/ui/barpanel.h"
 #include "shell/ui/frmain.h"
 #include "shell/ui/program.h"
@@ -70,6 +71,7 @@ private Q_SLOTS:
     void driveNotReadyAsked_data();
     void driveNotReadyAsked();
     void openWithAChosenApplication();
+    void slowSecondClickRenames();
     void selectAllAndDeselect();
     void ctrlEnterActivatesThePreview();
 
@@ -77,6 +79,9 @@ private:
     TfrMain* window() const { return m_program ? m_program->MainWindow() : nullptr; }
     TfrBrowser* browser() const { return window() ? window()->BrowserFrame() : nullptr; }
     bool waitListed(const QString& location);
+    // Brings the main window forward as a click on it would; the window
+    // manager may need the request more than once.
+    bool bringForward();
     struct DragStop {
         QPoint At;
         double Wait; // seconds
@@ -150,6 +155,15 @@ bool TestGuiBrowser::waitListed(const QString& location) {
             return browser() && browser()->Listing()->Location() == location &&
                    !browser()->Listing()->Listing() &&
                    browser()->Model()->rowCount() == browser()->Listing()->Count();
+        },
+        kGuiWaitMs);
+}
+
+bool TestGuiBrowser::bringForward() {
+    return QTest::qWaitFor(
+        [&] {
+            test::xdotool({"windowactivate", "--sync", QString::number(window()->winId())});
+            return QTest::qWaitFor([&] { return window()->isActiveWindow(); }, 1000);
         },
         kGuiWaitMs);
 }
@@ -620,6 +634,53 @@ void TestGuiBrowser::openWithAChosenApplication() {
     QVERIFY(!with->actions().first()->isEnabled());
 }
 
+// A click on a row and, after a pause, a second one on it: RenameTimer in the
+// program's timer service runs out and the name can be edited. A double click
+// opens the row instead.
+void TestGuiBrowser::slowSecondClickRenames() {
+    QTreeView* report = nullptr;
+    const auto editor = [] { return qobject_cast<QLineEdit*>(QApplication::focusWidget()); };
+    const auto clicks = [&](const QString& name, const QStringList& between) {
+        const QPoint at = globalCenter(report, row(name));
+        QProcess hand;
+        hand.start("xdotool", QStringList{"mousemove", "--sync", QString::number(at.x()),
+                                          QString::number(at.y()), "click", "1"} +
+                                  between + QStringList{"click", "1"});
+        return hand.waitForStarted(kGuiWaitMs) &&
+               QTest::qWaitFor([&] { return hand.state() == QProcess::NotRunning; }, kGuiWaitMs) &&
+               hand.exitCode() == 0;
+    };
+    // The pause is the hand's: longer than a double click takes.
+    const QStringList pause{"sleep", "0.8"};
+
+    // The browser's timers (rename, drag hover, a change retried) are the
+    // program's service's: they go with the frame and come back with it.
+    TLocalTimer* timers = m_program->Timers();
+    const int withBrowser = timers->Count();
+    window()->ToggleFrame(TFrameKind::Browser);
+    QTRY_COMPARE_WITH_TIMEOUT(timers->Count(), withBrowser - 3, kGuiWaitMs);
+    window()->ToggleFrame(TFrameKind::Browser);
+    QTRY_VERIFY_WITH_TIMEOUT(browser() && browser()->isVisible(), kGuiWaitMs);
+    QCOMPARE(timers->Count(), withBrowser);
+    window()->BrowseFolder(m_work);
+    QVERIFY(waitListed(m_work));
+    QVERIFY(bringForward());
+    report = browser()->ReportView();
+
+    QVERIFY(clicks("gamma.txt", pause));
+    QTRY_VERIFY_WITH_TIMEOUT(editor(), kGuiWaitMs);
+    QCOMPARE(editor()->text(), QStringLiteral("gamma.txt"));
+    QTest::keyClick(editor(), Qt::Key_Escape);
+    QTRY_VERIFY_WITH_TIMEOUT(!editor(), kGuiWaitMs);
+
+    // A double click on a folder opens it and renames nothing.
+    QVERIFY(clicks("dst", {}));
+    QVERIFY(waitListed(m_dst));
+    QVERIFY(!editor());
+    window()->BrowseFolder(m_work);
+    QVERIFY(waitListed(m_work));
+}
+
 // Ctrl+A typed by the user selects every row of the active browser; "Deselect"
 // (no key by default: Ctrl+D inserts the date) drops the selection.
 void TestGuiBrowser::selectAllAndDeselect() {
@@ -630,8 +691,7 @@ void TestGuiBrowser::selectAllAndDeselect() {
     QVERIFY(rows > 3);
     browser()->SelectRow(row("gamma.txt"));
     window()->SetActiveFrame(browser());
-    test::xdotool({"windowactivate", "--sync", QString::number(window()->winId())});
-    QTRY_VERIFY_WITH_TIMEOUT(window()->isActiveWindow(), kGuiWaitMs);
+    QVERIFY(bringForward());
     report->setFocus();
     QTRY_VERIFY_WITH_TIMEOUT(report->hasFocus(), kGuiWaitMs);
     QVERIFY(test::xdotool({"key", "ctrl+a"}));

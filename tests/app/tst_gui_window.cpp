@@ -13,6 +13,8 @@
 #include "clips/ui/frclp.h"
 #include "customization/actionicons.h"
 #include "customization/cstbars.h"
+#include "docking/ui/hpanel.h"
+#include "settings/config.h"
 #include "shell/ui/frmain.h"
 #include "shell/ui/helpsystem.h"
 #include "shell/ui/helpwindow.h"
@@ -104,6 +106,7 @@ private Q_SLOTS:
     void restoreMovesAClipBackFromTheTrash();
     void restoreWithoutItsCollectionGoesToTheHistory();
     void contextHelpNamesTheClickedControl();
+    void largeTexturedHeadersHaveButtonsAndAMenu();
 
 private:
     TfrMain* window() const { return m_program->get()->MainWindow(); }
@@ -420,6 +423,67 @@ void TestGuiWindow::contextHelpNamesTheClickedControl() {
     QCOMPARE(shown.at(1).at(0).toString(), QStringLiteral("window.html#statusline"));
     QVERIFY(!help->InContextHelp());
     help->Window()->close();
+}
+
+// The "Large, textured" header style: the header above a frame shows the
+// background tile and the close and maximize buttons, and a right click on it
+// opens the frame menu for that frame.
+void TestGuiWindow::largeTexturedHeadersHaveButtonsAndAMenu() {
+    QVERIFY(m_program->bringForward());
+    TConfig* config = m_program->get()->Config();
+    QVERIFY(config);
+    auto* panel = window()->findChild<THPanel*>(QStringLiteral("hpMain"));
+    QVERIFY(panel);
+    const int styleBefore = config->Params.HeaderStyle;
+    config->Params.HeaderStyle = 2;
+    window()->ApplyConfiguration(1);
+    QCOMPARE(panel->HeaderStyle(), hsOwnerDraw);
+    QCOMPARE(panel->BtnsImages().size(), 6);
+
+    QWidget* clp = frame();
+    QTRY_VERIFY_WITH_TIMEOUT(clp->isVisible(), kGuiWaitMs);
+    const QPoint topLeft = clp->mapTo(panel, QPoint(0, 0));
+    const QRect header(topLeft.x(), topLeft.y() - 25, clp->width(), 25);
+    QVERIFY(header.top() >= 0);
+    // Where in the header `picture` appears pixel for pixel; null when nowhere.
+    const auto find = [&](const QImage& band, const QImage& picture) {
+        for (int y = 0; y + picture.height() <= band.height(); ++y)
+            for (int x = band.width() - 1 - picture.width(); x >= 0; --x)
+                if (band.copy(x, y, picture.width(), picture.height()) == picture)
+                    return QPoint(x, y);
+        return QPoint();
+    };
+    const auto band = [&] {
+        return panel->grab(header).toImage().convertToFormat(QImage::Format_RGB32);
+    };
+    const auto image = [](const QPixmap& pm) {
+        return pm.toImage().convertToFormat(QImage::Format_RGB32);
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(!find(band(), image(panel->BtnsImages().at(1))).isNull(), kGuiWaitMs);
+    QVERIFY(!find(band(), image(panel->BtnsImages().at(3))).isNull());
+    // The header's left end is the tile, active or not.
+    const QImage left = band().copy(0, 0, 8, 25);
+    const QImage active = image(panel->HeaderBG()).copy(0, 0, 8, 25);
+    const QImage inactive = image(panel->HeaderBGGray()).copy(0, 0, 8, 25);
+    QVERIFY(left == active || left == inactive);
+
+    QMenu* menu = panel->CaptionPopupMenu();
+    QVERIFY(menu);
+    QVERIFY(!menu->isVisible());
+    const QPoint at = panel->mapToGlobal(QPoint(header.left() + 60, header.center().y()));
+    QVERIFY(test::xdotool(
+        {"mousemove", "--sync", QString::number(at.x()), QString::number(at.y()), "click", "3"}));
+    QTRY_VERIFY_WITH_TIMEOUT(menu->isVisible(), kGuiWaitMs);
+    QCOMPARE(panel->PopupClient(), clp);
+    QVERIFY(menu->findChild<QAction*>(QStringLiteral("acVWMax")));
+    QStringList captions;
+    for (QAction* a : menu->actions())
+        captions << a->text();
+    QVERIFY2(captions.contains(QStringLiteral("Maximize frame")), qPrintable(captions.join(", ")));
+    menu->hide();
+
+    config->Params.HeaderStyle = styleBefore;
+    window()->ApplyConfiguration(1);
 }
 
 TESSARO_GUI_TEST_MAIN(TestGuiWindow)

@@ -75,6 +75,8 @@ TfrBrowser::TfrBrowser(const TfrBrowserDeps& deps, QWidget* parent) : THForm(par
         kDirChangedRetryMs, false, [this] { dirChanged(); }, this);
     m_dragHoverTimer = m_timers->AddTimer(
         kDragHoverMs, false, [this] { dragHoverElapsed(); }, this);
+    m_renameTimer = m_timers->AddTimer(
+        kRenameMs, false, [this] { renameElapsed(); }, this);
     buildUi();
     buildMenu();
     buildItemMenu();
@@ -85,6 +87,7 @@ TfrBrowser::TfrBrowser(const TfrBrowserDeps& deps, QWidget* parent) : THForm(par
 }
 
 TfrBrowser::~TfrBrowser() {
+    m_timers->RemoveTimer(m_renameTimer);
     m_timers->RemoveTimer(m_dragHoverTimer);
     m_timers->RemoveTimer(m_dirChangedTimer);
     try {
@@ -219,12 +222,15 @@ void TfrBrowser::buildUi() {
         v->setDragEnabled(true);
         v->setAcceptDrops(true);
         v->setDropIndicatorShown(true);
-        v->setEditTriggers(QAbstractItemView::SelectedClicked | QAbstractItemView::EditKeyPressed);
+        // A slow second click renames through RenameTimer, not the view's own delay.
+        v->setEditTriggers(QAbstractItemView::EditKeyPressed);
         v->setContextMenuPolicy(Qt::CustomContextMenu);
         v->installEventFilter(this);
         v->viewport()->installEventFilter(this);
-        connect(v, &QAbstractItemView::doubleClicked, this,
-                [this](const QModelIndex& i) { openRow(i.row()); });
+        connect(v, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex& i) {
+            cancelRename();
+            openRow(i.row());
+        });
         connect(v, &QWidget::customContextMenuRequested, this, &TfrBrowser::listContextMenu);
     }
     connect(m_report->header(), &QHeaderView::sectionClicked, this, [this](int column) {
@@ -556,6 +562,7 @@ void TfrBrowser::listingChanged() {
 }
 
 void TfrBrowser::listed() {
+    cancelRename();
     m_model->SetEditableRow(-1);
     m_timers->Stop(m_dirChangedTimer); // the new listing is newer than any change waiting
     try {
@@ -778,17 +785,36 @@ bool TfrBrowser::eventFilter(QObject* watched, QEvent* event) {
             return true;
         }
     }
-    if (event->type() == QEvent::MouseButtonPress &&
+    if ((event->type() == QEvent::MouseButtonPress ||
+         event->type() == QEvent::MouseButtonDblClick) &&
         (watched == m_report->viewport() || watched == m_icons->viewport())) {
-        // A slow second click on the selected row renames it; the row must allow it.
+        // A press remembers its row; a second press on that row, still the
+        // selected one and one that can be renamed, renames it once
+        // RenameTimer has run out without a double click in between.
         auto* v = watched == m_report->viewport() ? static_cast<QAbstractItemView*>(m_report)
                                                   : static_cast<QAbstractItemView*>(m_icons);
-        const QModelIndex at = v->indexAt(static_cast<QMouseEvent*>(event)->position().toPoint());
-        if (at.isValid() && at.row() > 0 && v->selectionModel()->isSelected(at) &&
-            m_listing->CanRename(at.row()))
-            m_model->SetEditableRow(at.row());
-        else
-            m_model->SetEditableRow(-1);
+        const auto* mouse = static_cast<QMouseEvent*>(event);
+        const QModelIndex at = v->indexAt(mouse->position().toPoint());
+        const int row = at.isValid() && at.row() > 0 ? at.row() : -1;
+        m_pressAt = mouse->position().toPoint();
+        m_timers->Stop(m_renameTimer);
+        if (event->type() == QEvent::MouseButtonDblClick || mouse->button() != Qt::LeftButton) {
+            m_renameCandidate = -1;
+        } else if (row > 0 && row == m_renameCandidate && v->selectionModel()->isSelected(at) &&
+                   m_listing->CanRename(row)) {
+            m_timers->Restart(m_renameTimer);
+        } else {
+            m_renameCandidate = row;
+        }
+    }
+    if (event->type() == QEvent::MouseMove &&
+        (watched == m_report->viewport() || watched == m_icons->viewport())) {
+        // A press that becomes a drag renames nothing.
+        const auto* mouse = static_cast<QMouseEvent*>(event);
+        if ((mouse->buttons() & Qt::LeftButton) &&
+            (mouse->position().toPoint() - m_pressAt).manhattanLength() >=
+                QApplication::startDragDistance())
+            cancelRename();
     }
     dragHover(watched, event);
     if (event->type() == QEvent::Drop && watched == m_tree->viewport()) {

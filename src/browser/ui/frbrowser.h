@@ -14,6 +14,7 @@
 #include "docking/ui/hform.h"
 
 #include <QPersistentModelIndex>
+#include <QPoint>
 #include <QPointer>
 
 #include <functional>
@@ -180,6 +181,8 @@ private:
     // Follows a drag over the list or the tree: a folder held under it opens.
     void dragHover(QObject* watched, QEvent* event);
     void dragHoverElapsed();
+    void renameElapsed();
+    void cancelRename();
     void stopDragHover();
     QString rename(int row, const QString& newName);
     void startOperation(TShFileOperator* op, quint8 operation);
@@ -215,6 +218,7 @@ private:
     std::unique_ptr<TRecentEntries> m_filterMru;
     static constexpr int kMergeLimit = 5000;
     static constexpr int kDragHoverMs = 1500; // a drag held over a folder opens it
+    static constexpr int kRenameMs = 750;     // a slow second click renames the row
     static constexpr int kDirChangedRetryMs = 200;
     bool m_asyncListing = true;
     int m_columnSet = -1;
@@ -222,6 +226,9 @@ private:
     QString m_selectAfterListing;
     TLocalTimer* m_timers = nullptr;
     int m_dragHoverTimer = 0;
+    int m_renameTimer = 0;
+    int m_renameCandidate = -1;            // the row a first click landed on
+    QPoint m_pressAt;                      // where the last press on the list was
     int m_dirChangedTimer = 0;             // a change seen while a button was held, tried again
     int m_dragHoverRow = -1;               // list row that opens when held over
     QPersistentModelIndex m_dragHoverNode; // tree node that opens or closes

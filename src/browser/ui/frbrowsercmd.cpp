@@ -84,6 +84,17 @@ bool TfrBrowser::canDeleteRows() const {
     return !SelectedNames().isEmpty();
 }
 
+void TfrBrowser::renameElapsed() {
+    m_timers->Stop(m_renameTimer);
+    if (m_renameCandidate > 0 && ListView()->currentIndex().row() == m_renameCandidate)
+        RenameSelected();
+}
+
+void TfrBrowser::cancelRename() {
+    m_timers->Stop(m_renameTimer);
+    m_renameCandidate = -1;
+}
+
 void TfrBrowser::RenameSelected() {
     QAbstractItemView* v = ListView();
     const QModelIndex cur = v->currentIndex();

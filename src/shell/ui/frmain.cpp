@@ -31,6 +31,7 @@
 #include "shell/startup/log.h"
 #include "shell/sysshortcuts.h"
 #include "shell/ui/barpanel.h"
+#include "shell/ui/frameheaders.h"
 #include "shell/ui/frmain_p.h"
 #include "shell/ui/help.h"
 #include "shell/ui/helpsystem.h"
@@ -229,6 +230,33 @@ TfrMain::TfrMain(const TfrMainDeps& deps, QWidget* parent)
     m_hpMain->OnHCloseClient = [this](THPanel*, QWidget* client) { CloseFrame(client); };
     m_hpMain->OnHSwitchToMaxState = [this](THPanel*) { maxStateChanged(); };
     m_hpMain->OnHSwitchFromMaxState = [this](THPanel*) { maxStateChanged(); };
+    // The "Large, textured" header style's background and buttons, and the
+    // menu of a right click on any frame's header: what the frame commands
+    // do to the frame whose header was clicked (the click made it active).
+    m_hpMain->SetHeaderBG(FrameHeaderTile(palette(), true));
+    m_hpMain->SetHeaderBGGray(FrameHeaderTile(palette(), false));
+    m_hpMain->SetBtnsImages(FrameHeaderButtons(palette()));
+    auto* headerMenu = new QMenu(this);
+    headerMenu->setObjectName(QStringLiteral("pmFrameHeader"));
+    headerMenu->setAccessibleName(QStringLiteral("Frame menu"));
+    for (const char* name : {"acVWMax", "acVWHSplit", "acVWVSplit", "acVWRefresh"}) {
+        TCSTAction* action = Action(QLatin1String(name));
+        if (!action)
+            continue;
+        QAction* item = headerMenu->addAction(action->icon(), action->Caption());
+        item->setObjectName(QLatin1String(name));
+        connect(item, &QAction::triggered, this, [action] {
+            action->Update();
+            if (action->isEnabled())
+                action->Execute();
+        });
+        connect(headerMenu, &QMenu::aboutToShow, item, [action, item] {
+            action->Update();
+            item->setText(action->Caption());
+            item->setEnabled(action->isEnabled());
+        });
+    }
+    m_hpMain->SetCaptionPopupMenu(headerMenu);
     setupPageControls();
 
     connect(m_barPanel, &TBarPanel::buttonClicked, this, &TfrMain::barButtonClicked);

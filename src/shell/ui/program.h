@@ -98,6 +98,8 @@ public:
     // The parts, for tests: null when not (or no longer) there.
     TfrMain* MainWindow() const;
     TfrClp* ClipFrame() const;
+    // The one timer service the frames register their timers with.
+    TLocalTimer* Timers() const { return m_timer.get(); }
     TConfig* Config() const { return m_config.get(); }
     TInstance* Instance() const { return m_instance.get(); }
     TDesktopCommands* DesktopCommands() const { return m_desktopCommands.get(); }
