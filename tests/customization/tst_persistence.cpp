@@ -281,7 +281,7 @@ void TestPersistence::firstStartThenRestart() {
     // Context menus wait for their first popup.
     QVERIFY(!w.menu("cpmTray")->Loaded());
     w.store.LoadContextMenuFromRegistry(*w.menu("cpmTray"));
-    QCOMPARE(w.menu("cpmTray")->ItemList()->Count(), 11);
+    QCOMPARE(w.menu("cpmTray")->ItemList()->Count(), 12);
 }
 
 QTEST_MAIN(TestPersistence)
