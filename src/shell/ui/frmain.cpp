@@ -148,6 +148,7 @@ TfrMain::TfrMain(const TfrMainDeps& deps, QWidget* parent)
 
     p->ActColl = new QMenu(this);
     p->ActColl->setObjectName(QStringLiteral("pmActColl"));
+    createTabPositionMenu();
 
     bindActions();
 

@@ -231,6 +231,7 @@ private:
     void activateFrameByKey(TFrameKind kind);
     void maxStateChanged();
     void setupPageControls();
+    void createTabPositionMenu();
     void barButtonClicked(int button);
     bool executeAction(const char* name);
     void focusChanged(QWidget* old, QWidget* now);
