@@ -6,6 +6,7 @@
 #include "customization/ui/cstcontrols.h"
 #include "customization/ui/cstmenus.h"
 #include "platform/registry.h"
+#include "settings/exinifile.h"
 #include "settings/exregistry.h"
 
 #include <QMenu>
@@ -38,6 +39,13 @@ struct RealWindow {
         list->ShortcutsFileDir = prefsDir() + QStringLiteral("Shortcuts/");
         list->ToolbarsFileDir = prefsDir() + QStringLiteral("Toolbars/");
         list->CtxMenusFileDir = prefsDir() + QStringLiteral("CtxMenus/");
+        // Captions written as "%N" are the default language's string N, as
+        // the program's window resolves them.
+        list->OnSubstituteMacros = [](TCSTActionList*, QString& text) {
+            static const TExIniFile english(
+                QStringLiteral(TESSARO_SOURCE_DIR "/resources/LANG/English.NVLanguage"));
+            text = english.ReadString(QStringLiteral("Resources"), text.mid(1));
+        };
     }
 };
 

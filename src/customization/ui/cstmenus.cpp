@@ -374,7 +374,9 @@ TCSTToolbar* findToolbar(TCSTActionList& actions, const QString& name) {
     if (TCSTToolbar* bar = bars.FindToolbar(name))
         return bar;
     for (int i = 0; i < bars.Count(); ++i)
-        if (TCSTToolbar* bar = bars.Items(i).Toolbar; bar && bar->Caption() == name)
+        if (TCSTToolbar* bar = bars.Items(i).Toolbar;
+            bar &&
+            (bar->Caption() == name || TCSTItem::ResolveCaption(&actions, bar->Caption()) == name))
             return bar;
     return nullptr;
 }

@@ -122,8 +122,13 @@ QList<Entry> entriesOf(QWidget* form) {
                         Rule::Item});
         } else if (auto* m = qobject_cast<QMenu*>(o)) {
             QAction* a = m->menuAction();
-            out.append(
-                {caption, m->title(), [m](const QString& v) { m->setTitle(v); }, Rule::Item});
+            out.append({caption, m->title(),
+                        [m](const QString& v) {
+                            if (!m->accessibleName().isEmpty() && m->accessibleName() == m->title())
+                                m->setAccessibleName(v);
+                            m->setTitle(v);
+                        },
+                        Rule::Item});
             out.append(
                 {hint, a->statusTip(), [a](const QString& v) { a->setStatusTip(v); }, Rule::Item});
         } else if (auto* c = qobject_cast<QComboBox*>(o)) {

@@ -171,6 +171,7 @@ TfrMain::TfrMain(const TfrMainDeps& deps, QWidget* parent)
     p->MenuBar = new TCSTMenuBarBehaviour(this);
     p->ActColl = new QMenu(this);
     p->ActColl->setObjectName(QStringLiteral("pmActColl"));
+    createTabPositionMenu();
 
     bindActions();
 

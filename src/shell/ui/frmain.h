@@ -242,6 +242,7 @@ private:
     void activateFrameByKey(TFrameKind kind);
     void maxStateChanged();
     void setupPageControls();
+    void createTabPositionMenu();
     void barButtonClicked(int button);
     bool executeAction(const char* name);
     void focusChanged(QWidget* old, QWidget* now);

@@ -29,7 +29,8 @@ struct TfrMain::Private {
     TTrayIcon* Tray = nullptr;
     TTipsPanel* Tips = nullptr;
     THelpSystem* Help = nullptr;
-    QMenu* ActColl = nullptr; // pmActColl
+    QMenu* ActColl = nullptr;     // pmActColl
+    QMenu* TabPosition = nullptr; // pmPC: made with the window, so that its texts are translated
     QTimer* IdleTimer = nullptr;
     // The frame that opened the context menu being shown: its commands
     // address that frame until another menu opens or the focus moves.

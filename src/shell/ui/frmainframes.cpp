@@ -318,11 +318,13 @@ TDockLayoutHost TfrMain::layoutHost() {
     return host;
 }
 
-void TfrMain::setupPageControls() {
+void TfrMain::createTabPositionMenu() {
     // pmPC: the tab position of the page control whose tab opened it.
     auto* menu = new QMenu(this);
+    p->TabPosition = menu;
     menu->setObjectName(QStringLiteral("pmPC"));
-    menu->setAccessibleName(QStringLiteral("Tab position"));
+    menu->setTitle(QStringLiteral("Tab position"));
+    menu->setAccessibleName(menu->title());
     const struct {
         const char* Name;
         const char* Caption;
@@ -342,6 +344,10 @@ void TfrMain::setupPageControls() {
                     pc->setTabPosition(position);
         });
     }
+}
+
+void TfrMain::setupPageControls() {
+    QMenu* menu = p->TabPosition;
     m_hpMain->OnHCreatePagesBedding = [this, menu](THPanel*, QWidget* bedding) {
         if (auto* pc = qobject_cast<THPageControl*>(bedding)) {
             pc->setTabPosition(QTabWidget::South);
