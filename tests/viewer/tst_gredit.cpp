@@ -53,6 +53,10 @@ private Q_SLOTS:
     void liftAndMove_data();
     void liftAndMove();
     void arrowKeys();
+    void escEndsTheBand();
+    void progressOfANewPicture();
+    void drops_data();
+    void drops();
     void dragOut_data();
     void dragOut();
     void iconOnBlack();
@@ -205,6 +209,124 @@ void TestGrEdit::arrowKeys() {
     QCOMPARE(view.SelectionImage().convertToFormat(QImage::Format_RGB32),
              picture.copy(10, 10, 20, 20));
     QCOMPARE(view.Picture().pixel(10, 10), picture.pixel(10, 10)); // read-only keeps it
+}
+
+// Esc in the middle of a rubber band ends it: the release makes no selection.
+void TestGrEdit::escEndsTheBand() {
+    RecordingView view;
+    view.setFrameShape(QFrame::NoFrame);
+    view.resize(300, 200);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    view.SetGraphic(gradient(200, 150));
+    QWidget* vp = view.viewport();
+    const QPoint o = view.PictureOrigin();
+    QTest::mousePress(vp, Qt::LeftButton, {}, o + QPoint(10, 10));
+    QMouseEvent move(QEvent::MouseMove, o + QPoint(60, 50), vp->mapToGlobal(o + QPoint(60, 50)),
+                     Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(vp, &move);
+    QVERIFY(view.DrawingBand());
+    QTest::keyClick(&view, Qt::Key_Escape);
+    QVERIFY(!view.DrawingBand());
+    QTest::mouseRelease(vp, Qt::LeftButton, {}, o + QPoint(60, 50));
+    QVERIFY(!view.HasSelection());
+    // Without the Esc the same band selects.
+    select(view, o + QPoint(10, 10), o + QPoint(60, 50));
+    QCOMPARE(view.Selection(), QRect(10, 10, 50, 40));
+}
+
+// Every new picture reports its progress from 0 to 100, also one that fails to load.
+void TestGrEdit::progressOfANewPicture() {
+    TGrEdit2 view;
+    QSignalSpy progress(&view, &TGrEdit2::Progress);
+    const auto values = [&] {
+        QList<int> v;
+        for (const QList<QVariant>& args : std::as_const(progress))
+            v << args.at(0).toInt();
+        progress.clear();
+        return v;
+    };
+    view.SetGraphic(gradient(20, 10));
+    QCOMPARE(values(), (QList<int>{0, 100}));
+
+    QTemporaryDir dir;
+    const QString bmp = dir.filePath(QStringLiteral("picture.bmp"));
+    QVERIFY(gradient(30, 20).save(bmp, "BMP"));
+    view.LoadBitmapFile(bmp);
+    QCOMPARE(values(), (QList<int>{0, 100}));
+    QCOMPARE(view.PictureSize(), QSize(30, 20));
+
+    const QString broken = dir.filePath(QStringLiteral("broken.bmp"));
+    {
+        QFile f(broken);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("BM not a bitmap");
+    }
+    bool threw = false;
+    try {
+        view.LoadBitmapFile(broken);
+    } catch (...) {
+        threw = true;
+    }
+    QCOMPARE(values(), (QList<int>{0, 100}));
+    if (!threw)
+        QVERIFY(view.PictureSize().isEmpty());
+
+    view.BeginDirectDrawing(QSize(8, 8));
+    view.PictureDrawn();
+    QCOMPARE(values(), (QList<int>{0, 100}));
+}
+
+void TestGrEdit::drops_data() {
+    QTest::addColumn<bool>("readOnly");
+    QTest::addColumn<bool>("picture"); // the drop offers a picture
+    QTest::addColumn<bool>("taken");
+    QTest::newRow("picture") << false << true << true;
+    QTest::newRow("read-only view") << true << true << false;
+    QTest::newRow("text only") << false << false << false;
+}
+
+// A picture dropped from another program becomes a floating copy at the drop
+// point, selected, above the unchanged picture.
+void TestGrEdit::drops() {
+    QFETCH(bool, readOnly);
+    QFETCH(bool, picture);
+    QFETCH(bool, taken);
+    RecordingView view;
+    view.setFrameShape(QFrame::NoFrame);
+    view.resize(300, 200);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    const QImage before = gradient(200, 150);
+    view.SetGraphic(before);
+    view.SetReadOnly(readOnly);
+    QImage dropped(12, 8, QImage::Format_RGB32);
+    dropped.fill(Qt::magenta);
+    QMimeData data;
+    if (picture)
+        data.setImageData(dropped);
+    else
+        data.setText(QStringLiteral("no picture"));
+    QWidget* vp = view.viewport();
+    const QPoint at = view.PictureToScreen(QPoint(40, 30));
+    QDragEnterEvent enter(at, Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton, {});
+    QApplication::sendEvent(vp, &enter);
+    QDragMoveEvent over(at, Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton, {});
+    QApplication::sendEvent(vp, &over);
+    QCOMPARE(over.isAccepted(), taken);
+    QDropEvent drop(QPointF(at), Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton, {});
+    QApplication::sendEvent(vp, &drop);
+    QCOMPARE(drop.isAccepted(), taken);
+    QCOMPARE(view.HasFloatingCopy(), taken);
+    if (taken) {
+        QCOMPARE(view.Selection(), QRect(40, 30, 12, 8));
+        QCOMPARE(view.SelectionImage().convertToFormat(QImage::Format_RGB32), dropped);
+    } else {
+        QVERIFY(!view.HasSelection());
+    }
+    QImage shown;
+    view.CopyPictureTo(shown);
+    QCOMPARE(shown.convertToFormat(QImage::Format_RGB32), before);
 }
 
 void TestGrEdit::dragOut_data() {

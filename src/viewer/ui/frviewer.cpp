@@ -595,7 +595,9 @@ bool TfrViewer::eventFilter(QObject* watched, QEvent* event) {
             }
             return true;
         }
-        if (key->key() == Qt::Key_Escape && d.Minimize) {
+        // Esc ends a rubber band in the picture before it minimizes anything.
+        if (key->key() == Qt::Key_Escape && d.Minimize &&
+            !(m_graphics && m_graphics->DrawingBand())) {
             d.Minimize();
             return true;
         }

@@ -10,6 +10,7 @@
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QPainter>
+#include <QScopeGuard>
 #include <QScrollBar>
 
 #include <cmath>
@@ -57,11 +58,15 @@ void TGrEdit2::NewPicture(QImage picture) {
 }
 
 void TGrEdit2::LoadBitmapFile(const QString& fileName) {
+    Q_EMIT Progress(0);
+    const auto done = qScopeGuard([this] { Q_EMIT Progress(100); });
     TQtPictureDecoder decoder("bmp");
     NewPicture(decoder.Decode(fileName));
 }
 
 void TGrEdit2::SetGraphic(const QImage& graphic) {
+    Q_EMIT Progress(0);
+    const auto done = qScopeGuard([this] { Q_EMIT Progress(100); });
     NewPicture(graphic.convertToFormat(graphic.hasAlphaChannel() ? QImage::Format_ARGB32
                                                                  : QImage::Format_RGB32));
 }
@@ -71,6 +76,7 @@ void TGrEdit2::CopyPictureTo(QImage& graphic) const {
 }
 
 QImage& TGrEdit2::BeginDirectDrawing(const QSize& size) {
+    Q_EMIT Progress(0);
     FFloat.reset();
     RemoveSelection();
     FState = TMouseState::None;
@@ -83,6 +89,7 @@ void TGrEdit2::PictureDrawn() {
     LayOut();
     Q_EMIT PictureChanged();
     Q_EMIT Change();
+    Q_EMIT Progress(100);
 }
 
 void TGrEdit2::SaveBitmapFile(const QString& fileName) {

@@ -73,6 +73,8 @@ public:
     // Where the picture's top-left corner is on the viewport.
     QPoint PictureOrigin() const { return FOrigin; }
     int BorderPhase() const { return FPhase; }
+    // A rubber band is being drawn (Esc ends it).
+    bool DrawingBand() const { return FState == TMouseState::RubberBand; }
     bool BorderAnimating() const { return FBorderTimer.isActive(); }
 
     // Screen (viewport) and picture coordinates at the current zoom and origin.
@@ -84,6 +86,8 @@ Q_SIGNALS:
     void MousePosChange(int x, int y, int kind);
     void ZoomChange();
     void PictureChanged();
+    // A new picture is being taken: 0 when it starts, 100 when it is in place
+    // (also when loading failed).
     void Progress(int percent);
     void Change();
 
