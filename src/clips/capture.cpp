@@ -391,13 +391,11 @@ void TClipGroup::PutOnClipboard(int index) {
 
 TCaptureHook::TCaptureHook(platform::Clipboard& clipboard, TClipGroup* history, QObject* parent)
     : QObject(parent), m_clipboard(clipboard), m_history(history) {
-    m_worker.setMaxThreadCount(1);
-    m_worker.setExpiryTimeout(-1);
     connect(&clipboard, &platform::Clipboard::changed, this, &TCaptureHook::onChanged);
 }
 
 TCaptureHook::~TCaptureHook() {
-    m_worker.waitForDone();
+    m_worker.Wait();
 }
 
 void TCaptureHook::runGuarded(const std::function<void()>& step) {
@@ -438,13 +436,20 @@ void TCaptureHook::startRead(bool first) {
     platform::Clipboard* reader = m_reader.get();
     TCaptureRead* read = &m_read;
     // The worker has `reader` and `read` to itself until readDone() runs here.
-    m_worker.start([this, reader, read, config, first] {
-        if (first)
-            TClipGroup::BeginCaptureRead(*reader, config, *read);
-        if (read->Opened && !read->Refused)
-            TClipGroup::ReadCaptureStep(*reader, config, *read);
-        QMetaObject::invokeMethod(this, &TCaptureHook::readDone, Qt::QueuedConnection);
-    });
+    m_worker.Post(
+        [reader, read, config, first] {
+            try {
+                if (first)
+                    TClipGroup::BeginCaptureRead(*reader, config, *read);
+                if (read->Opened && !read->Refused)
+                    TClipGroup::ReadCaptureStep(*reader, config, *read);
+            } catch (const std::exception&) {
+                // The capture ends without a clip.
+                read->Found = false;
+                read->Stop = true;
+            }
+        },
+        [this] { readDone(); });
 }
 
 void TCaptureHook::readDone() {

@@ -12,7 +12,7 @@
 #include "clips/clipgroup.h"
 
 #include <QObject>
-#include <QThreadPool>
+#include "clips/serialworker.h"
 
 #include <functional>
 #include <memory>
@@ -61,9 +61,10 @@ private:
     std::unique_ptr<platform::Clipboard> m_reader;
     TCaptureRead m_read;
     bool m_again = false;
-    QThreadPool m_worker;
     bool m_enabled = true;
     TGuard m_guard;
+    // Last: it goes first, finishing a read of m_reader into m_read.
+    TSerialWorker m_worker;
 };
 
 } // namespace tessaro

@@ -2,7 +2,7 @@
 
 #include "clips/clipformats.h"
 #include "clips/cliploader.h"
-#include "clips/clipwriter.h"
+#include "clips/serialworker.h"
 #include "clips/ignoreclipboard.h"
 #include "clips/imageio.h"
 #include "clips/indexfile.h"
@@ -617,6 +617,10 @@ std::vector<std::unique_ptr<TClip>> TClipGroup::takeTrimmed(int toAdd) {
 TClip* TClipGroup::store(int index, std::unique_ptr<TClip> clip) {
     if (!clip)
         return nullptr;
+    // A capture still with the writer was copied before this clip came: it
+    // goes in first, so that the newer clip is the top one.
+    if (index == 0)
+        drainWrites();
     TClip* raw = clip.get();
     BeginUpdate();
     const auto trimmed = takeTrimmed(1);

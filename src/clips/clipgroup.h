@@ -29,7 +29,7 @@ class GlobalHotKeys;
 
 class TClipGroup;
 class TClipLoader;
-class TClipWriter;
+class TSerialWorker;
 
 // What the clipboard gave one step of the capture's format walk: the first
 // format, from `Next`'s start, whose data make a clip. Read without the
@@ -324,7 +324,7 @@ private:
     // With `later` the clip is stored through the writer thread.
     TClip* finishCapture(int index, std::unique_ptr<TClip> clip, bool cut, bool later = false);
     // --- the writer thread
-    TClipWriter& writer();
+    TSerialWorker& writer();
     // Runs the writer's work and completions until nothing is left.
     void drainWrites();
     // A captured clip's files were written (or not): into the list it goes.
@@ -345,7 +345,7 @@ private:
     void releaseStems(const QString& fileName, const QString& thumbName);
 
     TClipServices& m_services;
-    std::unique_ptr<TClipWriter> m_writer;
+    std::unique_ptr<TSerialWorker> m_writer;
     // The index rewrite waiting on the writer thread, not yet started.
     struct TPendingIndex;
     std::shared_ptr<TPendingIndex> m_pendingIndex;

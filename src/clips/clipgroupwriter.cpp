@@ -5,7 +5,7 @@
 // it once per turn of the writer rather than once per clip.
 
 #include "clips/clipgroup.h"
-#include "clips/clipwriter.h"
+#include "clips/serialworker.h"
 
 #include <QFile>
 
@@ -34,9 +34,9 @@ struct TClipGroup::TPendingIndex {
     bool Ok = false;
 };
 
-TClipWriter& TClipGroup::writer() {
+TSerialWorker& TClipGroup::writer() {
     if (!m_writer)
-        m_writer = std::make_unique<TClipWriter>();
+        m_writer = std::make_unique<TSerialWorker>();
     return *m_writer;
 }
 

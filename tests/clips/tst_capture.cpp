@@ -123,6 +123,7 @@ private Q_SLOTS:
     void laterWritesOutliveTheCollection();
     void laterTrimsOnlyAfterTheIndex();
     void sweepSparesClipsOnTheirWay();
+    void addAfterCaptureStaysOnTop();
 };
 
 void TestCapture::walk_data() {
@@ -608,6 +609,24 @@ void TestCapture::sweepSparesClipsOnTheirWay() {
     QVERIFY(QFileInfo::exists(history->Clip(0)->ClipPath()));
     QVERIFY(QFileInfo::exists(history->Clip(0)->ThumbPath()));
     QCOMPARE(textOf(history->Clip(0)), QByteArray("on its way"));
+}
+
+void TestCapture::addAfterCaptureStaysOnTop() {
+    // tessaro-cli add while a capture's files are still being written: the
+    // capture was first, the added text is the top clip.
+    QTemporaryDir dir;
+    FakeClipboard clipboard;
+    TClipServices services;
+    services.Clipboard = &clipboard;
+    auto history = TClipGroup::CreateNoFolder(gtClipboard, services);
+    history->SetFolder(dir.path());
+    history->MaxClips = 5;
+    history->StoreCaptureLater(0, readOf({{"UTF8_STRING", "copied"}}), [](bool) {});
+    QVERIFY(history->AddText(0, "added"));
+    history->FlushWrites();
+    QCOMPARE(history->Count(), 2);
+    QCOMPARE(textOf(history->Clip(0)), QByteArray("added"));
+    QCOMPARE(textOf(history->Clip(1)), QByteArray("copied"));
 }
 
 #include "tst_capture.moc"

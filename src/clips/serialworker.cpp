@@ -1,4 +1,4 @@
-#include "clips/clipwriter.h"
+#include "clips/serialworker.h"
 
 #include <QMetaObject>
 
@@ -6,20 +6,24 @@
 
 namespace tessaro {
 
-TClipWriter::TClipWriter() : m_thread([this] { run(); }) {}
+TSerialWorker::TSerialWorker() {
+    QObject::connect(&m_notifier, &TSerialWorkerNotifier::workDone, &m_notifier,
+                     [this] { Deliver(); }, Qt::QueuedConnection);
+    m_thread = std::thread([this] { run(); });
+}
 
-TClipWriter::~TClipWriter() {
+TSerialWorker::~TSerialWorker() {
     {
         std::lock_guard lock(m_mutex);
         m_stop = true;
     }
     m_wake.notify_all();
     m_thread.join();
-    // m_context goes after the thread: a delivery it posted last is dropped
+    // m_notifier goes after the thread: a delivery it posted last is dropped
     // with it.
 }
 
-void TClipWriter::Post(std::function<void()> work, std::function<void()> done) {
+void TSerialWorker::Post(std::function<void()> work, std::function<void()> done) {
     {
         std::lock_guard lock(m_mutex);
         m_queue.push_back({std::move(work), std::move(done)});
@@ -27,12 +31,12 @@ void TClipWriter::Post(std::function<void()> work, std::function<void()> done) {
     m_wake.notify_one();
 }
 
-void TClipWriter::Wait() {
+void TSerialWorker::Wait() {
     std::unique_lock lock(m_mutex);
     m_idle.wait(lock, [this] { return m_queue.empty() && !m_working; });
 }
 
-bool TClipWriter::Deliver() {
+bool TSerialWorker::Deliver() {
     std::vector<std::function<void()>> finished;
     {
         std::lock_guard lock(m_mutex);
@@ -45,12 +49,12 @@ bool TClipWriter::Deliver() {
     return !finished.empty();
 }
 
-bool TClipWriter::Idle() const {
+bool TSerialWorker::Idle() const {
     std::lock_guard lock(m_mutex);
     return m_queue.empty() && !m_working && m_finished.empty();
 }
 
-void TClipWriter::run() {
+void TSerialWorker::run() {
     std::unique_lock lock(m_mutex);
     for (;;) {
         // Work posted before the stop is still done: it may be a clip already
@@ -68,8 +72,7 @@ void TClipWriter::run() {
         m_finished.push_back(std::move(item.Done));
         if (!m_deliveryPosted) {
             m_deliveryPosted = true;
-            QMetaObject::invokeMethod(
-                &m_context, [this] { Deliver(); }, Qt::QueuedConnection);
+            Q_EMIT m_notifier.workDone();
         }
         if (m_queue.empty())
             m_idle.notify_all();
