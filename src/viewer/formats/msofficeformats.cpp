@@ -200,6 +200,10 @@ bool TBasicMSOfficeFormat::LoadConverter(const QString& path) const {
     if (path.isEmpty())
         return false;
     auto library = std::make_unique<QLibrary>(path);
+    // A converter that never returns keeps running on its abandoned thread
+    // until the program ends; its code must stay mapped even after the last
+    // handle lets go, or the process dies at exit when that thread wakes up.
+    library->setLoadHints(QLibrary::PreventUnloadHint);
     if (!library->load()) {
         FLoaded.Path.clear();
         return false;
