@@ -76,7 +76,7 @@ TCaptureRead readOf(const Formats& formats) {
     FakeClipboard cb;
     cb.setForeignContent(formats);
     TCaptureRead read;
-    TClipGroup::BeginCaptureRead(cb, read);
+    TClipGroup::BeginCaptureRead(cb, CaptureConfig(), read);
     TClipGroup::ReadCaptureStep(cb, CaptureConfig(), read);
     cb.close();
     return read;
