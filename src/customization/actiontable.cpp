@@ -196,6 +196,11 @@ void CreateMainCustomization(TCSTActionList& list, QObject& owner) {
     mainBar->DockRow = 1;
     ToolbarsOf(list).Add(menuBar);
     ToolbarsOf(list).Add(mainBar);
+    // The window's status line: it takes the entries of actions meant for it.
+    auto* statusLine = new TCSTPanel(QStringLiteral("CSTStatusLine"), &owner);
+    statusLine->SetCSTActionList(&list);
+    statusLine->StatusLine = true;
+    list.SetStatusLine(statusLine);
 }
 
 } // namespace tessaro

@@ -183,7 +183,15 @@ public:
 
     TCSTItemList* ItemList() const { return m_items.get(); }
     int RebuildCount() const { return m_rebuilds; }
-    void RebuildControls() { ++m_rebuilds; }
+    void RebuildControls() {
+        ++m_rebuilds;
+        Q_EMIT rebuildRequested();
+    }
+    void EntryChanged(TCSTItem*) override { Q_EMIT rebuildRequested(); }
+
+Q_SIGNALS:
+    // The widget showing the status line makes its controls again.
+    void rebuildRequested();
 
 private:
     QPointer<TCSTActionList> m_actionList;

@@ -9,14 +9,17 @@
 #include "tst_inprocess.h"
 
 #include "customization/cstaction.h"
+#include "customization/cstactionlist.h"
 #include "customization/cstbars.h"
 #include "customization/ui/cstcontrols.h"
 #include "customization/ui/cstmenubar.h"
 #include "customization/ui/cstmenus.h"
+#include "customization/ui/cstpanelwindow.h"
 #include "customization/ui/csttoolbarwindow.h"
 #include "shell/ui/barpanel.h"
 #include "shell/ui/frmain.h"
 #include "shell/ui/program.h"
+#include "shell/ui/statusline.h"
 
 #include <QMenu>
 
@@ -102,6 +105,7 @@ private Q_SLOTS:
     void altLetterOpensEachMenu();
     void actionFromTheMenuBar();
     void pointerSwitchesMenus();
+    void statusLineShowsItsEntries();
 
 private:
     TfrMain* window() const { return m_program->get()->MainWindow(); }
@@ -394,6 +398,40 @@ void TestGuiToolbars::pointerSwitchesMenus() {
     QVERIFY(click(titles[1]->mapToGlobal(titles[1]->rect().center())));
     QTRY_VERIFY_WITH_TIMEOUT(!popup(), kGuiWaitMs);
     QVERIFY(!behaviour()->KeyboardMode());
+}
+
+void TestGuiToolbars::statusLineShowsItsEntries() {
+    QVERIFY(m_program->bringForward());
+    TCSTActionList& actions = window()->Actions();
+    TCSTPanel* panel = StatusLineOf(actions);
+    QVERIFY(panel);
+    TCSTPanelWindow* shown = window()->StatusPanel();
+    QVERIFY(shown && shown->Model() == panel);
+    QVERIFY(window()->StatusLine()->isVisible());
+    // Only actions meant for the status line show there: "Display Tessaro bar"
+    // made one, the main toolbar's "Exit" not.
+    TCSTAction* bar = window()->Action(QStringLiteral("acVWBar"));
+    TCSTActionOptions options = bar->Options();
+    options.Include(aoCanBeOnStatusLine);
+    bar->SetOptions(options);
+    panel->ItemList()->Add()->SetCSTAction(bar);
+    panel->ItemList()->Add()->SetCSTAction(window()->Action(QStringLiteral("acGNExit")));
+    panel->RebuildControls();
+    QTRY_COMPARE_WITH_TIMEOUT(shown->Controls().size(), 1, kGuiWaitMs);
+    auto* button = qobject_cast<TCSTButton*>(shown->Controls().first());
+    QVERIFY(button);
+    QTRY_VERIFY_WITH_TIMEOUT(button->isVisible() && button->width() > 0, kGuiWaitMs);
+    QVERIFY(!button->accessibleName().isEmpty());
+    QVERIFY(test::saveScreenshot(window(), QStringLiteral("status-line.png")));
+    // A click on it runs the action.
+    const bool before = window()->BarPanel()->isVisible();
+    QVERIFY(click(button->mapToGlobal(button->rect().center())));
+    QTRY_COMPARE_WITH_TIMEOUT(window()->BarPanel()->isVisible(), !before, kGuiWaitMs);
+
+    // Gone from the status line, it goes from the row.
+    panel->ItemList()->Delete(0);
+    panel->RebuildControls();
+    QTRY_VERIFY_WITH_TIMEOUT(shown->Controls().isEmpty(), kGuiWaitMs);
 }
 
 TESSARO_GUI_TEST_MAIN(TestGuiToolbars)

@@ -9,6 +9,7 @@
 #include "customization/ui/cstcontrols.h"
 #include "customization/ui/cstmenubar.h"
 #include "customization/ui/cstmenus.h"
+#include "customization/ui/cstpanelwindow.h"
 #include "customization/ui/csttoolbarwindow.h"
 #include "docking/ui/docklayoutstore.h"
 #include "docking/ui/hpanel.h"
@@ -766,6 +767,10 @@ TCSTMenuBarBehaviour* TfrMain::MenuBarBehaviour() const {
     return p->MenuBar;
 }
 
+TCSTPanelWindow* TfrMain::StatusPanel() const {
+    return p->StatusPanel;
+}
+
 TCSTDockSite* TfrMain::DockSite(const QString& name) const {
     return FindDockSite(const_cast<TfrMain*>(this), name);
 }
@@ -796,6 +801,16 @@ void TfrMain::rebuildBars() {
         w->BuildControls();
         if (model->HasOption(ctoMainMenu))
             p->MenuBar->SetBar(w);
+    }
+    // The status line's own entries, before its typed panels; shown or
+    // hidden as stored.
+    if (TCSTPanel* panel = StatusLineOf(*m_actions)) {
+        if (!p->StatusPanel) {
+            p->StatusPanel = new TCSTPanelWindow(*panel, m_statusLine);
+            m_statusLine->insertWidget(0, p->StatusPanel);
+        }
+        p->StatusPanel->BuildControls();
+        m_statusLine->setVisible(panel->Visible);
     }
     if (p->Tray)
         p->Tray->RebuildMenu();

@@ -54,6 +54,7 @@ class TBarPanel;
 class TCSTToolbarWindow;
 class TCSTDockSite;
 class TCSTMenuBarBehaviour;
+class TCSTPanelWindow;
 class TTrayIcon;
 class TTipsPanel;
 class THelpSystem;
@@ -189,6 +190,8 @@ public:
     TCSTToolbarWindow* MenuBarWindow() const { return BarWindow(QStringLiteral("ctbMenu")); }
     // The menu-bar behaviour of the "Main menu" bar (keyboard mode, switching).
     TCSTMenuBarBehaviour* MenuBarBehaviour() const;
+    // The status line's customizable entries (the action list's StatusLine).
+    TCSTPanelWindow* StatusPanel() const;
     // The window showing the stored toolbar of that component name; null.
     TCSTToolbarWindow* BarWindow(const QString& toolbarName) const;
     // The dock of that component name ("CSTDock1" bottom, "CSTDock2" top,

@@ -17,6 +17,7 @@ namespace tessaro {
 
 class TCSTImageList;
 class TCSTMenuBarBehaviour;
+class TCSTPanelWindow;
 class TExRegistry;
 class THelpSystem;
 class TTipsPanel;
@@ -37,6 +38,7 @@ struct TfrMain::Private {
     QPointer<THForm> MenuForm;
     bool MenuBarBuilt = false;
     TCSTMenuBarBehaviour* MenuBar = nullptr;
+    QPointer<TCSTPanelWindow> StatusPanel; // the status line's customizable entries
 };
 
 } // namespace tessaro

@@ -1,0 +1,155 @@
+#include "customization/ui/cstpanelwindow.h"
+
+#include "customization/cstaction.h"
+#include "customization/ui/cstcontrols.h"
+
+#include <QMenu>
+#include <QToolButton>
+
+namespace tessaro {
+
+TCSTPanelWindow::TCSTPanelWindow(TCSTPanel& model, QWidget* parent)
+    : QWidget(parent), m_model(&model) {
+    setObjectName(model.objectName() + QStringLiteral("Bar"));
+    setAccessibleName(QStringLiteral("Status line"));
+    m_more = new QToolButton(this);
+    m_more->setObjectName(QStringLiteral("MoreButton"));
+    m_more->setAutoRaise(true);
+    m_more->setFocusPolicy(Qt::NoFocus);
+    m_more->setText(QStringLiteral("\u00BB"));
+    m_more->setAccessibleName(QStringLiteral("More buttons"));
+    m_overflow = new QMenu(this);
+    m_overflow->setObjectName(QStringLiteral("OverflowMenu"));
+    m_more->setMenu(m_overflow);
+    m_more->setPopupMode(QToolButton::InstantPopup);
+    m_more->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; }"));
+    m_more->hide();
+    connect(&model, &TCSTPanel::rebuildRequested, this, [this] {
+        if (property("tessaroRebuildPending").toBool())
+            return;
+        setProperty("tessaroRebuildPending", true);
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                setProperty("tessaroRebuildPending", false);
+                BuildControls();
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+TCSTPanelWindow::~TCSTPanelWindow() {
+    destroyControls();
+}
+
+void TCSTPanelWindow::destroyControls() {
+    for (Control& c : m_controls)
+        delete c.widget.data();
+    m_controls.clear();
+    if (m_model)
+        for (int i = 0; i < m_model->ItemList()->Count(); ++i)
+            m_model->ItemList()->Items(i)->ClearControls(false);
+}
+
+void TCSTPanelWindow::BuildControls() {
+    if (!m_model)
+        return;
+    destroyControls();
+    TCSTItemList& list = *m_model->ItemList();
+    for (int i = 0; i < list.Count(); ++i) {
+        TCSTItem& entry = *list.Items(i);
+        TCSTAction* a = entry.CSTAction();
+        if (entry.HasSubItemList() || !m_model->Accepts(a))
+            continue;
+        for (int n = entry.FirstItemNo(); n < a->MAItemCount(); ++n) {
+            if (!CreateItemControl(entry, m_model, this, RowSize, n))
+                continue;
+            ApplyItemStyle(entry, m_model, this, entry.EffectiveStyle(), n);
+            auto* w = qobject_cast<QWidget*>(entry.Controls().value(n - entry.FirstItemNo()));
+            if (!w)
+                continue;
+            w->show();
+            m_controls << Control{&entry, n, w};
+        }
+    }
+    m_more->raise();
+    updateGeometry();
+    layoutControls();
+}
+
+QList<QWidget*> TCSTPanelWindow::Controls() const {
+    QList<QWidget*> out;
+    for (const Control& c : m_controls)
+        if (c.widget)
+            out << c.widget;
+    return out;
+}
+
+int TCSTPanelWindow::naturalLength() const {
+    int total = 0;
+    for (const Control& c : m_controls)
+        if (c.widget && IsItemControlVisible(*c.entry, c.itemNo, false))
+            total += GetItemControlSize(*c.entry, const_cast<TCSTPanelWindow*>(this), c.itemNo,
+                                        RowSize, Qt::Horizontal, Qt::Horizontal)
+                         .width();
+    return total;
+}
+
+QSize TCSTPanelWindow::sizeHint() const {
+    return QSize(naturalLength(), RowSize);
+}
+
+QSize TCSTPanelWindow::minimumSizeHint() const {
+    return QSize(m_controls.isEmpty() ? 0 : ChevronSize, RowSize);
+}
+
+void TCSTPanelWindow::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    layoutControls();
+}
+
+void TCSTPanelWindow::layoutControls() {
+    int available = width();
+    const bool overflow = naturalLength() > available;
+    if (overflow)
+        available -= ChevronSize;
+    m_overflow->clear();
+    int x = 0;
+    bool hiding = false;
+    for (const Control& c : m_controls) {
+        if (!c.widget)
+            continue;
+        if (!IsItemControlVisible(*c.entry, c.itemNo, false)) {
+            c.widget->hide();
+            continue;
+        }
+        const int w =
+            GetItemControlSize(*c.entry, this, c.itemNo, RowSize, Qt::Horizontal, Qt::Horizontal)
+                .width();
+        hiding = hiding || x + w > available;
+        if (!hiding) {
+            c.widget->setGeometry(x, (height() - RowSize) / 2, w, RowSize);
+            c.widget->show();
+            x += w;
+            continue;
+        }
+        c.widget->hide();
+        // The hidden entries, in order, without a leading separator.
+        if (qobject_cast<TCSTBevel*>(c.widget)) {
+            if (!m_overflow->isEmpty())
+                m_overflow->addSeparator();
+        } else if (auto* b = qobject_cast<TCSTButton*>(c.widget.data())) {
+            QAction* item = m_overflow->addAction(b->icon(), b->Caption());
+            item->setEnabled(b->isEnabled());
+            connect(item, &QAction::triggered, b, [b] { b->click(); });
+        }
+    }
+    if (overflow) {
+        m_more->setGeometry(width() - ChevronSize, (height() - RowSize) / 2, ChevronSize, RowSize);
+        m_more->show();
+    } else {
+        m_more->hide();
+    }
+}
+
+} // namespace tessaro
