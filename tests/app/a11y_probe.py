@@ -115,9 +115,16 @@ def open_menu(app, title, choose=None):
     if not wait(closed):
         return {"error": "a menu stays open"}
 
-    def read():
+    def popup_of():
+        # A menu bar's menu is the title's child, or a popup window of its own.
         popup = item.getChildAtIndex(0) if item.childCount else None
-        if popup is None or not showing(popup):
+        if popup is not None and showing(popup):
+            return popup
+        return showing_popup(app)
+
+    def read():
+        popup = popup_of()
+        if popup is None:
             return []
         out = []
         for i in range(popup.childCount):
@@ -139,8 +146,8 @@ def open_menu(app, title, choose=None):
         item.queryAction().doAction(0)  # an open that raced a closing menu
         wait(filled, 5)
     if choose is not None:
-        popup = item.getChildAtIndex(0)
-        for i in range(popup.childCount):
+        popup = popup_of()
+        for i in range(popup.childCount if popup else 0):
             child = popup.getChildAtIndex(i)
             if child is not None and caption(child.name) == choose:
                 child.queryAction().doAction(0)

@@ -174,15 +174,19 @@ void TestA11yBus::everyShownControlIsNamed() {
 
 void TestA11yBus::menusReadByCaption() {
     QStringList menus;
-    bool inBar = false;
+    int barDepth = -1;
     for (const QJsonValue& v : tree()) {
         const QJsonObject n = v.toObject();
+        const int depth = n.value("depth").toInt();
         if (n.value("role").toString() == QLatin1String("menu bar")) {
-            inBar = true;
+            barDepth = depth;
             continue;
         }
-        if (inBar && n.value("role").toString() == QLatin1String("menu item") &&
-            n.value("depth").toInt() == 3)
+        if (barDepth >= 0 && depth <= barDepth)
+            barDepth = -1;
+        // The bar's titles, not the items of menus below them.
+        if (barDepth >= 0 && depth == barDepth + 1 &&
+            n.value("role").toString() == QLatin1String("menu item"))
             menus << n.value("name").toString();
     }
     QVERIFY2(menus.size() >= 4, qPrintable(menus.join(" | ")));

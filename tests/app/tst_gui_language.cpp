@@ -12,6 +12,7 @@
 #include "customization/cstaction.h"
 #include "customization/cstactionlist.h"
 #include "customization/ui/cstmenus.h"
+#include "customization/ui/csttoolbarwindow.h"
 #include "localization/localizator.h"
 #include "settings/config.h"
 #include "settings/exinifile.h"
@@ -24,7 +25,6 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QMenu>
-#include <QMenuBar>
 #include <QTabBar>
 #include <QTreeView>
 #include <QTreeWidget>
@@ -116,6 +116,16 @@ void widgetTexts(QWidget* root, const QString& where, QStringList& out) {
     }
 }
 
+// The menu bar's drop-downs, in title order.
+QList<QMenu*> menuBarMenus(TfrMain* main) {
+    QList<QMenu*> out;
+    if (TCSTToolbarWindow* bar = main->MenuBarWindow())
+        for (TCSTButton* title : bar->MenuButtons())
+            if (QMenu* menu = bar->ButtonMenu(title))
+                out << menu;
+    return out;
+}
+
 } // namespace
 
 class TestGuiLanguage : public QObject {
@@ -152,11 +162,9 @@ void TestGuiLanguage::cleanupTestCase() {
 // name in the menu bar's menu.
 void TestGuiLanguage::switchThroughTheLanguagesMenu() {
     QAction* choice = nullptr;
-    for (QAction* top : window()->menuBar()->actions()) {
-        if (!top->menu())
-            continue;
-        Q_EMIT top->menu()->aboutToShow();
-        for (QAction* a : top->menu()->actions())
+    for (QMenu* top : menuBarMenus(window())) {
+        Q_EMIT top->aboutToShow();
+        for (QAction* a : top->actions())
             if (a->text().remove(QLatin1Char('&')) == QLatin1String("Deutsch"))
                 choice = a;
     }
@@ -218,9 +226,8 @@ void TestGuiLanguage::everyTextIsGerman() {
     QStringList shown;
     widgetTexts(main, QStringLiteral("window"), shown);
     QVERIFY(test::saveScreenshot(main, QStringLiteral("language-de-window.png")));
-    for (QAction* top : main->menuBar()->actions())
-        if (top->menu())
-            menuTexts(top->menu(), QStringLiteral("menu ") + top->text(), shown);
+    for (QMenu* top : menuBarMenus(main))
+        menuTexts(top, QStringLiteral("menu ") + top->title(), shown);
     // The customizable context menus, the frames' own, the toolbars' menu.
     for (const char* name :
          {"cpmCLPGroups", "cpmCLPText", "cpmCLPBinary", "cpmCLPFiles", "cpmCLPGr", "cpmCLPRTF",

@@ -508,7 +508,7 @@ void TestCapture::listedOwnersNeverCaptured() {
     Fixture fx;
     fx.services.Config.IgnoredOwners = {"KeePassXC", "Bitwarden"};
     fx.clipboard.setOwnerClass(ownerClass);
-    fx.clipboard.setForeignContent({{"UTF8_STRING", "hunter2"}});
+    fx.copy({{"UTF8_STRING", "hunter2"}});
     QCOMPARE(fx.history->Count(), count);
 }
 

@@ -34,7 +34,7 @@ void TestActionTable::everyActionOnce() {
         QCOMPARE(a->parent(), &list);
         QCOMPARE(a->Shortcuts().GroupIndex(), -1);
     }
-    QCOMPARE(list.ActionCount(), 54);
+    QCOMPARE(list.ActionCount(), 55);
     // The Ctrl+D pair keeps the order the conflict rule depends on.
     QVERIFY(list.Actions().indexOf(list.FindAction("acINSDate")) <
             list.Actions().indexOf(list.FindAction("acEDDeselect")));

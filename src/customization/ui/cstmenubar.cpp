@@ -4,6 +4,8 @@
 #include "customization/ui/cstcontrols.h"
 #include "customization/ui/csttoolbarwindow.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QApplication>
 #include <QKeyEvent>
 #include <QKeySequence>
@@ -27,6 +29,80 @@ QAction* firstItem(QMenu* menu) {
 }
 
 } // namespace
+
+namespace {
+
+// A screen reader meets the drawn menu bar as it meets any menu bar: the bar
+// reads as one, its titles as menu items whose action drops their menu.
+class TMenuTitleAccessible : public QAccessibleWidget {
+public:
+    TMenuTitleAccessible(TCSTButton* title, TCSTToolbarWindow* bar)
+        : QAccessibleWidget(title, QAccessible::MenuItem), m_bar(bar) {}
+    QStringList actionNames() const override { return {showMenuAction()}; }
+    void doAction(const QString& name) override {
+        auto* title = static_cast<TCSTButton*>(widget());
+        if (name == showMenuAction() || name == pressAction()) {
+            if (!title->isEnabled())
+                return;
+            if (m_bar && title->property("tessaroMenuButton").toBool())
+                Q_EMIT m_bar->menuButtonPressed(title);
+            else
+                title->click();
+            return;
+        }
+        QAccessibleWidget::doAction(name);
+    }
+    QString text(QAccessible::Text t) const override {
+        if (t == QAccessible::Name)
+            return widget()->accessibleName();
+        return QAccessibleWidget::text(t);
+    }
+    // The title's menu is its child, as under any menu bar's item: popups are
+    // not among the application's windows, so this is how a reader finds it.
+    int childCount() const override { return menu() ? 1 : 0; }
+    QAccessibleInterface* child(int index) const override {
+        return index == 0 && menu() ? QAccessible::queryAccessibleInterface(menu()) : nullptr;
+    }
+    int indexOfChild(const QAccessibleInterface* child) const override {
+        return child && menu() && child->object() == menu() ? 0 : -1;
+    }
+
+private:
+    QMenu* menu() const {
+        return m_bar ? m_bar->ButtonMenu(static_cast<TCSTButton*>(widget())) : nullptr;
+    }
+
+    QPointer<TCSTToolbarWindow> m_bar;
+};
+
+QAccessibleInterface* menuBarAccessible(const QString& className, QObject* object) {
+    if (className == QLatin1String("tessaro::TCSTButton")) {
+        auto* title = static_cast<TCSTButton*>(object);
+        for (QWidget* up = title->parentWidget(); up; up = up->parentWidget())
+            if (auto* bar = qobject_cast<TCSTToolbarWindow*>(up))
+                return bar->Model() && bar->Model()->HasOption(ctoMainMenu)
+                           ? new TMenuTitleAccessible(title, bar)
+                           : nullptr;
+        return nullptr;
+    }
+    if (className == QLatin1String("tessaro::TCSTToolbarWindow")) {
+        auto* bar = static_cast<TCSTToolbarWindow*>(object);
+        if (bar->Model() && bar->Model()->HasOption(ctoMainMenu))
+            return new QAccessibleWidget(bar, QAccessible::MenuBar);
+    }
+    return nullptr;
+}
+
+} // namespace
+
+void InstallMenuBarAccessibility() {
+    // Before the first bar exists: an object's interface is made once.
+    static const bool installed = [] {
+        QAccessible::installFactory(menuBarAccessible);
+        return true;
+    }();
+    (void)installed;
+}
 
 TCSTMenuBarBehaviour::TCSTMenuBarBehaviour(QWidget* form) : QObject(form), m_form(form) {
     qApp->installEventFilter(this);

@@ -23,6 +23,10 @@ namespace tessaro {
 class TCSTButton;
 class TCSTToolbarWindow;
 
+// Makes screen readers meet the main menu's bar as a menu bar and its titles
+// as menu items (called by every bar window; only the first call counts).
+void InstallMenuBarAccessibility();
+
 class TCSTMenuBarBehaviour : public QObject {
     Q_OBJECT
 public:

@@ -2,7 +2,9 @@
 
 #include "customization/cstaction.h"
 #include "customization/cstactionlist.h"
+#include "customization/cstitems.h"
 #include "customization/ui/cstcontrols.h"
+#include "customization/ui/cstmenubar.h"
 #include "customization/ui/cstmenus.h"
 
 #include <QAction>
@@ -174,9 +176,13 @@ void TCSTDockSite::DropTarget(const QPoint& local, bool fullSize, int& row, bool
 
 TCSTToolbarWindow::TCSTToolbarWindow(TCSTToolbar& model, TCSTActionList& actions, QWidget* form)
     : QFrame(form), m_model(&model), m_actions(&actions), m_form(form) {
+    // Before the first name is set: that already makes the bar's interface.
+    InstallMenuBarAccessibility();
     setObjectName(model.objectName() + QStringLiteral("Bar"));
-    setAccessibleName(model.Caption());
-    setWindowTitle(model.Caption());
+    // A stored caption may be a string number ("%216"): people see the text.
+    const QString caption = TCSTItem::ResolveCaption(&actions, model.Caption());
+    setAccessibleName(caption);
+    setWindowTitle(caption);
     setMouseTracking(true);
     setAttribute(Qt::WA_DeleteOnClose, false);
     m_more = new QToolButton(this);
@@ -477,8 +483,9 @@ void TCSTToolbarWindow::relayoutDock() {
 void TCSTToolbarWindow::ApplyModel() {
     if (!m_model)
         return;
-    setAccessibleName(m_model->Caption());
-    setWindowTitle(m_model->Caption());
+    const QString caption = TCSTItem::ResolveCaption(m_actions, m_model->Caption());
+    setAccessibleName(caption);
+    setWindowTitle(caption);
     TCSTDockSite* dock = FindDockSite(m_form, m_model->Host());
     m_applying = true;
     if (dock) {
