@@ -413,6 +413,7 @@ void TCaptureHook::runGuarded(const std::function<void()>& step) {
 }
 
 void TCaptureHook::onChanged() {
+    ++m_notices;
     if (IgnoreClipboardChange || !m_history || !m_enabled)
         return;
     if (m_reader) {

@@ -11,8 +11,8 @@
 
 #include "clips/clipgroup.h"
 
-#include <QObject>
 #include "clips/serialworker.h"
+#include <QObject>
 
 #include <functional>
 #include <memory>
@@ -40,6 +40,8 @@ public:
     // Whether a capture is under way (its read on the worker, or its clip's
     // files on the history's writer thread).
     bool busy() const { return bool(m_reader); }
+    // Clipboard changes noticed so far, also those let go (paused, ignored).
+    int noticesSeen() const { return m_notices; }
 
 Q_SIGNALS:
     void failed(const QString& message);
@@ -62,6 +64,7 @@ private:
     TCaptureRead m_read;
     bool m_again = false;
     bool m_enabled = true;
+    int m_notices = 0;
     TGuard m_guard;
     // Last: it goes first, finishing a read of m_reader into m_read.
     TSerialWorker m_worker;

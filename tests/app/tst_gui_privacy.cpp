@@ -9,6 +9,7 @@
 #include "tst_gui_support.h"
 #include "tst_inprocess.h"
 
+#include "clips/capturehook.h"
 #include "clips/clip.h"
 #include "clips/ui/frclp.h"
 #include "customization/cstaction.h"
@@ -125,7 +126,11 @@ void TestGuiPrivacy::pauseFromTheTrayStopsCapturing() {
     window()->UpdateActions();
     QVERIFY(window()->Action(QStringLiteral("acGNPause"))->Checked());
 
+    const int seen = commands->Capture()->noticesSeen();
     QVERIFY(foreignCopy("copied while paused"));
+    // The program has had the change (and let it go) before the switch goes
+    // back on; a notice still queued would be read after the resume.
+    QTRY_VERIFY_WITH_TIMEOUT(commands->Capture()->noticesSeen() > seen, kGuiWaitMs);
     // The same entry switches back; the next copy is captured again.
     pause = trayEntry(window(), QStringLiteral("Pause capturing"));
     QVERIFY(pause);

@@ -454,8 +454,11 @@ private:
 std::unique_ptr<Clipboard> X11Clipboard::readerForWorker() {
     if (!isConnected())
         return nullptr;
-    const xcb_window_t owner = d->selectionOwner();
+    // Notices up to now are answered by this read; the owner is asked after
+    // them, so a change that lands meanwhile leaves its notice for a next read
+    // instead of being forgotten with the older ones.
     d->forgetNoticesSoFar();
+    const xcb_window_t owner = d->selectionOwner();
     std::optional<QList<Format>> own;
     if (d->qtOwner != XCB_NONE && owner == d->qtOwner)
         own = m_written;
