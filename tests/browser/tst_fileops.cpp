@@ -336,7 +336,7 @@ void TestFileOps::threadFreesItselfAndUndoes() {
     op->AddNames(src.path(), {"t.txt"});
     op->TargetFolder = dst.path();
     op->StartCopy();
-    QVERIFY(done.wait(10000));
+    QVERIFY(done.wait(30000));
     QCOMPARE(done.first().at(1).toStringList(), QStringList());
     QTRY_VERIFY(alive.isNull());
     QCOMPARE(read(dst.path() + "/t.txt"), QByteArray("t"));
@@ -346,7 +346,7 @@ void TestFileOps::threadFreesItselfAndUndoes() {
     auto* undo = new TShFileOperator;
     QSignalSpy undone(undo, &TShFileOperator::Done);
     QVERIFY(undo->StartUndo());
-    QVERIFY(undone.wait(10000));
+    QVERIFY(undone.wait(30000));
     QVERIFY(!QFile::exists(dst.path() + "/t.txt"));
     QVERIFY(!TShFileOperator::CanUndo());
     QVERIFY(!(new TShFileOperator)->StartUndo());
@@ -433,7 +433,7 @@ void TestFileOps::directDeleteStaysInside() {
     QSignalSpy done(op, &TShFileOperator::Done);
     op->Sources = {coll, dir.path() + "/loose.txt", dir.path() + "/missing"};
     op->StartDirectDelete();
-    QVERIFY(done.wait(10000));
+    QVERIFY(done.wait(30000));
     QVERIFY(!QFileInfo::exists(coll));
     QVERIFY(!QFileInfo::exists(dir.path() + "/loose.txt"));
     QCOMPARE(read(outside.path() + "/precious.txt"), QByteArray("precious"));

@@ -553,4 +553,21 @@ QObject* ItemDropDownMenu(TCSTItem& item, QObject* control) {
     return qobject_cast<QMenu*>(menu);
 }
 
+QToolButton* MakeChevron(QWidget* bar, QMenu*& menu) {
+    auto* more = new QToolButton(bar);
+    more->setObjectName(QStringLiteral("MoreButton"));
+    more->setAutoRaise(true);
+    more->setFocusPolicy(Qt::NoFocus);
+    more->setText(QStringLiteral("\u00BB"));
+    more->setAccessibleName(QStringLiteral("More buttons"));
+    more->setToolTip(QStringLiteral("More buttons"));
+    menu = new QMenu(bar);
+    menu->setObjectName(QStringLiteral("OverflowMenu"));
+    more->setMenu(menu);
+    more->setPopupMode(QToolButton::InstantPopup);
+    more->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; }"));
+    more->hide();
+    return more;
+}
+
 } // namespace tessaro

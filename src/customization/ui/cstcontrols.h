@@ -171,6 +171,10 @@ bool IsItemControlVisible(TCSTItem& item, int itemNo, bool vertical);
 // macro handler, like the captions of nested lists.
 QString ShownCaption(const TCSTAction* action, const QString& caption);
 
+// The chevron a bar shows when its controls do not all fit (hidden until
+// then), with `menu` made for the entries left out.
+QToolButton* MakeChevron(QWidget* bar, QMenu*& menu);
+
 // The drop-down menu of the control's item number (GetItemMenu), as a widget
 // menu when it is one; nullptr otherwise.
 QObject* ItemDropDownMenu(TCSTItem& item, QObject* control);

@@ -207,19 +207,25 @@ void TCSTMenuBarBehaviour::openMenu(int index, bool byKeyboard) {
             menu->setActiveAction(first);
 }
 
+void TCSTMenuBarBehaviour::closeMenuQuietly() {
+    // Hidden by us, not by the user: menuHidden() must not end the tracking.
+    if (QMenu* open = OpenMenu()) {
+        m_switching = true;
+        open->hide();
+        m_switching = false;
+    }
+    const QList<TCSTButton*> all = buttons();
+    if (m_index >= 0 && m_index < all.size())
+        all[m_index]->setDown(false);
+}
+
 void TCSTMenuBarBehaviour::switchTo(int index, bool byKeyboard) {
     const int count = int(buttons().size());
     if (count == 0)
         return;
     index = (index + count) % count;
-    if (QMenu* open = OpenMenu()) {
-        m_switching = true;
-        open->hide();
-        m_switching = false;
-        const QList<TCSTButton*> all = buttons();
-        if (m_index >= 0 && m_index < all.size())
-            all[m_index]->setDown(false);
-    }
+    if (OpenMenu())
+        closeMenuQuietly();
     openMenu(index, byKeyboard);
 }
 
@@ -269,14 +275,7 @@ void TCSTMenuBarBehaviour::EndMenuTracking() {
     m_keyboard = false;
     m_altArmed = false;
     m_escapePending = false;
-    if (QMenu* open = OpenMenu()) {
-        m_switching = true;
-        open->hide();
-        m_switching = false;
-    }
-    const QList<TCSTButton*> all = buttons();
-    if (m_index >= 0 && m_index < all.size())
-        all[m_index]->setDown(false);
+    closeMenuQuietly();
     m_menu = nullptr;
     m_index = -1;
     setHot(-1);

@@ -63,6 +63,7 @@ private:
     int indexAt(const QPoint& global) const;
     void setHot(int index);
     void openMenu(int index, bool byKeyboard);
+    void closeMenuQuietly();
     void switchTo(int index, bool byKeyboard);
     void menuHidden();
     bool idleKey(QObject* watched, QEvent* event);

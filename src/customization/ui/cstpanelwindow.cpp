@@ -12,18 +12,7 @@ TCSTPanelWindow::TCSTPanelWindow(TCSTPanel& model, QWidget* parent)
     : QWidget(parent), m_model(&model) {
     setObjectName(model.objectName() + QStringLiteral("Bar"));
     setAccessibleName(QStringLiteral("Status line"));
-    m_more = new QToolButton(this);
-    m_more->setObjectName(QStringLiteral("MoreButton"));
-    m_more->setAutoRaise(true);
-    m_more->setFocusPolicy(Qt::NoFocus);
-    m_more->setText(QStringLiteral("\u00BB"));
-    m_more->setAccessibleName(QStringLiteral("More buttons"));
-    m_overflow = new QMenu(this);
-    m_overflow->setObjectName(QStringLiteral("OverflowMenu"));
-    m_more->setMenu(m_overflow);
-    m_more->setPopupMode(QToolButton::InstantPopup);
-    m_more->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; }"));
-    m_more->hide();
+    m_more = MakeChevron(this, m_overflow);
     connect(&model, &TCSTPanel::rebuildRequested, this, [this] {
         if (property("tessaroRebuildPending").toBool())
             return;

@@ -185,19 +185,7 @@ TCSTToolbarWindow::TCSTToolbarWindow(TCSTToolbar& model, TCSTActionList& actions
     setWindowTitle(caption);
     setMouseTracking(true);
     setAttribute(Qt::WA_DeleteOnClose, false);
-    m_more = new QToolButton(this);
-    m_more->setObjectName(QStringLiteral("MoreButton"));
-    m_more->setAutoRaise(true);
-    m_more->setFocusPolicy(Qt::NoFocus);
-    m_more->setText(QStringLiteral("\u00BB"));
-    m_more->setAccessibleName(tr("More buttons"));
-    m_more->setToolTip(tr("More buttons"));
-    m_overflow = new QMenu(this);
-    m_overflow->setObjectName(QStringLiteral("OverflowMenu"));
-    m_more->setMenu(m_overflow);
-    m_more->setPopupMode(QToolButton::InstantPopup);
-    m_more->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; }"));
-    m_more->hide();
+    m_more = MakeChevron(this, m_overflow);
     QPointer<TCSTToolbarWindow> self(this);
     connect(&model, &TCSTToolbar::rebuildRequested, this, [this] {
         if (property("tessaroRebuildPending").toBool())
