@@ -175,6 +175,23 @@ QString ShownCaption(const TCSTAction* action, const QString& caption);
 // then), with `menu` made for the entries left out.
 QToolButton* MakeChevron(QWidget* bar, QMenu*& menu);
 
+// Rebuilds `bar` once from the event loop however often `model` asks before
+// then: one customization step changes many entries.
+template <class Model, class Bar> void RebuildWhenAsked(Model& model, Bar* bar) {
+    QObject::connect(&model, &Model::rebuildRequested, bar, [bar] {
+        if (bar->property("tessaroRebuildPending").toBool())
+            return;
+        bar->setProperty("tessaroRebuildPending", true);
+        QMetaObject::invokeMethod(
+            bar,
+            [bar] {
+                bar->setProperty("tessaroRebuildPending", false);
+                bar->BuildControls();
+            },
+            Qt::QueuedConnection);
+    });
+}
+
 // The drop-down menu of the control's item number (GetItemMenu), as a widget
 // menu when it is one; nullptr otherwise.
 QObject* ItemDropDownMenu(TCSTItem& item, QObject* control);

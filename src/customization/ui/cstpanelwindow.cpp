@@ -13,18 +13,7 @@ TCSTPanelWindow::TCSTPanelWindow(TCSTPanel& model, QWidget* parent)
     setObjectName(model.objectName() + QStringLiteral("Bar"));
     setAccessibleName(QStringLiteral("Status line"));
     m_more = MakeChevron(this, m_overflow);
-    connect(&model, &TCSTPanel::rebuildRequested, this, [this] {
-        if (property("tessaroRebuildPending").toBool())
-            return;
-        setProperty("tessaroRebuildPending", true);
-        QMetaObject::invokeMethod(
-            this,
-            [this] {
-                setProperty("tessaroRebuildPending", false);
-                BuildControls();
-            },
-            Qt::QueuedConnection);
-    });
+    RebuildWhenAsked(model, this);
 }
 
 TCSTPanelWindow::~TCSTPanelWindow() {

@@ -186,19 +186,7 @@ TCSTToolbarWindow::TCSTToolbarWindow(TCSTToolbar& model, TCSTActionList& actions
     setMouseTracking(true);
     setAttribute(Qt::WA_DeleteOnClose, false);
     m_more = MakeChevron(this, m_overflow);
-    QPointer<TCSTToolbarWindow> self(this);
-    connect(&model, &TCSTToolbar::rebuildRequested, this, [this] {
-        if (property("tessaroRebuildPending").toBool())
-            return;
-        setProperty("tessaroRebuildPending", true);
-        QMetaObject::invokeMethod(
-            this,
-            [this] {
-                setProperty("tessaroRebuildPending", false);
-                BuildControls();
-            },
-            Qt::QueuedConnection);
-    });
+    RebuildWhenAsked(model, this);
 }
 
 TCSTToolbarWindow::~TCSTToolbarWindow() {
