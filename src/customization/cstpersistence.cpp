@@ -6,6 +6,8 @@
 #include <QFileInfo>
 #include <QHash>
 
+#include <algorithm>
+
 namespace tessaro {
 
 using namespace cststore;
@@ -24,18 +26,21 @@ QList<TCSTAction*> cstActions(const TCSTActionList& list) {
     return out;
 }
 
-// Shortcut list texts of an import, checked piece by piece: a key name we do
-// not know means the file was damaged or written for another program.
-void checkShortcutText(const QString& file, const QString& name, const QString& text) {
-    int pieces = 0;
+// A shortcut list text of an import, keeping what this program can use: a
+// piece naming a key we do not know (a file written on another system or by a
+// newer version) is left out instead of ending the list there, and the list
+// stops at the seven slots an action has. Returns how many pieces were left out.
+int usableShortcutText(const QString& text, QString& usable) {
+    QStringList kept;
+    int skipped = 0;
     for (const QString& piece : text.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
-        if (TextToShortCut(piece) == 0)
-            Damaged(file, QStringLiteral("\"%1\" of %2 names no key").arg(piece, name));
-        if (++pieces > TCSTShortcuts::MaxShortcuts)
-            Damaged(file, QStringLiteral("%1 has more than %2 shortcuts")
-                              .arg(name)
-                              .arg(TCSTShortcuts::MaxShortcuts));
+        if (TextToShortCut(piece) == 0 || kept.size() == TCSTShortcuts::MaxShortcuts)
+            ++skipped;
+        else
+            kept.append(piece);
     }
+    usable = kept.join(QLatin1Char(';'));
+    return skipped;
 }
 
 } // namespace
@@ -103,17 +108,23 @@ void TCSTPersistence::SaveShortcutsToFile(const QString& fileName) {
 
 void TCSTPersistence::LoadShortcutsFromFile(const QString& fileName) {
     auto ini = ReadExport(fileName, FileKind::Shortcuts);
+    // A file of another kind (or an INI file holding other things) has no
+    // shortcuts to give: every list stays as it is.
     if (!ini->SectionExists(kShortcuts))
-        Damaged(fileName, QStringLiteral("it holds no keyboard shortcuts"));
+        return;
     QStringList names;
     ini->ReadValueNames(kShortcuts, names);
     QHash<QString, QString> texts; // by lower-case name: INI names ignore case
+    int skipped = 0;
     for (const QString& name : names) {
-        const QString text = ini->ReadString(kShortcuts, name);
+        QString text = ini->ReadString(kShortcuts, name);
         if (name.compare(QLatin1String("Root"), Qt::CaseInsensitive) != 0)
-            checkShortcutText(fileName, name, text);
+            skipped += usableShortcutText(QString(text), text);
         texts.insert(name.toLower(), text);
     }
+    if (skipped > 0)
+        qWarning("%s: %d shortcut(s) naming no key of this program were skipped",
+                 qPrintable(fileName), skipped);
     for (TCSTAction* a : cstActions(m_list)) {
         const auto it = texts.constFind(a->Name().toLower());
         if (it != texts.constEnd())
@@ -205,8 +216,16 @@ void TCSTPersistence::LoadContextMenusFromFile(const QString& fileName) {
         loaded.append({menu, quint8(params->at(0)),
                        ReadIniItems(*ini, fileName, section, kCount, 0, visiting, budget)});
     }
+    // A file holding none of our menus changes none of them.
     if (loaded.isEmpty())
-        Damaged(fileName, QStringLiteral("it holds none of the program's context menus"));
+        return;
+    // A menu the file leaves out keeps the user's entries: it is marked loaded
+    // below and saved, so it must hold what the registry has, not the empty
+    // list it is declared with.
+    for (TCSTContextMenu* menu : all)
+        if (!menu->Loaded() && std::none_of(loaded.cbegin(), loaded.cend(),
+                                            [menu](const Loaded& l) { return l.menu == menu; }))
+            LoadContextMenuFromRegistry(*menu);
     for (const Loaded& l : loaded) {
         l.menu->SetDefStyle(TCSTActionStyle(l.style));
         ApplyStored(*l.menu->ItemList(), l.items, m_list, Surface::ContextMenu);

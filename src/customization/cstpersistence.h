@@ -7,9 +7,11 @@
 //
 // Every reader first reads the whole store into plain records and checks
 // them; only a store that reads completely is applied. So an import of a
-// damaged or foreign file throws ECSTFileError naming the file and the reason
-// and leaves every menu, toolbar and shortcut list as it was, and a registry
-// error (a missing "Count") likewise changes nothing.
+// damaged file throws ECSTFileError naming the file and the reason and leaves
+// every menu, toolbar and shortcut list as it was, and a registry error (a
+// missing "Count") likewise changes nothing. A readable file that holds
+// nothing of the kind asked for changes nothing either, without an error, and
+// entries naming what this program does not know are skipped.
 
 #include "customization/cstbars.h"
 

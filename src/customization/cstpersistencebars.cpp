@@ -41,11 +41,14 @@ QString dockName(QObject* form, const QString& host) {
     return form->findChild<TCSTDock*>(host) ? host : QString();
 }
 
-void destroyUserToolbars(TCSTToolbarItemList& bars) {
+// `keep`: names (lower case) of user toolbars a file names without giving
+// their section; they stay as they are rather than vanish.
+void destroyUserToolbars(TCSTToolbarItemList& bars, const QSet<QString>& keep = {}) {
     QList<TCSTToolbar*> doomed;
     for (int i = 0; i < bars.Count(); ++i) {
         TCSTToolbar* bar = bars.Items(i).Toolbar;
-        if (bar && bar->HasOption(ctoCustomizeable) && !bar->HasOption(ctoPermanent))
+        if (bar && bar->HasOption(ctoCustomizeable) && !bar->HasOption(ctoPermanent) &&
+            !keep.contains(bar->objectName().toLower()))
             doomed.append(bar);
     }
     for (TCSTToolbar* bar : doomed) {
@@ -244,17 +247,28 @@ void TCSTPersistence::LoadToolbarsFromFile(const QString& fileName) {
     if (!owner)
         return;
     auto ini = ReadExport(fileName, FileKind::Toolbars);
-    if (!ini->SectionExists(kToolbars))
-        Damaged(fileName, QStringLiteral("it holds no toolbars"));
+    // Without the list of toolbars the file says nothing about them (it may
+    // hold only a status line, or another kind altogether): the toolbars,
+    // the user's own among them, stay as they are.
+    const bool hasToolbars = ini->SectionExists(kToolbars);
 
     QList<StoredToolbar> stored;
+    QSet<QString> skipped;
     int budget = MaxTotalEntries;
-    for (int i = 0; i < MaxEntries; ++i) {
+    for (int i = 0; hasToolbars && i < MaxEntries; ++i) {
         const QString name = ini->ReadString(kToolbars, QString::number(i));
         if (name.isEmpty())
             break;
-        if (badComponentName(name) || !ini->SectionExists(name))
-            Damaged(fileName, QStringLiteral("the toolbar section [%1] is missing").arg(name));
+        if (badComponentName(name))
+            Damaged(fileName, QStringLiteral("\"%1\" cannot name a toolbar").arg(name));
+        // A name without its section is skipped: loading it would apply an
+        // all-zero record (an invisible bar of no size) to it.
+        if (!ini->SectionExists(name)) {
+            qWarning("%s: the toolbar section [%s] is missing; that toolbar is left as it is",
+                     qPrintable(fileName), qPrintable(name));
+            skipped.insert(name.toLower());
+            continue;
+        }
         StoredToolbar s;
         s.name = name;
         s.record =
@@ -287,7 +301,8 @@ void TCSTPersistence::LoadToolbarsFromFile(const QString& fileName) {
 
     TCSTToolbarItemList& bars = ToolbarsOf(m_list);
     const bool customizing = m_list.IsCustomizing();
-    destroyUserToolbars(bars);
+    if (hasToolbars)
+        destroyUserToolbars(bars, skipped);
     for (const StoredToolbar& s : stored) {
         TCSTToolbar* bar = bars.FindToolbar(s.name);
         if (!bar) {

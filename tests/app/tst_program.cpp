@@ -103,6 +103,25 @@ bool answerBox(const QString& title) {
     return true;
 }
 
+// The program and its shared files copied to a prefix of the user's own, as
+// an installation lays them out; the copy's program path, or empty.
+QString installCopy(const UserFolders& user) {
+    const QString prefix = user.home.path() + QStringLiteral("/opt/tessaro");
+    const QString share = QStringLiteral(TESSARO_BIN_DIR "/../share/tessaro");
+    QDirIterator it(share, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString from = it.next();
+        const QString to =
+            prefix + QStringLiteral("/share/tessaro/") + QDir(share).relativeFilePath(from);
+        if (!QDir().mkpath(QFileInfo(to).absolutePath()) || !QFile::copy(from, to))
+            return {};
+    }
+    const QString binary = prefix + QStringLiteral("/bin/tessaro");
+    if (!QDir().mkpath(prefix + QStringLiteral("/bin")) || !QFile::copy(Binary, binary))
+        return {};
+    return binary;
+}
+
 bool waitForExit(QProcess& p, int ms = 60000) {
     QElapsedTimer timer;
     timer.start();
@@ -126,6 +145,7 @@ private Q_SLOTS:
     void minimizedStart();
     void unhandledErrorGoesToTheLog();
     void damagedHistoryIsRecoveredAndTold();
+    void damagedDefaultFileIsToldAtFirstStart();
 };
 
 void TestProgram::startFailures_data() {
@@ -181,19 +201,8 @@ void TestProgram::startFailures() {
                   "[HKEY_CURRENT_USER\\Software\\Norvane\\Tessaro\\1.x]\r\n"
                   "\"Params\"=\"not a record\"\r\n\r\n");
     } else if (setup == QLatin1String("installed")) {
-        const QString prefix = user.home.path() + QStringLiteral("/opt/tessaro");
-        const QString share = QStringLiteral(TESSARO_BIN_DIR "/../share/tessaro");
-        QDirIterator it(share, QDir::Files, QDirIterator::Subdirectories);
-        while (it.hasNext()) {
-            const QString from = it.next();
-            const QString to =
-                prefix + QStringLiteral("/share/tessaro/") + QDir(share).relativeFilePath(from);
-            QVERIFY(QDir().mkpath(QFileInfo(to).absolutePath()));
-            QVERIFY(QFile::copy(from, to));
-        }
-        QVERIFY(QDir().mkpath(prefix + QStringLiteral("/bin")));
-        binary = prefix + QStringLiteral("/bin/tessaro");
-        QVERIFY(QFile::copy(Binary, binary));
+        binary = installCopy(user);
+        QVERIFY(!binary.isEmpty());
     } else if (setup == QLatin1String("no-language")) {
         // An installation whose language folder lost its files.
         const QString prefix = user.home.path() + QStringLiteral("/prefix");
@@ -528,6 +537,38 @@ void TestProgram::damagedHistoryIsRecoveredAndTold() {
     again.terminate();
     QVERIFY(waitForExit(again));
     QCOMPARE(QDir(history).entryList({QStringLiteral("fat.ini.damaged-*")}, QDir::Files).size(), 1);
+}
+
+// A broken file of the installation is the packager's fault, not the user's,
+// but only the user can report it: a first start says so in a box and in the
+// log, and the program still comes up with what did read.
+void TestProgram::damagedDefaultFileIsToldAtFirstStart() {
+    UserFolders user;
+    const QString binary = installCopy(user);
+    QVERIFY(!binary.isEmpty());
+    const QString toolbars = QFileInfo(binary).absolutePath() +
+                             QStringLiteral("/../share/tessaro/Prefs/Toolbars/default.NVToolbars");
+    {
+        QFile f(toolbars);
+        QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write("[Toolbars]\r\n0=ctbMain\r\n[ctbMain]\r\nParams=\"01 02\"\r\n");
+    }
+    const QString logPath = user.State() + QStringLiteral("/tessaro/Log/Quorrin.log");
+    const auto logged = [&logPath] {
+        QFile log(logPath);
+        const QByteArray text = log.open(QIODevice::ReadOnly) ? log.readAll() : QByteArray();
+        return text.contains("default.NVToolbars") && text.contains("48 bytes");
+    };
+    QProcess p;
+    p.setProcessEnvironment(user.Environment());
+    p.start(binary, {});
+    QVERIFY(p.waitForStarted(10000));
+    QVERIFY(answerBox(QStringLiteral("Error")));
+    QTRY_VERIFY_WITH_TIMEOUT(logged(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(!visibleWindow(QStringLiteral("Tessaro")).isEmpty(), 30000);
+    p.terminate();
+    QVERIFY(waitForExit(p));
+    QCOMPARE(p.exitCode(), 0);
 }
 
 TESSARO_X11_WIDGETS_TEST_MAIN(TestProgram, TGuardedApplication<QApplication>)

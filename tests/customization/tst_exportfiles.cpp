@@ -103,6 +103,12 @@ private Q_SLOTS:
     void toolbarsSectionStopsAtGap();
     void refused_data();
     void refused();
+    void foreignContentChangesNothing_data();
+    void foreignContentChangesNothing();
+    void shortcutImportSkipsWhatIsUnknown_data();
+    void shortcutImportSkipsWhatIsUnknown();
+    void toolbarNamedWithoutSectionIsLeftAlone();
+    void menusLeftOutOfAFileKeepTheirEntries();
 };
 
 void TestExportFiles::registryFileRegistry_data() {
@@ -290,21 +296,11 @@ void TestExportFiles::refused_data() {
         << int(Shortcuts)
         << QByteArray(";Quorrin toolbars and status line file\r\n[Toolbars]\r\n0=x\r\n")
         << "not a keyboard shortcuts file";
-    QTest::newRow("shortcuts: no section")
-        << int(Shortcuts) << QByteArray("[Other]\r\na=b\r\n") << "holds no keyboard shortcuts";
-    QTest::newRow("shortcuts: unknown key")
-        << int(Shortcuts) << QByteArray("[Shortcuts]\r\nRoot=0\r\nacEDCopy=Ctrl+Banana\r\n")
-        << "names no key";
-    QTest::newRow("shortcuts: eight")
-        << int(Shortcuts) << QByteArray("[Shortcuts]\r\nacEDCopy=F1;F2;F3;F4;F5;F6;F7;F8\r\n")
-        << "more than 7";
     QTest::newRow("binary") << int(Shortcuts) << QByteArray("[Shortcuts]\r\n\0\1\2", 15)
                             << "not a text file";
     QTest::newRow("menus: shortcuts file")
         << int(CtxMenus) << QByteArray(";Quorrin keyboard shortcuts file\r\n") + menus
         << "not a context menus";
-    QTest::newRow("menus: none of ours")
-        << int(CtxMenus) << QByteArray("[pmOther]\r\nCount=0\r\n") << "none of the program's";
     QTest::newRow("menus: count not a number")
         << int(CtxMenus) << QByteArray("[cpmCLPText]\r\nParams=\"02\"\r\nCount=many\r\n")
         << "not a number";
@@ -325,10 +321,6 @@ void TestExportFiles::refused_data() {
         << QByteArray("[cpmCLPText]\r\nParams=\"02\"\r\nCount=1\r\n0=x-SubMenu0\r\n"
                       "[x-SubMenu0]\r\nCount=1\r\n0=X-SUBMENU0\r\n")
         << "contains itself";
-    QTest::newRow("toolbars: no list")
-        << int(Toolbars) << QByteArray("[ctbMain]\r\nBtnCount=0\r\n") << "holds no toolbars";
-    QTest::newRow("toolbars: missing section")
-        << int(Toolbars) << QByteArray("[Toolbars]\r\n0=ctbMain\r\n") << "is missing";
     QTest::newRow("toolbars: short record")
         << int(Toolbars)
         << QByteArray("[ctbMain]\r\nParams=\"01 02\"\r\n[Toolbars]\r\n0=ctbMain\r\n") << "48 bytes";
@@ -354,6 +346,106 @@ void TestExportFiles::refused() {
         QVERIFY2(e.Message().contains(reason), qPrintable(e.Message()));
     }
     QCOMPARE(modelState(w), before);
+}
+
+// Files that hold nothing of the kind asked for (another program's menus, an
+// INI file without shortcuts, a file with only a status line's neighbours)
+// are not errors: they simply change nothing.
+void TestExportFiles::foreignContentChangesNothing_data() {
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QByteArray>("content");
+    QTest::newRow("shortcuts: no section") << int(Shortcuts) << QByteArray("[Other]\r\na=b\r\n");
+    QTest::newRow("menus: none of ours") << int(CtxMenus) << QByteArray("[pmOther]\r\nCount=0\r\n");
+    QTest::newRow("toolbars: no list")
+        << int(Toolbars) << QByteArray("[ctbMain]\r\nBtnCount=0\r\n[Other]\r\n0=x\r\n");
+}
+
+void TestExportFiles::foreignContentChangesNothing() {
+    QFETCH(int, kind);
+    QFETCH(QByteArray, content);
+    QTemporaryDir dir;
+    const QString file = fileFor(dir, Kind(kind));
+    QVERIFY(writeAll(file, content));
+    CstWindow w;
+    w.customize();
+    const QString before = modelState(w);
+    loadFile(w, Kind(kind), file);
+    QCOMPARE(modelState(w), before);
+    QVERIFY(ToolbarsOf(*w.list).FindToolbar(QStringLiteral("Toolbar0")));
+}
+
+void TestExportFiles::shortcutImportSkipsWhatIsUnknown_data() {
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("unknown key first") << "Ctrl+Banana;F2"
+                                       << "F2";
+    QTest::newRow("unknown key between") << "F1;Shift+Nothing;F3"
+                                         << "F1;F3";
+    QTest::newRow("only unknown") << "Ctrl+Banana"
+                                  << "";
+    QTest::newRow("eight: the first seven") << "F1;F2;F3;F4;F5;F6;F7;F8"
+                                            << "F1;F2;F3;F4;F5;F6;F7";
+}
+
+void TestExportFiles::shortcutImportSkipsWhatIsUnknown() {
+    QFETCH(QString, stored);
+    QFETCH(QString, expected);
+    QTemporaryDir dir;
+    const QString file = fileFor(dir, Shortcuts);
+    QVERIFY(writeAll(file, "[Shortcuts]\r\nRoot=0\r\nacEDPaste=F9\r\nacEDCopy=" + stored.toUtf8() +
+                               "\r\n"));
+    CstWindow w;
+    w.customize();
+    w.store.LoadShortcutsFromFile(file);
+    QCOMPARE(w.action("acEDCopy")->Shortcuts().AsText(), expected);
+    // The rest of the file still counts, and actions it leaves out get their defaults.
+    QCOMPARE(w.action("acEDPaste")->Shortcuts().AsText(), QStringLiteral("F9"));
+    QCOMPARE(w.action("acVWRefresh")->Shortcuts().AsText(), QStringLiteral("Ctrl+R;F5"));
+}
+
+// A toolbar list naming a section the file lacks loads the others and leaves
+// that toolbar as it is: applied, the missing record would be all zeros.
+void TestExportFiles::toolbarNamedWithoutSectionIsLeftAlone() {
+    QTemporaryDir dir;
+    const QString file = fileFor(dir, Toolbars);
+    QVERIFY(writeAll(file, "[ctbMain]\r\nCaption=Loaded\r\nBtnCount=0\r\n"
+                           "[Toolbars]\r\n0=Toolbar0\r\n1=ctbMain\r\n2=ctbMenu\r\n"));
+    CstWindow w;
+    w.customize();
+    const TToolbarRecord menuBefore = w.ctbMenu->Record();
+    const int menuEntries = w.ctbMenu->ItemList()->Count();
+    w.store.LoadToolbarsFromFile(file);
+    TCSTToolbar* user = ToolbarsOf(*w.list).FindToolbar(QStringLiteral("Toolbar0"));
+    QVERIFY(user);
+    QCOMPARE(user->Caption(), QStringLiteral("New toolbar"));
+    QCOMPARE(user->ItemList()->Count(), 1);
+    QCOMPARE(w.ctbMain->Caption(), QStringLiteral("Loaded"));
+    QCOMPARE(w.ctbMenu->Record().pack(), menuBefore.pack());
+    QCOMPARE(w.ctbMenu->ItemList()->Count(), menuEntries);
+}
+
+// Importing a file with one menu must not empty the menus the user has not
+// opened yet in this run: they are saved along with the imported one.
+void TestExportFiles::menusLeftOutOfAFileKeepTheirEntries() {
+    QTemporaryDir dir;
+    const QString file = fileFor(dir, CtxMenus);
+    QVERIFY(writeAll(file, "[cpmCLPText]\r\nParams=\"02\"\r\nCount=1\r\n0=acEDCopy?d\r\n"));
+    CstWindow w;
+    w.customize();
+    w.addEntry(*w.cpmTray->ItemList(), "acHLPAbout");
+    w.store.SaveContextMenusToRegistry();
+    // As after a restart: the tray menu has not been built, so not loaded.
+    w.cpmTray->ItemList()->Clear();
+    w.cpmTray->SetLoaded(false);
+
+    w.store.LoadContextMenusFromFile(file);
+    QCOMPARE(w.cpmText->ItemList()->Count(), 1);
+    QCOMPARE(w.cpmTray->ItemList()->Count(), 1);
+    QCOMPARE(w.cpmTray->ItemList()->Items(0)->CSTAction(), w.action("acHLPAbout"));
+    // And what the import saved still holds it.
+    w.cpmTray->ItemList()->Clear();
+    w.store.LoadContextMenuFromRegistry(*w.cpmTray);
+    QCOMPARE(w.cpmTray->ItemList()->Count(), 1);
 }
 
 QTEST_MAIN(TestExportFiles)

@@ -552,8 +552,14 @@ void X11Clipboard::close() {
 }
 
 bool X11Clipboard::ownedByUs() {
-    if (!d->owner)
+    if (!d->owner) {
+        // As for a worker's reader: notices so far are answered by what this
+        // session reads, and the owner is asked after letting them go, so a
+        // copy landing in between keeps its notice (and gets a read of its
+        // own) instead of being read under the older owner's name.
+        d->forgetNoticesSoFar();
         d->owner = d->selectionOwner();
+    }
     return d->qtOwner != XCB_NONE && *d->owner == d->qtOwner;
 }
 
@@ -562,9 +568,7 @@ QStringList X11Clipboard::formats() {
         return {};
     if (!m_formatsCached) {
         m_formatsCache.clear();
-        const bool own = ownedByUs();
-        d->forgetNoticesSoFar();
-        if (own) {
+        if (ownedByUs()) {
             for (const Format& f : std::as_const(m_written))
                 m_formatsCache << f.first;
         } else if (*d->owner != XCB_NONE) {

@@ -523,8 +523,7 @@ void TfrMain::LoadWindowLayout() {
         guarded([this] {
             QStringList errors;
             p->Store->LoadCustomization(d.Config->FirstStart, &errors);
-            for (const QString& e : errors)
-                qWarning("%s", qPrintable(e));
+            reportDefaultFileErrors(errors);
         });
     }
     TCSTAction* bars = Action(QStringLiteral("acVWToolbars"));

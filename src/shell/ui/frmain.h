@@ -240,6 +240,7 @@ private:
     void bindSysShortcuts();
     void rebuildPasteService();
     void rebuildBars();
+    void reportDefaultFileErrors(const QStringList& errors);
     void updateHints();
     void hotKeyPressed(int id);
     void activateFrameByKey(TFrameKind kind);

@@ -13,6 +13,7 @@
 #include "settings/ui/messagebox.h"
 #include "shell/desktopcommands.h"
 #include "shell/paste.h"
+#include "shell/startup/log.h"
 #include "shell/ui/barpanel.h"
 #include "shell/ui/frmain.h"
 #include "shell/ui/frmain_p.h"
@@ -391,6 +392,30 @@ void TfrMain::bindActions() {
         if (TfrClp* f = ClpFrame())
             f->FillCollectionsMenu(p->ActColl);
     });
+}
+
+namespace {
+constexpr int kDefaultFilesError = 260;
+} // namespace
+
+// The installation's own customization files are ours, so a fault in them is a
+// fault of the installation that the user (or whoever packaged it) must see:
+// in the log and once in a message, after the window is up.
+void TfrMain::reportDefaultFileErrors(const QStringList& errors) {
+    if (errors.isEmpty())
+        return;
+    for (const QString& e : errors) {
+        qWarning("%s", qPrintable(e));
+        if (TLog* log = Log())
+            log->Add(e);
+    }
+    const QString message = FormatString(kDefaultFilesError, errors.join(QLatin1Char('\n')));
+    QMetaObject::invokeMethod(
+        this,
+        [this, message] {
+            ShowMessageBox(message, LangString(kIndexErrorCaption), MB_OK | MB_ICONWARNING, this);
+        },
+        Qt::QueuedConnection);
 }
 
 } // namespace tessaro
