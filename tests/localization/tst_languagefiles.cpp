@@ -78,7 +78,11 @@ void TestLanguageFiles::headersAndCompleteness() {
     QCOMPARE(loc.LanguageName(loc.DefaultLanguage()), QStringLiteral("English"));
     for (int lang : {-1, loc.FindLanguage("Deutsch")}) {
         loc.SelectLanguage(lang);
-        QCOMPARE(loc.StringCount(), 235);
+        // As many strings as the file announces: a gap or a wrong count
+        // would leave the last ones unread.
+        const TExIniFile file(
+            m_dir.filePath(lang < 0 ? "English.NVLanguage" : "Deutsch.NVLanguage"));
+        QCOMPARE(loc.StringCount(), file.ReadInteger("Resources", "Count"));
         for (int n = 0; n < loc.StringCount(); ++n)
             QVERIFY2(!loc.String(n).startsWith("Error:"), qPrintable(QString::number(n)));
         QVERIFY(loc.TipCount() >= 5);

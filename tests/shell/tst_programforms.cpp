@@ -30,11 +30,21 @@ const QString kLang = QStringLiteral(TESSARO_SOURCE_DIR "/resources/LANG/");
 // The section of every form the program has, in the update's order. The input
 // dialog and the new-folder form have none: their callers give them every
 // text they show (numbered strings).
-const QStringList kSections{
-    "TfrMain",        "TfrClp",      "TfrBrowser",          "TfrViewer",
-    "TfrCollProps",   "TfrConf",     "TfrParams",           "TFontDialog",
-    "TAboutBox",      "THelpWindow", "TBrowserPropsDialog", "TFileOpProgressDialog",
-    "TConflictDialog"};
+const QStringList kSections{"TfrMain",
+                            "TfrClp",
+                            "TfrBrowser",
+                            "TfrViewer",
+                            "TfrCollProps",
+                            "TfrConf",
+                            "TfrParams",
+                            "TFontDialog",
+                            "TAboutBox",
+                            "THelpWindow",
+                            "TBrowserPropsDialog",
+                            "TFileOpProgressDialog",
+                            "TConflictDialog",
+                            "TfrCSTSetup",
+                            "TfrTBProp"};
 
 QMap<QString, QString> sectionOf(const TExIniFile& ini, const QString& section) {
     QStringList keys;

@@ -41,12 +41,13 @@ void THotKeyEdit::keyPressEvent(QKeyEvent* e) {
         return;
     Qt::KeyboardModifiers mods =
         e->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier);
-    if ((key == Qt::Key_Backspace || key == Qt::Key_Delete) && mods == Qt::NoModifier) {
+    if (!m_plainKeys && (key == Qt::Key_Backspace || key == Qt::Key_Delete) &&
+        mods == Qt::NoModifier) {
         SetShortCut(0);
         Q_EMIT shortCutEdited();
         return;
     }
-    if (mods == Qt::NoModifier || mods == Qt::ShiftModifier)
+    if (!m_plainKeys && (mods == Qt::NoModifier || mods == Qt::ShiftModifier))
         mods |= Qt::ControlModifier | Qt::AltModifier;
     if (const auto value = platform::shortcutFromQt(QKeyCombination(mods, Qt::Key(key)))) {
         SetShortCut(*value);

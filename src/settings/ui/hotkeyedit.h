@@ -10,13 +10,16 @@ namespace tessaro {
 QString ShortCutText(quint16 shortcut);
 
 // A key without modifier, or with Shift alone, cannot be a hot key of its own:
-// Ctrl+Alt is added. Backspace or Delete alone clears it.
+// Ctrl+Alt is added. Backspace or Delete alone clears it. For the program's
+// own shortcuts (SetPlainKeysAllowed) every key is taken as pressed: F5 or
+// Delete alone are shortcuts there.
 class THotKeyEdit : public QLineEdit {
     Q_OBJECT
 public:
     explicit THotKeyEdit(QWidget* parent = nullptr);
     quint16 ShortCut() const { return m_shortcut; }
     void SetShortCut(quint16 shortcut);
+    void SetPlainKeysAllowed(bool allowed) { m_plainKeys = allowed; }
 
 Q_SIGNALS:
     void shortCutEdited();
@@ -26,6 +29,7 @@ protected:
 
 private:
     quint16 m_shortcut = 0;
+    bool m_plainKeys = false;
 };
 
 } // namespace tessaro

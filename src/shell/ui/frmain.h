@@ -45,6 +45,7 @@ class TPasteService;
 class TShortcutsList;
 class TShortcutDispatcher;
 class TCSTAction;
+class TfrCSTSetup;
 class THPanel;
 class TfrClp;
 class TfrBrowser;
@@ -193,6 +194,11 @@ public:
     // The status line's customizable entries (the action list's StatusLine).
     TCSTPanelWindow* StatusPanel() const;
     // The window showing the stored toolbar of that component name; null.
+    // The customization dialog while it is open; nullptr.
+    TfrCSTSetup* CustomizationDialog() const;
+    // Opens the customization dialog with the pages of `pageMask`; nothing
+    // when it is open already.
+    void OpenCustomization(int pageMask);
     TCSTToolbarWindow* BarWindow(const QString& toolbarName) const;
     // The dock of that component name ("CSTDock1" bottom, "CSTDock2" top,
     // "CSTDock3" right, "CSTDock4" left).
@@ -279,6 +285,7 @@ private:
     TStatusLine* m_statusLine = nullptr;
     TBarPanel* m_barPanel = nullptr;
     QList<QPointer<TCSTToolbarWindow>> m_barWindows;
+    QPointer<TfrCSTSetup> m_cstSetup;
     QPointer<THForm> m_frames[3];
     QPointer<THForm> m_activeFrame;
     bool m_minimized = false;

@@ -5,6 +5,7 @@
 #include "customization/cstactionlist.h"
 #include "customization/cstbars.h"
 #include "customization/ui/csttoolbarwindow.h"
+#include "customization/ui/frcstsetup.h"
 #include "docking/ui/hpanel.h"
 #include "localization/localizator.h"
 #include "settings/config.h"
@@ -24,6 +25,7 @@
 #include <QDir>
 #include <QMenu>
 #include <QMenuBar>
+#include <QScreen>
 #include <QToolBar>
 
 #ifdef TESSARO_HAVE_PRINTSUPPORT
@@ -297,12 +299,9 @@ void TfrMain::bindActions() {
         {"acGNParams", [this](TCSTAction*) { ShowPreferences(TfrParams::tpGeneral); }, {}},
         {"acGNShortcuts", [this](TCSTAction*) { ShowPreferences(TfrParams::tpShortcuts); }, {}},
         {"acGNCustomize",
-         [this](TCSTAction* a) {
-             // Named by the action's own caption, in the language in use.
-             showNotAvailable(QString(a->text())
-                                  .remove(QLatin1Char('&'))
-                                  .remove(QLatin1String("..."))
-                                  .trimmed());
+         [this](TCSTAction*) {
+             OpenCustomization(TfrCSTSetup::pmToolbars | TfrCSTSetup::pmToolbarsCustomization |
+                               TfrCSTSetup::pmContextMenus | TfrCSTSetup::pmKeyboard);
          },
          {}},
         {"acCLList", [](TCSTAction*) {},
@@ -395,7 +394,7 @@ void TfrMain::bindActions() {
 }
 
 namespace {
-constexpr int kDefaultFilesError = 260;
+constexpr int kDefaultFilesError = 235;
 } // namespace
 
 // The installation's own customization files are ours, so a fault in them is a
@@ -416,6 +415,46 @@ void TfrMain::reportDefaultFileErrors(const QStringList& errors) {
             ShowMessageBox(message, LangString(kIndexErrorCaption), MB_OK | MB_ICONWARNING, this);
         },
         Qt::QueuedConnection);
+}
+
+TfrCSTSetup* TfrMain::CustomizationDialog() const {
+    return m_cstSetup;
+}
+
+void TfrMain::OpenCustomization(int pageMask) {
+    if (m_cstSetup || !p->Store)
+        return;
+    auto* dialog = new TfrCSTSetup(*m_actions, *p->Store, pageMask, this);
+    m_cstSetup = dialog;
+    dialog->ShowError = [this](const QString& message) {
+        ShowMessageBox(message, LangString(kIndexErrorCaption), MB_OK | MB_ICONERROR, this);
+    };
+    dialog->SetTooltipFlags(m_showHints, m_hintShortcuts);
+    dialog->OnTooltipsChanged = [this](bool tooltips, bool shortcuts) {
+        m_showHints = tooltips;
+        m_hintShortcuts = shortcuts;
+        if (d.Config) {
+            d.Config->Params.ShowHints = tooltips;
+            d.Config->Params.HintShortcuts = shortcuts;
+        }
+        updateHints();
+    };
+    dialog->ShowToolbar = [this](TCSTToolbar* bar, bool visible) {
+        if (TCSTToolbarWindow* window = BarWindow(bar->objectName()))
+            window->SetBarVisible(visible);
+        else
+            bar->Visible = visible;
+    };
+    dialog->OnToolbarsLoaded = [this] { rebuildBars(); };
+    // Shortcuts changed in the dialog show in the tooltips from then on.
+    connect(dialog, &QObject::destroyed, this, [this] { updateHints(); });
+    // Beside the window's left edge and above the work area's bottom, where
+    // it covers little of the bars the user works on.
+    if (QScreen* screen = this->screen()) {
+        const QRect area = screen->availableGeometry();
+        dialog->move(area.left() + 70, area.bottom() - 50 - dialog->frameGeometry().height());
+    }
+    dialog->show();
 }
 
 } // namespace tessaro

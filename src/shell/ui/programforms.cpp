@@ -8,7 +8,13 @@
 #include "clips/clipgroup.h"
 #include "clips/ui/frclp.h"
 #include "clips/ui/frcollprops.h"
+#include "customization/cstactionlist.h"
+#include "customization/cstbars.h"
+#include "customization/cstpersistence.h"
+#include "customization/ui/frcstsetup.h"
 #include "localization/localizator.h"
+#include "platform/registry.h"
+#include "settings/exregistry.h"
 #include "settings/ui/fontdialog.h"
 #include "settings/ui/frconf.h"
 #include "settings/ui/frparams.h"
@@ -33,6 +39,13 @@ struct Shared {
     std::unique_ptr<TfrMain> Main; // the frames' services, made once
     TClipServices Clips;
     std::unique_ptr<TClipGroup> History;
+    // The customization dialog works on a list of its own: a bare one has
+    // every control the dialog has.
+    TCSTActionList Actions;
+    platform::Registry CstRegistry;
+    TExRegistry CstExRegistry{CstRegistry};
+    TCSTPersistence CstStore{Actions, CstExRegistry};
+    TCSTToolbar Toolbar{QStringLiteral("ctbForms")};
 
     // The window the frames report to is only their services' stand-in: it
     // is made bare, as for the update, even when the frames are made to be shown.
@@ -99,6 +112,13 @@ QList<std::function<QWidget*()>> ProgramForms(const TProgramFormsDeps& deps) {
         Make([] { return new TFileOpProgressDialog; }),
         Make([] { return new TConflictDialog(TConflict{}); }),
         Make([] { return new TNewFolderInputForm(QString(), QString(), nullptr); }),
+        Make([shared] {
+            return new TfrCSTSetup(shared->Actions, shared->CstStore,
+                                   TfrCSTSetup::pmToolbars | TfrCSTSetup::pmToolbarsCustomization |
+                                       TfrCSTSetup::pmKeyboard | TfrCSTSetup::pmStatusLine,
+                                   nullptr);
+        }),
+        Make([shared] { return new TfrTBProp(shared->Toolbar); }),
     };
 }
 
