@@ -218,6 +218,12 @@ void TestGuiFilter::escClearsAndCtrlFReopens() {
     // Ctrl+F from the list opens the box again, empty; Esc there clears it.
     QTest::keyClick(frame()->ListView(), Qt::Key_F, Qt::ControlModifier);
     QTRY_VERIFY_WITH_TIMEOUT(frame()->FilterEdit()->hasFocus(), kGuiWaitMs);
+    // Every control of the box is named for a screen reader.
+    const QList<QWidget*> controls =
+        frame()->FilterEdit()->parentWidget()->findChildren<QWidget*>();
+    for (QWidget* control : controls)
+        if (control->focusPolicy() != Qt::NoFocus)
+            QVERIFY2(!control->accessibleName().isEmpty(), qPrintable(control->objectName()));
     QTest::keyClicks(frame()->FilterEdit(), QStringLiteral("gamma"));
     QTRY_COMPARE_WITH_TIMEOUT(rows(frame()), QList<QByteArray>{kHistory[4]}, kGuiWaitMs);
     QTest::keyClick(frame()->FilterEdit(), Qt::Key_Escape);
