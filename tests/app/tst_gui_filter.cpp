@@ -190,6 +190,7 @@ void TestGuiFilter::typingFiltersInOrder() {
         const QModelIndex last = model->index(model->rowCount() - 1, 0);
         QCOMPARE(model->GroupAt(last.row()), m_work);
         QVERIFY(last.data(Qt::AccessibleTextRole).toString().startsWith(QStringLiteral("Work: ")));
+        test::saveScreenshot(window(), QStringLiteral("filter-all-collections.png"));
     }
     // The thumbnail marks what was found where the thumbnail shows it.
     if (!shown.isEmpty() && !regex)
