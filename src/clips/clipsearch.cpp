@@ -15,7 +15,16 @@ TClipSearch::TClipSearch(const QString& pattern, bool regex)
 }
 
 QByteArray TClipSearch::Fold(const QString& text) {
-    return text.toCaseFolded().toUtf8();
+    QString folded = text.toCaseFolded();
+    // Qt folds one character to one: "ß" stays, while its capitals are "SS".
+    folded.replace(QChar(0xdf), QLatin1String("ss"));
+    return folded.toUtf8();
+}
+
+bool TClipSearch::Matches(const QString& text) const {
+    if (!m_regex)
+        return MatchesFolded(Fold(text));
+    return Find(text).has_value();
 }
 
 std::optional<std::pair<qsizetype, qsizetype>> TClipSearch::Find(const QString& text) const {

@@ -36,13 +36,16 @@ public:
     bool Regex() const { return m_regex; }
 
     // The first match in `text` as start and length, for the highlight;
-    // nothing when none (an empty pattern matches nothing).
+    // nothing when none (an empty pattern matches nothing, and a plain
+    // pattern that matches only once folded, "STRASSE" in "Straße", has no
+    // place to mark).
     std::optional<std::pair<qsizetype, qsizetype>> Find(const QString& text) const;
-    bool Matches(const QString& text) const { return Find(text).has_value(); }
+    bool Matches(const QString& text) const;
     // The same on a text made by Fold().
     bool MatchesFolded(const QByteArray& folded) const;
 
-    // The form texts are compared in.
+    // The form texts are compared in: case-folded, and a sharp s is "ss" as
+    // in its capitals.
     static QByteArray Fold(const QString& text);
     // The text a clip is searched by: read from its clip file.
     static QString FullText(const TClip& clip);

@@ -49,6 +49,8 @@ void TestClipSearch::find_data() {
     QTest::addColumn<bool>("regex");
     QTest::addColumn<QList<int>>("found");
     QTest::newRow("umlauts, any case") << QStringLiteral("KÜCHE") << false << QList<int>{0};
+    QTest::newRow("sharp s as its capitals")
+        << QStringLiteral("GRÜSSE aus") << false << QList<int>{0};
     QTest::newRow("rich text by its words")
         << QStringLiteral("bold words") << false << QList<int>{1};
     QTest::newRow("not by its markup") << QStringLiteral("rtf1") << false << QList<int>{};
