@@ -179,17 +179,19 @@ int main(int argc, char** argv) {
         TClipFilter sliced(TClipFilter::fsFullText);
         QElapsedTimer total;
         total.start();
-        double longest = 0;
+        double longest = 0, longestCpu = 0;
         int slices = 0;
         for (bool done = false; !done; ++slices) {
             QElapsedTimer clock;
             clock.start();
+            const double cpu = cpuMs();
             done = sliced.Prepare(*group, QDeadlineTimer(30));
             longest = std::max(longest, clock.nsecsElapsed() / 1e6);
+            longestCpu = std::max(longestCpu, cpuMs() - cpu);
         }
-        std::printf("full text, first reading in 30 ms slices: %d slices, longest %6.1f ms, "
-                    "all %8.1f ms\n",
-                    slices, longest, total.nsecsElapsed() / 1e6);
+        std::printf("full text, first reading in 30 ms slices: %d slices, longest %6.1f ms "
+                    "(processor %6.1f ms), all %8.1f ms\n",
+                    slices, longest, longestCpu, total.nsecsElapsed() / 1e6);
     }
     return 0;
 }
