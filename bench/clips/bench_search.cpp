@@ -14,6 +14,7 @@
 #include "clips/indexfile.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -170,6 +171,27 @@ int main(int argc, char** argv) {
         std::printf("full text after the first search, %-16s %7.2f ms (processor %7.2f ms, "
                     "%d found)\n",
                     s.what, median(times), median(cpuTimes), found);
+    }
+    // The first reading as the clips frame does it: slices of 30 ms with the
+    // event loop in between; the longest slice is how long the window stands. Last, so that
+    // the memory figure above starts from a heap that held no texts yet.
+    {
+        TClipFilter sliced(TClipFilter::fsFullText);
+        QElapsedTimer total;
+        total.start();
+        double longest = 0, longestCpu = 0;
+        int slices = 0;
+        for (bool done = false; !done; ++slices) {
+            QElapsedTimer clock;
+            clock.start();
+            const double cpu = cpuMs();
+            done = sliced.Prepare(*group, QDeadlineTimer(30));
+            longest = std::max(longest, clock.nsecsElapsed() / 1e6);
+            longestCpu = std::max(longestCpu, cpuMs() - cpu);
+        }
+        std::printf("full text, first reading in 30 ms slices: %d slices, longest %6.1f ms "
+                    "(processor %6.1f ms), all %8.1f ms\n",
+                    slices, longest, longestCpu, total.nsecsElapsed() / 1e6);
     }
     return 0;
 }

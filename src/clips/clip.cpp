@@ -15,6 +15,7 @@
 #include <QMimeDatabase>
 #include <QPainter>
 
+#include <atomic>
 #include <stdexcept>
 
 namespace tessaro {
@@ -101,13 +102,43 @@ QByteArray textThumbnail(const QByteArray& text, bool* whole) {
 
 namespace {
 
-void drawTextLines(QPainter& painter, const QRect& rect, const QString& text) {
+// Puts `markBack` behind the part of `line`, drawn elided as `shown` from
+// `left`, that `mark` names; nothing when that part is not shown whole.
+void markLine(QPainter& painter, const QString& line, const QString& shown, int left, int top,
+              int height, const TTextMark& mark, const QColor& markBack) {
+    if (!mark)
+        return;
+    const auto found = mark(line);
+    if (!found || found->second <= 0)
+        return;
+    const auto [start, length] = *found;
+    // An elided text shows the line as it stands up to its ellipsis.
+    const qsizetype whole =
+        shown == line ? shown.size() : qMax<qsizetype>(0, shown.indexOf(QChar(0x2026)));
+    if (start + length > whole)
+        return;
+    const QFontMetrics fm = painter.fontMetrics();
+    const auto width = [&](const QString& text) {
+        if (!text.contains(QLatin1Char('\t')))
+            return fm.horizontalAdvance(text);
+        return fm
+            .boundingRect(QRect(0, 0, 1 << 20, height),
+                          Qt::AlignLeft | Qt::TextExpandTabs | Qt::TextSingleLine, text)
+            .width();
+    };
+    const int x = left + width(shown.left(start));
+    painter.fillRect(QRect(x, top, qMax(1, width(shown.mid(start, length))), height), markBack);
+}
+
+void drawTextLines(QPainter& painter, const QRect& rect, const QString& text,
+                   const TTextMark& mark = {}, const QColor& markBack = {}) {
     const QFontMetrics fm = painter.fontMetrics();
     int y = rect.top();
     const QStringList lines = text.split(QLatin1Char('\n'));
     for (QString line : lines) {
         line.remove(QLatin1Char('\r'));
         const QString shown = fm.elidedText(line, Qt::ElideRight, rect.width(), Qt::TextExpandTabs);
+        markLine(painter, line, shown, rect.left(), y, fm.height(), mark, markBack);
         painter.drawText(QRect(rect.left(), y, rect.width(), fm.height()),
                          Qt::AlignLeft | Qt::AlignTop | Qt::TextExpandTabs | Qt::TextSingleLine,
                          shown);
@@ -146,8 +177,17 @@ bool keepsSentencePending(QChar c) {
 
 // ---------------------------------------------------------------- TClip
 
-TClip::TClip(TClipGroup* group) : Group(group) {}
+namespace {
+// Clips are also made on the loader's thread.
+std::atomic<quint64> g_nextRevision{1};
+} // namespace
+
+TClip::TClip(TClipGroup* group) : Group(group), m_revision(g_nextRevision++) {}
 TClip::~TClip() = default;
+
+void TClip::Revised() {
+    m_revision = g_nextRevision++;
+}
 
 std::unique_ptr<TClip> TClip::CreateLike(TClipGroup* group) const {
     return std::make_unique<TClip>(group);
@@ -190,6 +230,11 @@ int TTextClip::GetThumbnailHeight(QPainter& painter) const {
 
 void TTextClip::DrawThumbnail(QPainter& painter, const QRect& rect) const {
     drawTextLines(painter, rect, QString::fromUtf8(ThumbText));
+}
+
+void TTextClip::DrawThumbnail(QPainter& painter, const QRect& rect, const TTextMark& mark,
+                              const QColor& markBack) const {
+    drawTextLines(painter, rect, QString::fromUtf8(ThumbText), mark, markBack);
 }
 
 void TTextClip::AssignThumbnail(const TClip& source) {
@@ -239,6 +284,7 @@ void TTextClip::SetText(const QByteArray& text) {
     const QByteArray thumb = capThumbnail(joinCrLf(lines.mid(0, 3)));
     platform::writeNewFile(ThumbPath(), thumb);
     ThumbText = thumb;
+    Revised();
     if (Group) {
         Group->IndexEntryChanged();
         Group->Changed();
@@ -328,6 +374,7 @@ void TRTFClip::ChangeCase(TCaseKind kind) {
     QFile::remove(ThumbPath());
     platform::writeNewFile(ThumbPath(), thumb);
     ThumbText = thumb;
+    Revised();
     Group->IndexEntryChanged();
     Group->Changed();
 }
@@ -464,6 +511,12 @@ void TFilesClip::DrawThumbnail(QPainter& painter, const QRect& rect) const {
 
 void TFilesClip::DrawThumbnail(QPainter& painter, const QRect& rect,
                                const TFileNameColour& colourOf) const {
+    DrawThumbnail(painter, rect, colourOf, {}, {});
+}
+
+void TFilesClip::DrawThumbnail(QPainter& painter, const QRect& rect,
+                               const TFileNameColour& colourOf, const TTextMark& mark,
+                               const QColor& markBack) const {
     const FilesLayout l = filesLayout(painter);
     const QFontMetrics fm = painter.fontMetrics();
     if (FolderIcon >= 0)
@@ -474,9 +527,11 @@ void TFilesClip::DrawThumbnail(QPainter& painter, const QRect& rect,
     underlined.setUnderline(true);
     painter.save();
     painter.setFont(underlined);
+    const QString folderShown = fm.elidedText(Folder, Qt::ElideMiddle, rect.right() - textLeft);
+    markLine(painter, Folder, folderShown, textLeft, rect.top() + (l.line - fm.height()) / 2,
+             fm.height(), mark, markBack);
     painter.drawText(QRect(textLeft, rect.top(), rect.right() - textLeft, l.line),
-                     Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-                     fm.elidedText(Folder, Qt::ElideMiddle, rect.right() - textLeft));
+                     Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, folderShown);
     painter.restore();
     static const QMimeDatabase mimeDb;
     for (int i = 0; i < qMin(FileCount(), 3); ++i) {
@@ -487,12 +542,14 @@ void TFilesClip::DrawThumbnail(QPainter& painter, const QRect& rect,
                            icon.pixmap(l.small, l.small));
         const int nameLeft = rect.left() + l.large + l.small + 21;
         const QColor colour = colourOf ? colourOf(Files[i]) : QColor();
+        const QString nameShown = fm.elidedText(name, Qt::ElideMiddle, rect.right() - nameLeft);
+        markLine(painter, name, nameShown, nameLeft, top + (l.line - fm.height()) / 2, fm.height(),
+                 mark, markBack);
         painter.save();
         if (colour.isValid())
             painter.setPen(colour);
         painter.drawText(QRect(nameLeft, top, rect.right() - nameLeft, l.line),
-                         Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-                         fm.elidedText(name, Qt::ElideMiddle, rect.right() - nameLeft));
+                         Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, nameShown);
         painter.restore();
     }
 }

@@ -12,6 +12,8 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
+#include <utility>
 
 class QPainter;
 
@@ -27,6 +29,11 @@ enum TClipKind : quint8 {
     ctRTF = 4,
     ctMetafile = 5,
 };
+
+// The part of a thumbnail line to mark (what a search found there): start and
+// length in the line; nothing to leave the line as it is.
+using TTextMark =
+    std::function<std::optional<std::pair<qsizetype, qsizetype>>(const QString& line)>;
 
 enum TCaseKind : int { ccToggle = 0, ccSentence = 1, ccTitle = 2, ccUpper = 3, ccLower = 4 };
 
@@ -58,6 +65,16 @@ public:
     // In the trash: the folder of the collection the clip was deleted from,
     // relative to the folder above the trash's; empty elsewhere.
     QString Origin;
+
+    // Tells this clip's content apart from any other, including its own before
+    // a rewrite: unique among all clips made while the program runs, renewed
+    // by Revised(). Whoever keeps something read from the clip file (the
+    // search's texts) compares it instead of reading the file again.
+    quint64 Revision() const { return m_revision; }
+    void Revised();
+
+private:
+    quint64 m_revision;
 };
 
 class TTextClip : public TClip {
@@ -67,6 +84,9 @@ public:
     void LoadThumbnail(const QString& path) override;
     int GetThumbnailHeight(QPainter& painter) const override;
     void DrawThumbnail(QPainter& painter, const QRect& rect) const override;
+    // The same with the part of each line `mark` names on a `markBack` ground.
+    void DrawThumbnail(QPainter& painter, const QRect& rect, const TTextMark& mark,
+                       const QColor& markBack) const;
     void AssignThumbnail(const TClip& source) override;
 
     // The whole clip as plain text (UTF-8); empty when the clip file is unreadable.
@@ -139,6 +159,10 @@ public:
     void DrawThumbnail(QPainter& painter, const QRect& rect) const override;
     // The same with each file's name in the colour `colourOf` gives it.
     void DrawThumbnail(QPainter& painter, const QRect& rect, const TFileNameColour& colourOf) const;
+    // The same with the part of the folder and of each name `mark` names on a
+    // `markBack` ground.
+    void DrawThumbnail(QPainter& painter, const QRect& rect, const TFileNameColour& colourOf,
+                       const TTextMark& mark, const QColor& markBack) const;
     void AssignThumbnail(const TClip& source) override;
 
     int FileCount() const { return int(Files.size()); }

@@ -11,6 +11,7 @@
 // keystroke.
 
 #include <QByteArray>
+#include <QDeadlineTimer>
 #include <QHash>
 #include <QList>
 #include <QRegularExpression>
@@ -35,13 +36,16 @@ public:
     bool Regex() const { return m_regex; }
 
     // The first match in `text` as start and length, for the highlight;
-    // nothing when none (an empty pattern matches nothing).
+    // nothing when none (an empty pattern matches nothing, and a plain
+    // pattern that matches only once folded, "STRASSE" in "Straße", has no
+    // place to mark).
     std::optional<std::pair<qsizetype, qsizetype>> Find(const QString& text) const;
-    bool Matches(const QString& text) const { return Find(text).has_value(); }
+    bool Matches(const QString& text) const;
     // The same on a text made by Fold().
     bool MatchesFolded(const QByteArray& folded) const;
 
-    // The form texts are compared in.
+    // The form texts are compared in: case-folded, and a sharp s is "ss" as
+    // in its capitals.
     static QByteArray Fold(const QString& text);
     // The text a clip is searched by: read from its clip file.
     static QString FullText(const TClip& clip);
@@ -56,10 +60,11 @@ private:
 };
 
 // As-you-type filtering of one collection. The folded text of each clip is
-// made once and kept while the clip's file stays; a plain pattern that
-// extends the one before looks only among the clips that matched it. Whoever
-// shows the collection calls Clear() when it reports a change; a change that
-// moved a clip found before is noticed here too.
+// made once and kept while the clip's content stays (its Revision); a plain
+// pattern that extends the one before looks only among the clips that matched
+// it. A collection that changed is noticed by the next Filter: new clips are
+// read, rewritten ones read again, and the texts of clips that left are
+// dropped once they take more room than the live ones.
 class TClipFilter {
 public:
     enum TScope { fsThumbnail, fsFullText };
@@ -68,8 +73,12 @@ public:
     // The positions in `group` of the clips `search` finds, in the
     // collection's order.
     QList<int> Filter(TClipGroup& group, const TClipSearch& search);
-    // Drops what is kept (the collection changed, or is gone): the texts of
-    // clips that left stay until then.
+    // Reads the texts of `group`'s clips not kept yet until `deadline`
+    // expires, so that a caller with a window to keep alive can spread the
+    // first reading of a large collection over several turns of its event
+    // loop. True once every clip's text is kept.
+    bool Prepare(TClipGroup& group, const QDeadlineTimer& deadline);
+    // Drops what is kept (the collection is gone).
     void Clear();
 
     // The bytes of text kept, for the memory it takes.
@@ -79,18 +88,23 @@ public:
 private:
     // The clip's folded text, made on first use.
     QByteArray folded(const TClip& clip);
+    bool kept(const TClip& clip) const;
+    // Rebuilds the block from the texts of `group`'s clips alone.
+    void compact(const TClipGroup& group);
 
     // Every kept text lies in one block (no allocation per clip); a clip is
-    // known by its object and its file name, so that a new clip in a freed
-    // clip's place is read anew.
+    // known by its object and its revision, so that a new clip in a freed
+    // clip's place, or a rewritten clip, is read anew.
     struct TEntry {
-        QString Name;
+        quint64 Revision = 0;
         qsizetype Offset = 0;
         qsizetype Length = 0;
     };
     TScope m_scope;
     QByteArray m_block;
     QHash<const TClip*, TEntry> m_entries;
+    // Where Prepare goes on.
+    int m_prepared = 0;
     // The last filtering, for narrowing: its collection, pattern and finds.
     const TClipGroup* m_group = nullptr;
     int m_groupCount = -1;

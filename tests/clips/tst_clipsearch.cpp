@@ -20,6 +20,7 @@ private Q_SLOTS:
     void find();
     void badExpression();
     void filterNarrowsAsYouType();
+    void filterFollowsChangesAndReadsInSlices();
 
 private:
     QTemporaryDir m_dir;
@@ -48,12 +49,16 @@ void TestClipSearch::find_data() {
     QTest::addColumn<bool>("regex");
     QTest::addColumn<QList<int>>("found");
     QTest::newRow("umlauts, any case") << QStringLiteral("KÜCHE") << false << QList<int>{0};
+    QTest::newRow("sharp s as its capitals")
+        << QStringLiteral("GRÜSSE aus") << false << QList<int>{0};
     QTest::newRow("rich text by its words")
         << QStringLiteral("bold words") << false << QList<int>{1};
     QTest::newRow("not by its markup") << QStringLiteral("rtf1") << false << QList<int>{};
     QTest::newRow("file names") << QStringLiteral("report-2024") << false << QList<int>{2};
     QTest::newRow("several") << QStringLiteral("line") << false << QList<int>{0, 1};
     QTest::newRow("regex") << QStringLiteral("^second\\s+LINE$") << true << QList<int>{1};
+    QTest::newRow("regex line ends in a clip file's CR LF lines")
+        << QStringLiteral("^Grüße.*Küche$") << true << QList<int>{0};
     QTest::newRow("regex across file names")
         << QStringLiteral("\\.(pdf|doc)$") << true << QList<int>{2};
     QTest::newRow("regex text is literal without the switch")
@@ -120,6 +125,46 @@ void TestClipSearch::filterNarrowsAsYouType() {
     QCOMPARE(full.Filter(*group, TClipSearch(QStringLiteral("apples "), false)), QList<int>{0});
     // A regex after plain patterns narrows nothing.
     QCOMPARE(full.Filter(*group, TClipSearch(QStringLiteral("^ban"), true)), QList<int>{3});
+}
+
+// The frame keeps one filter per collection for as long as it lives: the
+// first reading may be spread over several calls, a clip rewritten in place
+// is read again, and the texts of clips that left do not pile up.
+void TestClipSearch::filterFollowsChangesAndReadsInSlices() {
+    QTemporaryDir dir;
+    TClipServices services;
+    auto group = TClipGroup::CreateNoFolder(gtUser, services);
+    QVERIFY(group->SetFolder(dir.path()));
+    group->MaxClips = 500;
+    // Long clips, so that the texts of the ones that leave outweigh the rest.
+    const QByteArray filler(20000, 'x');
+    for (int i = 0; i < 200; ++i)
+        QVERIFY(group->AddText(group->Count(), "clip " + QByteArray::number(i) +
+                                                   (i % 50 == 0 ? " needle " : " ") + filler));
+    TClipFilter filter(TClipFilter::fsFullText);
+    // A deadline that has passed still reads on from where the last call stopped.
+    QVERIFY(!filter.Prepare(*group, QDeadlineTimer(0)));
+    QVERIFY(filter.Count() < group->Count());
+    while (!filter.Prepare(*group, QDeadlineTimer(0)))
+        ;
+    QCOMPARE(filter.Count(), group->Count());
+    const TClipSearch needle(QStringLiteral("needle"), false);
+    QCOMPARE(filter.Filter(*group, needle), (QList<int>{0, 50, 100, 150}));
+
+    // Rewritten in place (a case change keeps the file name): read again,
+    // also when the pattern typed on would only look among the older finds.
+    QCOMPARE(filter.Filter(*group, TClipSearch(QStringLiteral("needl"), false)),
+             (QList<int>{0, 50, 100, 150}));
+    static_cast<TTextClip*>(group->Clip(0))->SetText("plain now");
+    static_cast<TTextClip*>(group->Clip(1))->SetText("a NEEDLE too");
+    QCOMPARE(filter.Filter(*group, needle), (QList<int>{1, 50, 100, 150}));
+
+    // Most clips leave: the finds are right and the texts of the gone ones go.
+    for (int i = 0; i < 150; ++i)
+        group->DeleteClip(group->Count() - 1);
+    QCOMPARE(filter.Filter(*group, needle), (QList<int>{1}));
+    QCOMPARE(filter.Count(), group->Count());
+    QVERIFY(filter.Size() < 50 * (filler.size() + 100));
 }
 
 QTEST_GUILESS_MAIN(TestClipSearch)

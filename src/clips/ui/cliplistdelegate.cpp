@@ -8,6 +8,7 @@
 #include "settings/tracemark.h"
 
 #include <QFileInfo>
+#include <QFontMetrics>
 #include <QImage>
 #include <QPainter>
 
@@ -18,44 +19,74 @@ namespace tessaro {
 void TClipListModel::SetGroup(TClipGroup* group) {
     beginResetModel();
     m_group = group;
+    m_filtered = false;
+    m_across = false;
     m_rows = current();
     PendingCapture = nullptr;
     endResetModel();
 }
 
-std::vector<TClip*> TClipListModel::current() const {
-    std::vector<TClip*> rows;
+std::vector<TClipRow> TClipListModel::current() const {
+    std::vector<TClipRow> rows;
     if (!m_group)
         return rows;
     const int n = m_group->Count();
     rows.reserve(size_t(n));
     for (int i = 0; i < n; ++i)
         if (TClip* clip = m_group->Clip(i))
-            rows.push_back(clip);
+            rows.push_back({clip, m_group, i});
     return rows;
 }
 
 void TClipListModel::Refresh() {
-    std::vector<TClip*> now = current();
+    if (!m_filtered)
+        apply(current());
+}
+
+void TClipListModel::SetFound(std::vector<TClipRow> found, bool across) {
+    if (!m_filtered || m_across != across) {
+        // Another kind of list: nothing of the old rows carries over.
+        beginResetModel();
+        m_filtered = true;
+        m_across = across;
+        m_rows = std::move(found);
+        endResetModel();
+        return;
+    }
+    apply(std::move(found));
+}
+
+void TClipListModel::ClearFound() {
+    if (!m_filtered)
+        return;
+    beginResetModel();
+    m_filtered = false;
+    m_across = false;
+    m_rows = current();
+    endResetModel();
+}
+
+void TClipListModel::apply(std::vector<TClipRow> now) {
     const size_t oldN = m_rows.size();
     const size_t newN = now.size();
+    const auto same = [&](size_t o, size_t n) { return m_rows[o].Clip == now[n].Clip; };
     size_t prefix = 0;
-    while (prefix < oldN && prefix < newN && m_rows[prefix] == now[prefix])
+    while (prefix < oldN && prefix < newN && same(prefix, prefix))
         ++prefix;
     size_t suffix = 0;
     while (suffix < oldN - prefix && suffix < newN - prefix &&
-           m_rows[oldN - 1 - suffix] == now[newN - 1 - suffix])
+           same(oldN - 1 - suffix, newN - 1 - suffix))
         ++suffix;
 
     // A capture at the top of a full history: new rows in front, the oldest
     // ones gone at the end, the rest shifted unchanged.
     if (prefix == 0 && suffix == 0 && oldN > 0 && newN > 0) {
         size_t front = 0;
-        while (front < newN && front < 16 && now[front] != m_rows[0])
+        while (front < newN && front < 16 && !same(0, front))
             ++front;
-        if (front < newN && now[front] == m_rows[0]) {
+        if (front < newN && same(0, front)) {
             size_t kept = 0;
-            while (kept < oldN && front + kept < newN && m_rows[kept] == now[front + kept])
+            while (kept < oldN && front + kept < newN && same(kept, front + kept))
                 ++kept;
             if (front + kept == newN) {
                 if (kept < oldN) {
@@ -67,6 +98,8 @@ void TClipListModel::Refresh() {
                     beginInsertRows({}, 0, int(front - 1));
                     m_rows = std::move(now);
                     endInsertRows();
+                } else {
+                    m_rows = std::move(now);
                 }
                 return;
             }
@@ -79,9 +112,7 @@ void TClipListModel::Refresh() {
         beginResetModel();
         m_rows = std::move(now);
         endResetModel();
-        return;
-    }
-    if (oldMiddle > 0) {
+    } else if (oldMiddle > 0) {
         beginRemoveRows({}, int(prefix), int(prefix + oldMiddle - 1));
         m_rows = std::move(now);
         endRemoveRows();
@@ -89,17 +120,48 @@ void TClipListModel::Refresh() {
         beginInsertRows({}, int(prefix), int(prefix + newMiddle - 1));
         m_rows = std::move(now);
         endInsertRows();
+    } else {
+        // The same clips; their positions may have moved all the same.
+        m_rows = std::move(now);
     }
 }
 
 TClip* TClipListModel::ClipAt(int row) const {
-    if (!m_group || row < 0 || size_t(row) >= m_rows.size())
+    if (row < 0 || size_t(row) >= m_rows.size())
         return nullptr;
-    return m_group->Clip(row);
+    if (!m_filtered)
+        return m_group ? m_group->Clip(row) : nullptr;
+    // Compared, never dereferenced: the row's clip may be gone.
+    const TClipRow& r = m_rows[size_t(row)];
+    TClip* clip = r.Group->Clip(r.Position);
+    return clip == r.Clip ? clip : nullptr;
+}
+
+TClipGroup* TClipListModel::GroupAt(int row) const {
+    if (row < 0 || size_t(row) >= m_rows.size())
+        return nullptr;
+    return m_filtered ? m_rows[size_t(row)].Group : m_group;
+}
+
+int TClipListModel::PositionAt(int row) const {
+    if (row < 0 || size_t(row) >= m_rows.size())
+        return -1;
+    return m_filtered ? m_rows[size_t(row)].Position : row;
+}
+
+int TClipListModel::RowOf(const TClipGroup* group, int position) const {
+    if (!group || position < 0)
+        return -1;
+    if (!m_filtered)
+        return group == m_group && size_t(position) < m_rows.size() ? position : -1;
+    for (size_t i = 0; i < m_rows.size(); ++i)
+        if (m_rows[i].Group == group && m_rows[i].Position == position)
+            return int(i);
+    return -1;
 }
 
 const void* TClipListModel::RowIdentity(int row) const {
-    return row >= 0 && size_t(row) < m_rows.size() ? m_rows[size_t(row)] : nullptr;
+    return row >= 0 && size_t(row) < m_rows.size() ? m_rows[size_t(row)].Clip : nullptr;
 }
 
 int TClipListModel::rowCount(const QModelIndex& parent) const {
@@ -112,7 +174,12 @@ QVariant TClipListModel::data(const QModelIndex& index, int role) const {
     if (role != Qt::AccessibleTextRole)
         return {};
     const TClip* clip = ClipAt(index.row());
-    return clip ? AccessibleClipText(*clip) : QVariant();
+    if (!clip)
+        return {};
+    // Across collections, where the clip lies is part of what it is.
+    if (const TClipGroup* group = GroupAt(index.row()); Across() && group)
+        return group->Name + QStringLiteral(": ") + AccessibleClipText(*clip);
+    return AccessibleClipText(*clip);
 }
 
 namespace {
@@ -196,10 +263,18 @@ int TClipListDelegate::ItemHeight(const TClip& clip, const QFont& font) {
     return (height + kHeightUnit - 1) / kHeightUnit * kHeightUnit;
 }
 
+int TClipListDelegate::CollectionBandHeight() const {
+    if (!m_model.Across())
+        return 0;
+    const int line = QFontMetrics(m_look.NormalFont).height();
+    return (line + kHeightUnit - 1) / kHeightUnit * kHeightUnit;
+}
+
 QSize TClipListDelegate::sizeHint(const QStyleOptionViewItem& option,
                                   const QModelIndex& index) const {
     const TClip* clip = m_model.ClipAt(index.row());
-    const int height = clip ? ItemHeight(*clip, m_look.NormalFont) : 2 * kMarginY;
+    const int height =
+        (clip ? ItemHeight(*clip, m_look.NormalFont) : 2 * kMarginY) + CollectionBandHeight();
     return {option.rect.width() > 0 ? option.rect.width() : 100, height};
 }
 
@@ -209,20 +284,41 @@ void TClipListDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opt
     const bool selected = option.state & QStyle::State_Selected;
     const QRect full = option.rect;
     QColor back = selected ? m_look.SelectedBack : m_look.NormalBack;
-    const TClipGroup* group = m_model.Group();
-    if (!selected && index.row() == 0 && group && group->GroupType == gtClipboard)
+    const TClipGroup* group = m_model.GroupAt(index.row());
+    if (!selected && m_model.PositionAt(index.row()) == 0 && group &&
+        group->GroupType == gtClipboard)
         back = m_look.ClipboardCellBack; // the clip on the clipboard now
     painter->save();
     painter->fillRect(full, back);
     if (clip) {
         painter->setFont(selected ? m_look.SelectedFont : m_look.NormalFont);
         painter->setPen(selected ? m_look.SelectedText : m_look.NormalText);
-        const QRect inner = full.adjusted(kMarginX, kMarginY, -kMarginX, -kMarginY);
+        QRect inner = full.adjusted(kMarginX, kMarginY, -kMarginX, -kMarginY);
+        if (const int band = CollectionBandHeight(); band > 0 && group) {
+            // The found clip's collection, above its thumbnail.
+            painter->save();
+            QFont font = painter->font();
+            font.setItalic(true);
+            painter->setFont(font);
+            const QRect name(inner.left(), inner.top(), inner.width(), band);
+            painter->drawText(
+                name, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+                painter->fontMetrics().elidedText(group->Name, Qt::ElideRight, name.width()));
+            painter->restore();
+            inner.setTop(inner.top() + band);
+        }
         painter->save();
         painter->setClipRect(inner);
+        TTextMark mark;
+        if (m_mark)
+            mark = [search = &*m_mark](const QString& line) { return search->Find(line); };
         const auto* files = dynamic_cast<const TFilesClip*>(clip);
-        if (files && m_fileNameColour && !selected)
-            files->DrawThumbnail(*painter, inner, m_fileNameColour);
+        const auto* text = dynamic_cast<const TTextClip*>(clip);
+        if (files)
+            files->DrawThumbnail(*painter, inner, selected ? TFileNameColour() : m_fileNameColour,
+                                 mark, MarkColour());
+        else if (text && mark)
+            text->DrawThumbnail(*painter, inner, mark, MarkColour());
         else
             clip->DrawThumbnail(*painter, inner);
         painter->restore();

@@ -1,6 +1,7 @@
 #include "clips/ui/frclp.h"
 
 #include "clips/capturehook.h"
+#include "clips/clipsearch.h"
 #include "clips/ui/cliplistdelegate.h"
 #include "clips/ui/frclpviews.h"
 #include "customization/actionicons.h"
@@ -11,12 +12,16 @@
 #include "settings/ui/dialogservices.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QEvent>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPainter>
 #include <QSplitter>
 #include <QStyledItemDelegate>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -110,6 +115,7 @@ void TfrClp::buildUi() {
     m_pnRight->setObjectName(QStringLiteral("pnRight"));
     auto* rightLayout = new QVBoxLayout(m_pnRight);
     rightLayout->setContentsMargins(0, 0, 0, 0);
+    rightLayout->setSpacing(0);
     m_lst = new TClipListView(*this, m_pnRight);
     m_lst->setObjectName(QStringLiteral("lst"));
     m_model = new TClipListModel(this);
@@ -118,6 +124,7 @@ void TfrClp::buildUi() {
     m_lst->setItemDelegate(m_delegate);
     m_lst->setModel(m_model);
     rightLayout->addWidget(m_lst);
+    buildFilterBar(m_pnRight);
 
     m_splitter = new QSplitter(Qt::Horizontal, this);
     m_splitter->setObjectName(QStringLiteral("RxSplitter"));
@@ -208,6 +215,18 @@ void TfrClp::updatePercentFromPanel() {
 }
 
 bool TfrClp::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == m_edFilter) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        // The box's own keys come before any shortcut of the window.
+        if (event->type() == QEvent::ShortcutOverride &&
+            (key->key() == Qt::Key_Escape || key->key() == Qt::Key_Return ||
+             key->key() == Qt::Key_Enter)) {
+            event->accept();
+            return true;
+        }
+        if (event->type() == QEvent::KeyPress && filterKeyPressed(key))
+            return true;
+    }
     if (watched == m_splitter && event->type() == QEvent::Resize && !m_pnLeft->isHidden())
         resizePanelToPercent();
     return THForm::eventFilter(watched, event);
@@ -277,6 +296,7 @@ void TfrClp::PaintHeader(QPainter& canvas, const QRect& rect, bool active) {
 
 void TfrClp::LocalizeContents() {
     m_tv->setAccessibleName(m_treeLabel->text().remove(QLatin1Char('&')));
+    m_edFilter->setAccessibleName(m_lbFilter->text().remove(QLatin1Char('&')));
     m_tree->Retranslate();
     if (m_shown)
         m_lst->setAccessibleName(m_shown->Name);
@@ -340,6 +360,8 @@ void TfrClp::ShowCollection(TClipGroup* collection) {
     if (!collection->Loaded())
         collection->EnsureLoaded(false); // rows arrive with the change reports
     m_model->SetGroup(collection);
+    if (Filtering())
+        applyFilter();
     // A screen reader names the list after the collection it shows.
     m_lst->setAccessibleName(collection->Name);
     UpdateClipStatus();
@@ -347,7 +369,13 @@ void TfrClp::ShowCollection(TClipGroup* collection) {
 }
 
 void TfrClp::rebuildList(bool keepSelection) {
-    const int selected = keepSelection ? SelectedIndex() : -1;
+    if (Filtering()) {
+        if (!keepSelection)
+            m_lst->clearSelection();
+        applyFilter();
+        return;
+    }
+    const int selected = keepSelection ? selectedRow() : -1;
     // The rows' old clips, not ClipAt(): that already answers the collection's new list.
     const void* top = m_model->RowIdentity(0);
     const void* selectedClip = selected >= 0 ? m_model->RowIdentity(selected) : nullptr;
@@ -363,14 +391,18 @@ void TfrClp::rebuildList(bool keepSelection) {
         const int row =
             selectedClip && m_model->RowIdentity(0) == selectedClip ? 0 : qMin(selected, count - 1);
         if (count > 0)
-            SetSelectedIndex(row);
+            selectRow(row);
     }
 }
 
 void TfrClp::GroupChanged(TClipGroup* collection) {
     if (!collection)
         return;
-    if (collection == m_shown) {
+    if (Filtering() && (collection == m_shown || m_cbFilterAll->isChecked())) {
+        // Once for a run of changes (a load, a flood of captures): the rows
+        // meanwhile hand out no clip that left its place.
+        m_filterTimer->start();
+    } else if (collection == m_shown) {
         rebuildList(true);
         UpdateClipStatus();
     } else if (!collection->Loaded() && !collection->Loader()) {
@@ -388,7 +420,7 @@ void TfrClp::UpdateClipStatus() {
     if (!d.Main)
         return;
     const int count = m_model->rowCount();
-    const int selected = SelectedIndex();
+    const int selected = selectedRow();
     QString text;
     if (count == 0)
         text = GetString(lsNoClips);
@@ -425,8 +457,8 @@ void TfrClp::FocusList() {
         m_lst->setFocus();
         m_lastFocus = m_lst;
     }
-    if (SelectedIndex() < 0 && m_model->rowCount() > 0)
-        SetSelectedIndex(0);
+    if (selectedRow() < 0 && m_model->rowCount() > 0)
+        selectRow(0);
     UpdateClipStatus();
 }
 
@@ -445,26 +477,46 @@ void TfrClp::ShowSelectedCollection() {
 
 // ---------------------------------------------------------------- selection
 
-int TfrClp::SelectedIndex() const {
-    if (!m_shown)
-        return -1;
+int TfrClp::selectedRow() const {
     const QModelIndexList rows = m_lst->selectionModel()->selectedRows();
     return rows.isEmpty() ? -1 : rows.first().row();
 }
 
-void TfrClp::SetSelectedIndex(int index) {
-    if (index < 0 || index >= m_model->rowCount()) {
+void TfrClp::selectRow(int row) {
+    if (row < 0 || row >= m_model->rowCount()) {
         m_lst->clearSelection();
         return;
     }
-    const QModelIndex at = m_model->index(index, 0);
+    const QModelIndex at = m_model->index(row, 0);
     m_lst->selectionModel()->setCurrentIndex(at, QItemSelectionModel::ClearAndSelect |
                                                      QItemSelectionModel::Rows);
     m_lst->scrollTo(at);
 }
 
+int TfrClp::SelectedIndex() const {
+    const int row = selectedRow();
+    if (!m_model->Filtered())
+        return m_shown ? row : -1;
+    // A found clip that left its place is no clip to act on: its old
+    // position may hold another one now.
+    return m_model->ClipAt(row) ? m_model->PositionAt(row) : -1;
+}
+
+void TfrClp::SetSelectedIndex(int index) {
+    selectRow(m_model->RowOf(m_shown, index));
+}
+
 TClip* TfrClp::SelectedClip() const {
-    return m_shown ? m_shown->Clip(SelectedIndex()) : nullptr;
+    if (!m_model->Filtered())
+        return m_shown ? m_shown->Clip(SelectedIndex()) : nullptr;
+    return m_model->ClipAt(selectedRow());
+}
+
+TClipGroup* TfrClp::SelectedGroup() const {
+    if (!m_model->Filtered())
+        return m_shown;
+    const int row = selectedRow();
+    return m_model->ClipAt(row) ? m_model->GroupAt(row) : nullptr;
 }
 
 TClipGroup* TfrClp::SelectedTreeGroup() const {

@@ -13,6 +13,12 @@
 // HistoryGroup() while the frame lives and listens to treeRebuilt() /
 // destroyed().
 //
+// Above the list sits the filter box (Ctrl+F, or simply typing in the list):
+// as the user types, the list shows only the clips whose full text holds the
+// pattern, of the shown collection or of all collections, in the
+// collection's order. Every clip command works on a found clip as on any
+// other: the list's rows know which clip of which collection they show.
+//
 // The frame also OWNS the capture hook (TCaptureHook): it listens to
 // TfrClpDeps::Clipboard directly, so the main window does not forward
 // clipboard changes, and nothing is captured while no collections frame
@@ -30,9 +36,14 @@
 
 #include <functional>
 #include <memory>
+#include <unordered_map>
+#include <vector>
 
+class QCheckBox;
 class QLabel;
+class QLineEdit;
 class QMenu;
+class QTimer;
 class QSplitter;
 class QToolButton;
 class QTreeView;
@@ -42,6 +53,7 @@ namespace tessaro {
 
 class TCaptureHook;
 class TClip;
+class TClipFilter;
 class TClipGroup;
 class TClipListModel;
 class TClipListView;
@@ -200,10 +212,29 @@ public:
     TClipGroup* HistoryGroup() const;
     TClipGroup* TrashGroup() const;
     TClipGroup* ShownGroup() const { return m_shown; }
-    // The selected clip's position in the shown collection; -1 for none.
+    // The selected clip's position in its collection (SelectedGroup()); -1
+    // for none.
     int SelectedIndex() const;
+    // Selects clip `index` of the shown collection (when the list shows it).
     void SetSelectedIndex(int index);
     TClip* SelectedClip() const;
+    // The collection of the selected clip: the shown one, or, with finds
+    // across collections, the one the clip lies in. Null without a selection
+    // while finds across collections are shown.
+    TClipGroup* SelectedGroup() const;
+
+    // --- the filter
+    // Shows the filter box with the focus in it; `typed` goes in at its cursor.
+    void OpenFilter(const QString& typed = QString());
+    // Empties and hides the box: the list shows the whole collection again.
+    void CloseFilter();
+    // A pattern filters the list.
+    bool Filtering() const;
+    // The first reading of the clips' texts is still under way.
+    bool FilterReading() const;
+    QLineEdit* FilterEdit() const { return m_edFilter; }
+    QCheckBox* FilterRegexBox() const { return m_cbFilterRegex; }
+    QCheckBox* FilterAllBox() const { return m_cbFilterAll; }
     TClipGroup* SelectedTreeGroup() const;
 
     // The widgets, for the main window's focus tracking and for tests.
@@ -227,6 +258,7 @@ private:
     friend class TCollectionsView;
 
     void buildUi();
+    void buildFilterBar(QWidget* parent);
     void afterTreeLoaded();
     void treeCurrentChanged();
     void listCurrentChanged();
@@ -248,6 +280,22 @@ private:
     QString personalFolder() const;
     bool listFocused() const;
     bool treeFocused() const;
+    // The list's selected row; -1 for none.
+    int selectedRow() const;
+    void selectRow(int row);
+
+    // --- the filter (frclpfilter.cpp)
+    // Filters the list again from the box's pattern and switches; reads the
+    // texts first where that is still to be done.
+    void applyFilter();
+    // The collections the filter looks through.
+    std::vector<TClipGroup*> filterScope() const;
+    TClipFilter& filterOf(TClipGroup* group);
+    // Keys of the box: Esc, Enter, Down.
+    bool filterKeyPressed(QKeyEvent* e);
+    // The tree is about to drop collections: no row may keep one.
+    void forgetFilterGroups();
+    void showFilterState();
 
     TfrClpDeps d;
     std::unique_ptr<TRegIniStorage> m_store;
@@ -264,6 +312,20 @@ private:
     TClipListView* m_lst = nullptr;
     TClipListModel* m_model = nullptr;
     TClipListDelegate* m_delegate = nullptr;
+
+    QWidget* m_pnFilter = nullptr;
+    QLabel* m_lbFilter = nullptr;
+    QLineEdit* m_edFilter = nullptr;
+    QCheckBox* m_cbFilterRegex = nullptr;
+    QCheckBox* m_cbFilterAll = nullptr;
+    QToolButton* m_qbFilterClose = nullptr;
+    QLabel* m_lbFilterReading = nullptr;
+    QLabel* m_lbFilterNone = nullptr;
+    QLabel* m_lbFilterError = nullptr;
+    QTimer* m_filterTimer = nullptr;
+    // The texts kept for the filter, by collection; they stay while the frame
+    // lives, so that searching again reads no clip file twice.
+    std::unordered_map<const TClipGroup*, std::unique_ptr<TClipFilter>> m_filters;
 
     TClipGroup* m_shown = nullptr;
     QWidget* m_lastFocus = nullptr; // the tree or the list, whichever had the focus last

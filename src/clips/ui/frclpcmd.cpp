@@ -115,7 +115,7 @@ bool TfrClp::CanShellOpen() {
 }
 
 void TfrClp::CopySelected() {
-    TClipGroup* group = m_shown;
+    TClipGroup* group = SelectedGroup();
     const int index = SelectedIndex();
     if (!group || !group->Clip(index))
         return;
@@ -152,11 +152,16 @@ void TfrClp::DeleteSelected() {
         }
         m_tree->DeleteCollection(node);
         selectGroupNode(parent.isValid() ? parent : m_tree->CollectionsIndex(), false);
-    } else if (listFocused() && m_shown && SelectedClip()) {
+    } else if (listFocused() && SelectedClip()) {
         if (Confirm(GetString(lsDeleteClip), cfDeleteClip, owner) != IDYES)
             return;
-        TClipGroup* shown = m_shown;
+        // The clip of the selected row, in its own collection: a found clip
+        // lies elsewhere than the row says.
+        TClipGroup* shown = SelectedGroup();
         const int index = SelectedIndex();
+        const int row = selectedRow();
+        if (!shown || !shown->Clip(index))
+            return;
         TClipGroup* trash = TrashGroup();
         if (shown != trash && trash)
             shown->MoveClipTo(index, *trash, 0);
@@ -165,7 +170,7 @@ void TfrClp::DeleteSelected() {
         rebuildList(false);
         const int count = m_model->rowCount();
         if (count > 0)
-            SetSelectedIndex(qMin(index, count - 1));
+            selectRow(qMin(row, count - 1));
         if (index == 0 && shown->GroupType == gtClipboard && shown->Count() > 0)
             shown->PutOnClipboard(0); // the clipboard gets the new top clip
         UpdateClipStatus();
@@ -193,8 +198,9 @@ TClipGroup* TfrClp::RestoreTarget(const TClip& clip) const {
 void TfrClp::RestoreSelected() {
     if (!CanRestore())
         return;
-    TClipGroup* trash = m_shown;
+    TClipGroup* trash = SelectedGroup();
     const int index = SelectedIndex();
+    const int row = selectedRow();
     TClipGroup* target = RestoreTarget(*trash->Clip(index));
     if (!target)
         return;
@@ -202,13 +208,13 @@ void TfrClp::RestoreSelected() {
     rebuildList(false);
     const int count = m_model->rowCount();
     if (count > 0)
-        SetSelectedIndex(qMin(index, count - 1));
+        selectRow(qMin(row, count - 1));
     UpdateClipStatus();
 }
 
 bool TfrClp::CanRestore() const {
-    return m_shown && m_shown == TrashGroup() && SelectedIndex() >= 0 &&
-           m_shown->Clip(SelectedIndex());
+    TClipGroup* group = SelectedGroup();
+    return group && group == TrashGroup() && group->Clip(SelectedIndex());
 }
 
 bool TfrClp::CanDelete() {
@@ -216,7 +222,7 @@ bool TfrClp::CanDelete() {
         const TClipGroup* group = SelectedTreeGroup();
         return group && group->GroupType == gtUser;
     }
-    return listFocused() && m_shown && SelectedClip();
+    return listFocused() && SelectedClip();
 }
 
 void TfrClp::ViewSelected(bool convert) {
@@ -235,14 +241,15 @@ void TfrClp::BrowseSelectedFiles() {
 
 void TfrClp::PrintSelected() {
     TClip* clip = SelectedClip();
-    if (!clip || !m_shown)
+    TClipGroup* group = SelectedGroup();
+    if (!clip || !group)
         return;
     QPrinter printer;
     QPrintDialog dialog(&printer, d.Main ? d.Main->DialogParent() : this);
     if (dialog.exec() != QDialog::Accepted)
         return;
     QString error;
-    if (!PrintClip(*clip, m_shown->RichText(), printer, &error))
+    if (!PrintClip(*clip, group->RichText(), printer, &error))
         ShowMessageBox(error, QStringLiteral("Tessaro"), MB_OK | MB_ICONERROR);
 }
 
@@ -252,7 +259,8 @@ bool TfrClp::CanPrint() {
 
 void TfrClp::SaveSelectedAs() {
     TClip* clip = SelectedClip();
-    if (!clip || !m_shown)
+    TClipGroup* group = SelectedGroup();
+    if (!clip || !group)
         return;
     const QStringList filters = ClipSaveFilters(*clip);
     QString filter = filters.value(0);
@@ -269,7 +277,7 @@ void TfrClp::SaveSelectedAs() {
                 filter.mid(star + 1).section(QLatin1Char(' '), 0, 0).remove(QLatin1Char(')'));
     }
     QString error;
-    if (!SaveClipToFile(*clip, m_shown->RichText(), fileName, &error))
+    if (!SaveClipToFile(*clip, group->RichText(), fileName, &error))
         ShowMessageBox(error, QStringLiteral("Tessaro"), MB_OK | MB_ICONERROR);
 }
 
@@ -341,7 +349,9 @@ void TfrClp::ChangeClipCase() {
     if (!dialog.Execute())
         return;
     const int kind = dialog.ItemIndex();
-    if (kind >= ccToggle && kind <= ccLower && m_shown && m_shown->Clip(SelectedIndex()) == clip)
+    // The dialog ran the event loop: the clip must still be the selected one.
+    TClipGroup* group = SelectedGroup();
+    if (kind >= ccToggle && kind <= ccLower && group && group->Clip(SelectedIndex()) == clip)
         clip->ChangeCase(TCaseKind(kind));
 }
 
@@ -446,7 +456,11 @@ void TfrClp::escapePressed() {
 
 void TfrClp::listKeyPressed(QKeyEvent* e) {
     if (e->key() == Qt::Key_Escape) {
-        escapePressed();
+        // Esc first takes back a filter, then steps aside.
+        if (Filtering())
+            CloseFilter();
+        else
+            escapePressed();
         return;
     }
     const bool customizing = d.Main && d.Main->Actions().IsCustomizing();
@@ -460,8 +474,8 @@ void TfrClp::listKeyReleased(QKeyEvent* e) {
         runAction("acDelete");
     else if (TClip* clip = SelectedClip(); clip && d.Main)
         d.Main->PreviewClipLater(clip);
-    if (const int index = SelectedIndex(); index >= 0)
-        m_lst->scrollTo(m_model->index(index, 0));
+    if (const int row = selectedRow(); row >= 0)
+        m_lst->scrollTo(m_model->index(row, 0));
 }
 
 void TfrClp::listClicked() {
@@ -479,11 +493,10 @@ void TfrClp::listDoubleClicked(bool ctrl) {
 void TfrClp::listContextMenu(const QPoint& globalPos, const QPoint& viewportPos) {
     const QModelIndex at = m_lst->indexAt(viewportPos);
     if (at.isValid())
-        SetSelectedIndex(at.row());
+        selectRow(at.row());
     m_lastFocus = m_lst;
     if (d.Main)
-        d.Main->PopupContextMenu(contextMenuOf(m_shown ? SelectedClip() : nullptr), globalPos,
-                                 this);
+        d.Main->PopupContextMenu(contextMenuOf(SelectedClip()), globalPos, this);
 }
 
 void TfrClp::treeContextMenu(const QPoint& globalPos, const QPoint& viewportPos) {

@@ -60,6 +60,13 @@ void TClipListView::keyPressEvent(QKeyEvent* e) {
         m_frame.listKeyPressed(e);
         return;
     }
+    // Typing in the list starts a search (a space still selects, as in any list).
+    const QString typed = e->text();
+    if (!typed.isEmpty() && typed.at(0).isPrint() && !typed.at(0).isSpace() &&
+        !(e->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))) {
+        m_frame.OpenFilter(typed);
+        return;
+    }
     QTreeView::keyPressEvent(e);
 }
 
@@ -83,8 +90,11 @@ void TClipListView::mouseMoveEvent(QMouseEvent* e) {
         if (qAbs(delta.x()) > threshold || qAbs(delta.y()) > threshold) {
             m_pressed = false;
             const QModelIndex at = indexAt(m_pressPos);
-            if (at.isValid() && m_frame.m_shown)
-                m_frame.m_dragDrop->StartDrag(*m_frame.m_shown, at.row());
+            // The row's clip in its own collection: a found clip's position
+            // there is not its row.
+            const TClipListModel& rows = *m_frame.m_model;
+            if (at.isValid() && rows.ClipAt(at.row()))
+                m_frame.m_dragDrop->StartDrag(*rows.GroupAt(at.row()), rows.PositionAt(at.row()));
             return;
         }
     }
@@ -305,8 +315,15 @@ void TClpDragDrop::StartDrag(TClipGroup& group, int index) {
     EndOwnDrag();
 }
 
-Qt::DropAction TClpDragDrop::ownEffect() const {
-    return OwnDrag() && m_frame.m_shown == m_ownGroup ? Qt::MoveAction : Qt::CopyAction;
+Qt::DropAction TClpDragDrop::ownEffect(const TClipGroup* target) const {
+    return OwnDrag() && target == m_ownGroup ? Qt::MoveAction : Qt::CopyAction;
+}
+
+Qt::DropAction TClpDragDrop::ownTreeEffect() const {
+    // Moved while the list still shows the dragged clip (the hover may have
+    // opened another collection meanwhile), copied otherwise.
+    return OwnDrag() && m_frame.m_model->RowOf(m_ownGroup, m_ownIndex) >= 0 ? Qt::MoveAction
+                                                                            : Qt::CopyAction;
 }
 
 Qt::DropAction TClpDragDrop::keyboardRule(Qt::KeyboardModifiers mods, Qt::DropAction computed) {
@@ -376,7 +393,7 @@ void TClpDragDrop::MoveOverTree(TCollectionsView& tree, QDragMoveEvent* e) {
         e->ignore();
         return;
     }
-    acceptWith(e, keyboardRule(e->modifiers(), ownEffect()));
+    acceptWith(e, keyboardRule(e->modifiers(), ownTreeEffect()));
 }
 
 void TClpDragDrop::MoveOverList(TClipListView& list, QDragMoveEvent* e) {
@@ -408,11 +425,25 @@ void TClpDragDrop::MoveOverList(TClipListView& list, QDragMoveEvent* e) {
         list.MarkAfter = after;
         list.viewport()->update();
     }
-    if (row < 0 && shown->Count() > 0) {
+    if (row < 0 && list.model()->rowCount() > 0) {
         e->ignore();
         return;
     }
-    acceptWith(e, keyboardRule(e->modifiers(), ownEffect()));
+    const auto [target, position] = dropPlace(list);
+    acceptWith(e, keyboardRule(e->modifiers(), ownEffect(target)));
+}
+
+std::pair<TClipGroup*, int> TClpDragDrop::dropPlace(const TClipListView& list) const {
+    const TClipListModel& rows = *m_frame.m_model;
+    if (list.MarkRow < 0)
+        return {m_frame.m_shown, 0};
+    // Before or after a found clip is before or after it in its own
+    // collection; the list of the whole collection shows every position.
+    TClipGroup* group = rows.GroupAt(list.MarkRow);
+    const int position = rows.PositionAt(list.MarkRow);
+    if (!group || position < 0)
+        return {m_frame.m_shown, 0};
+    return {group, position + (list.MarkAfter ? 1 : 0)};
 }
 
 void TClpDragDrop::Leave() {
@@ -431,11 +462,10 @@ void TClpDragDrop::Leave() {
 void TClpDragDrop::DropOnList(TClipListView& list, QDropEvent* e) {
     m_landedInside = true;
     StopHover();
-    TClipGroup* shown = m_frame.m_shown;
+    const auto [shown, position] = dropPlace(list);
     bool done = false;
-    const Qt::DropAction action = keyboardRule(e->modifiers(), ownEffect());
+    const Qt::DropAction action = keyboardRule(e->modifiers(), ownEffect(shown));
     if (shown && action != Qt::IgnoreAction) {
-        const int position = list.MarkRow < 0 ? 0 : list.MarkRow + (list.MarkAfter ? 1 : 0);
         if (OwnDrag()) {
             if (action == Qt::MoveAction) {
                 if (m_ownGroup == shown) {
@@ -467,7 +497,7 @@ void TClpDragDrop::DropOnTree(TCollectionsView& tree, QDropEvent* e) {
     StopHover();
     TClipGroup* target = tree.DropNode.isValid() ? m_frame.m_tree->GroupAt(tree.DropNode) : nullptr;
     bool done = false;
-    const Qt::DropAction action = keyboardRule(e->modifiers(), ownEffect());
+    const Qt::DropAction action = keyboardRule(e->modifiers(), ownTreeEffect());
     if (target && action != Qt::IgnoreAction) {
         if (OwnDrag()) {
             if (action == Qt::MoveAction)

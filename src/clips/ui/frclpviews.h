@@ -9,6 +9,7 @@
 #include <QTreeView>
 
 #include <memory>
+#include <utility>
 
 class QMimeData;
 class QTimer;
@@ -118,7 +119,12 @@ public:
     void StopHover();
 
 private:
-    Qt::DropAction ownEffect() const;
+    // A drag of our own moves within its collection and copies elsewhere.
+    Qt::DropAction ownEffect(const TClipGroup* target) const;
+    // The same for a drop on a node of the tree.
+    Qt::DropAction ownTreeEffect() const;
+    // The collection and position a drop on the list at its mark goes to.
+    std::pair<TClipGroup*, int> dropPlace(const TClipListView& list) const;
     static Qt::DropAction keyboardRule(Qt::KeyboardModifiers mods, Qt::DropAction computed);
     void restartHover();
 
