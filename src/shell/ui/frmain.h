@@ -51,6 +51,7 @@ class TfrBrowser;
 class TfrViewer;
 class TStatusLine;
 class TBarPanel;
+class TCSTToolbar;
 class TCSTToolbarWindow;
 class TCSTDockSite;
 class TCSTMenuBarBehaviour;
@@ -194,6 +195,13 @@ public:
     TCSTPanelWindow* StatusPanel() const;
     // The window showing the stored toolbar of that component name; null.
     TCSTToolbarWindow* BarWindow(const QString& toolbarName) const;
+    // The user's own toolbars: a new one floats at (100, 80) on the screen,
+    // shown, and takes part in customization when the mode is on; a renamed
+    // one shows its caption at once; only toolbars that are not part of the
+    // program can be deleted.
+    TCSTToolbarWindow* NewToolbar(const QString& caption);
+    void SetToolbarCaption(TCSTToolbar* toolbar, const QString& caption);
+    bool DeleteToolbar(TCSTToolbar* toolbar);
     // The dock of that component name ("CSTDock1" bottom, "CSTDock2" top,
     // "CSTDock3" right, "CSTDock4" left).
     TCSTDockSite* DockSite(const QString& name) const;
@@ -240,6 +248,7 @@ private:
     void bindSysShortcuts();
     void rebuildPasteService();
     void rebuildBars();
+    void switchBarsCustomization(bool on);
     void updateHints();
     void hotKeyPressed(int id);
     void activateFrameByKey(TFrameKind kind);
