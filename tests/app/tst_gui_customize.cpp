@@ -15,6 +15,7 @@
 #include "customization/ui/cstcontrols.h"
 #include "customization/ui/cstpanelwindow.h"
 #include "customization/ui/csttoolbarwindow.h"
+#include "shell/ui/barpanel.h"
 #include "shell/ui/frmain.h"
 #include "shell/ui/program.h"
 #include "shell/ui/statusline.h"
@@ -23,8 +24,10 @@
 #include <QElapsedTimer>
 #include <QMenu>
 #include <QPointer>
+#include <QToolButton>
 
 #include <algorithm>
+#include <functional>
 
 using namespace tessaro;
 
@@ -89,6 +92,7 @@ private Q_SLOTS:
     void userToolbarTakesEntries();
     void leavingRestoresBarsAndRestartKeepsEntries();
     void deletedToolbarStaysGone();
+    void overflowGoesToChevronOrRows();
 
 private:
     TfrMain* window() const { return m_program->get()->MainWindow(); }
@@ -105,6 +109,10 @@ private:
 
     TCSTToolbarWindow* userBar() const { return window()->BarWindow(QStringLiteral("Toolbar0")); }
     bool restart();
+    // Clicks `button`, whose menu runs its own event loop while it is open; a
+    // timer inside that loop hands the menu to `pick` and clicks the item it
+    // answers (none: Escape).
+    bool chooseFromMenu(QWidget* button, const std::function<QAction*(QMenu*)>& pick);
 
     QTemporaryDir m_dir;
     std::unique_ptr<test::InProcessProgram> m_program;
@@ -175,6 +183,51 @@ bool TestGuiCustomize::dragEntry(QWidget* source, const QPoint& from, const QPoi
                    << (over ? over->property("tessaroDragOver") : QVariant())
                    << (over ? over->mapFromGlobal(to) : QPoint());
     return done && still && stage == 3;
+}
+
+bool TestGuiCustomize::chooseFromMenu(QWidget* button,
+                                      const std::function<QAction*(QMenu*)>& pick) {
+    QObject hand;
+    auto run = [&hand](const QStringList& steps) {
+        auto* p = new QProcess(&hand);
+        p->start(QStringLiteral("xdotool"), steps);
+    };
+    int stage = 0;
+    QElapsedTimer clock;
+    clock.start();
+    QTimer steps;
+    steps.setInterval(20);
+    QObject::connect(&steps, &QTimer::timeout, &hand, [&] {
+        QMenu* menu = popup();
+        if (stage == 0 && menu && menu->isVisible()) {
+            QAction* chosen = pick(menu);
+            if (chosen)
+                run(QStringList{QStringLiteral("mousemove")} +
+                    xy(menu->mapToGlobal(menu->actionGeometry(chosen).center())) +
+                    QStringList{QStringLiteral("click"), QStringLiteral("1")});
+            else
+                run({QStringLiteral("key"), QStringLiteral("Escape")});
+            stage = chosen ? 1 : 4;
+        } else if (stage == 1 && !menu) {
+            stage = 2;
+        } else if (stage < 2 && clock.elapsed() > kGuiWaitMs) {
+            run({QStringLiteral("key"), QStringLiteral("Escape")});
+            stage = 4;
+        }
+    });
+    steps.start();
+    run(QStringList{QStringLiteral("mousemove")} + xy(centreOf(button)) +
+        QStringList{QStringLiteral("click"), QStringLiteral("1")});
+    const bool done = QTest::qWaitFor([&] { return stage >= 2 && !popup(); }, 2 * kGuiWaitMs);
+    steps.stop();
+    const bool still = QTest::qWaitFor(
+        [&hand] {
+            const auto all = hand.findChildren<QProcess*>();
+            return std::all_of(all.begin(), all.end(),
+                               [](QProcess* p) { return p->state() == QProcess::NotRunning; });
+        },
+        kGuiWaitMs);
+    return done && still && stage == 2;
 }
 
 void TestGuiCustomize::initTestCase() {
@@ -456,6 +509,55 @@ void TestGuiCustomize::deletedToolbarStaysGone() {
     QVERIFY(restart());
     QVERIFY(!userBar());
     QCOMPARE(ToolbarsOf(actions()).Count(), 2);
+}
+
+void TestGuiCustomize::overflowGoesToChevronOrRows() {
+    // More buttons than the row holds: the last one is "Display Tessaro bar".
+    TCSTItemList& list = *mainBar()->Model()->ItemList();
+    for (int i = 0; i < 60; ++i)
+        list.Add()->SetCSTAction(window()->Action(QStringLiteral("acINSTime")));
+    list.Add()->SetCSTAction(window()->Action(QStringLiteral("acVWBar")));
+    mainBar()->Model()->RebuildControls();
+    QToolButton* more = mainBar()->MoreButton();
+    QTRY_VERIFY_WITH_TIMEOUT(more->isVisible(), kGuiWaitMs);
+    const int oneRow = mainBar()->Thickness();
+    QVERIFY(!buttonFor(mainBar(), "acVWBar")->isVisible());
+
+    // The chevron's menu: the hidden entries, a separator and "Customize ...";
+    // a hidden entry chosen there runs its action.
+    QStringList shownItems;
+    const bool shown = window()->BarPanel()->isVisible();
+    QVERIFY(chooseFromMenu(more, [&](QMenu* menu) -> QAction* {
+        QAction* chosen = nullptr;
+        for (QAction* a : menu->actions()) {
+            shownItems << (a->isSeparator() ? QStringLiteral("|")
+                                            : QString(a->text()).remove(QLatin1Char('&')));
+            if (a->text().remove(QLatin1Char('&')) == QStringLiteral("Display Tessaro bar"))
+                chosen = a;
+        }
+        test::saveScreenshot(window(), QStringLiteral("bars-chevron-menu.png"));
+        return chosen;
+    }));
+    QVERIFY(shownItems.size() >= 3);
+    QCOMPARE(shownItems.mid(shownItems.size() - 3),
+             (QStringList{"Display Tessaro bar", "|", "Customize ..."}));
+    QTRY_COMPARE_WITH_TIMEOUT(window()->BarPanel()->isVisible(), !shown, kGuiWaitMs);
+
+    // While customizing nothing hides: the buttons wrap into more rows and
+    // the dock makes room for them.
+    actions().BeginCustomization(nullptr);
+    QTRY_VERIFY_WITH_TIMEOUT(mainBar()->Thickness() > oneRow, kGuiWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(mainBar()->height() == mainBar()->Thickness(), kGuiWaitMs);
+    QVERIFY(!more->isVisible());
+    const QList<QWidget*> controls = mainBar()->Controls();
+    for (QWidget* w : controls)
+        QVERIFY(w->isVisible() && mainBar()->rect().contains(w->geometry()));
+    QTRY_VERIFY_WITH_TIMEOUT(
+        mainBar()->Dock()->height() >= menuBar()->height() + mainBar()->height(), kGuiWaitMs);
+    QVERIFY(test::saveScreenshot(window(), QStringLiteral("bars-customizing-rows.png")));
+    actions().EndCustomization();
+    QTRY_COMPARE_WITH_TIMEOUT(mainBar()->Thickness(), oneRow, kGuiWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(more->isVisible() && mainBar()->height() == oneRow, kGuiWaitMs);
 }
 
 TESSARO_GUI_TEST_MAIN(TestGuiCustomize)
