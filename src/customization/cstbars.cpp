@@ -100,7 +100,13 @@ void TCSTToolbar::BeginCustomization() {
         m_saved = Layout{FloatingExtent, DockedExtent, DockPos};
 }
 
-void TCSTToolbar::EndCustomization() {
+void TCSTToolbar::EndCustomization(bool restoreLayout) {
+    if (restoreLayout && m_saved) {
+        FloatingExtent = m_saved->floating;
+        DockedExtent = m_saved->docked;
+        if (!m_host.isEmpty() && m_saved->dockPos != -1)
+            DockPos = m_saved->dockPos;
+    }
     m_saved.reset();
 }
 
@@ -233,6 +239,32 @@ TCSTToolbarItemList& ToolbarsOf(TCSTActionList& list) {
 
 TCSTPanel* StatusLineOf(const TCSTActionList& list) {
     return qobject_cast<TCSTPanel*>(list.StatusLine());
+}
+
+TCSTToolbar* NewUserToolbar(QObject* form, TCSTActionList& list, const QString& caption) {
+    QString name;
+    for (int n = 0;; ++n) {
+        name = QStringLiteral("Toolbar%1").arg(n);
+        if (!form || (form->objectName() != name && !form->findChild<QObject*>(name)))
+            break;
+    }
+    auto* bar = new TCSTToolbar(name, form);
+    bar->SetCSTActionList(&list);
+    bar->SetOptions(ctoBit(ctoCustomizeable) | ctoBit(ctoStoreInReg) | ctoBit(ctoCanChangeProps));
+    bar->SetCaption(caption);
+    bar->SetDefStyle(asIcon);
+    bar->Visible = false;
+    bar->DockPos = 0;
+    return bar;
+}
+
+bool DeleteUserToolbar(TCSTActionList& list, TCSTToolbar* toolbar) {
+    if (!toolbar || toolbar->HasOption(ctoPermanent))
+        return false;
+    TCSTToolbarItemList& bars = ToolbarsOf(list);
+    bars.Delete(bars.IndexOf(toolbar));
+    delete toolbar;
+    return true;
 }
 
 } // namespace tessaro

@@ -128,7 +128,9 @@ public:
     // While customizing, saves store the layout from before customization began.
     bool Customizing() const { return m_saved.has_value(); }
     void BeginCustomization();
-    void EndCustomization();
+    // With `restoreLayout` the extents (and, docked, the position) go back to
+    // what they were when customization began.
+    void EndCustomization(bool restoreLayout = false);
 
     TToolbarRecord Record() const;
     void ApplyRecord(const TToolbarRecord& r, bool withOptions);
@@ -255,6 +257,16 @@ private:
     TCSTActionList* m_list;
     QList<TCSTToolbarItem> m_items;
 };
+
+// The user's own toolbars. A new one is named "Toolbar%d" with the first
+// number from 0 that no object of `form` carries yet, is owned by `form`,
+// bound to `list`, customizable, stored and open to property changes, hidden
+// and not yet in the list's Toolbars (the caller adds it once the user
+// confirms it).
+TCSTToolbar* NewUserToolbar(QObject* form, TCSTActionList& list, const QString& caption);
+// Takes a toolbar out of Toolbars and destroys it; a permanent one stays
+// (false).
+bool DeleteUserToolbar(TCSTActionList& list, TCSTToolbar* toolbar);
 
 // The collections of `list`, created on first use and owned by the list.
 TCSTCtxMenuItemList& ContextMenusOf(TCSTActionList& list);

@@ -284,6 +284,26 @@ void TCSTItemList::Delete(int index) {
     m_items.erase(m_items.begin() + index);
 }
 
+void TCSTItemList::Move(int from, int to) {
+    if (from < 0 || from >= Count())
+        return;
+    to = std::clamp(to, 0, Count() - 1);
+    if (from == to)
+        return;
+    if (m_owner)
+        m_owner->ListChanged();
+    std::unique_ptr<TCSTItem> moved = std::move(m_items[from]);
+    m_items.erase(m_items.begin() + from);
+    m_items.insert(m_items.begin() + to, std::move(moved));
+}
+
+int TCSTItemList::IndexOf(const TCSTItem* item) const {
+    for (int i = 0; i < Count(); ++i)
+        if (m_items[i].get() == item)
+            return i;
+    return -1;
+}
+
 void TCSTItemList::Clear() {
     if (m_owner && !m_items.empty())
         m_owner->ListChanged();

@@ -167,6 +167,9 @@ public:
     TCSTItem* Add();
     TCSTItem* Insert(int index);
     void Delete(int index);
+    // Takes the entry at `from` out and puts it back so that it stands at `to`.
+    void Move(int from, int to);
+    int IndexOf(const TCSTItem* item) const; // -1 when not in this list
     void Clear();
     // Replaces the entries with copies of `other`'s (this list keeps its owner).
     void Assign(const TCSTItemList& other);

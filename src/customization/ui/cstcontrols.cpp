@@ -124,29 +124,6 @@ void TCSTButton::SetBarHandlesMnemonic(bool on) {
     setShortcut(on ? QKeySequence() : QKeySequence::mnemonic(text()));
 }
 
-void TCSTButton::SelectButton(bool on) {
-    if (m_selected == on)
-        return;
-    m_selected = on;
-    update();
-    if (on) {
-        QAccessibleEvent focus(this, QAccessible::Focus);
-        QAccessible::updateAccessibility(&focus);
-    }
-}
-
-void TCSTButton::paintEvent(QPaintEvent* event) {
-    if (!m_selected) {
-        QToolButton::paintEvent(event);
-        return;
-    }
-    QStylePainter painter(this);
-    QStyleOptionToolButton option;
-    initStyleOption(&option);
-    option.state |= QStyle::State_MouseOver | QStyle::State_Raised | QStyle::State_HasFocus;
-    painter.drawComplexControl(QStyle::CC_ToolButton, option);
-}
-
 void TCSTButton::SetImages(TCSTImageList* images, TCSTImageList* disabled) {
     m_images = images;
     m_disabledImages = disabled;

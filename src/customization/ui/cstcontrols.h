@@ -16,6 +16,7 @@
 #include <QToolButton>
 
 class QMenu;
+class QRubberBand;
 
 namespace tessaro {
 
@@ -108,6 +109,16 @@ public:
     // The bar handles Alt+letter for this button; no shortcut of its own.
     void SetBarHandlesMnemonic(bool on);
 
+    // Customization state: the button runs nothing; a press selects it (and
+    // unselects the other buttons of its bar) and a move of more than half the
+    // drag distance drags its entry; a selected resizable button is resized
+    // by dragging either end.
+    bool CustomizationState() const { return m_customizing; }
+    void SetCustomizationState(bool on);
+    bool CanResize() const { return m_canResize; }
+    void SetCanResize(bool on) { m_canResize = on; }
+    static constexpr int ResizeZone = 7;
+
     void LinkCaption(const QString& caption) override;
     void LinkChecked(bool checked) override;
     void LinkEnabled(bool enabled) override;
@@ -116,15 +127,35 @@ public:
     void LinkShortCut(quint16) override {}
     void LinkVisible(bool visible) override;
 
+Q_SIGNALS:
+    void buttonSelected();
+    void buttonUnselected();
+    // The user dragged an end of the button in customization state: its new
+    // length along the bar.
+    void resizedByUser(int length);
+
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
 
 private:
     void updateFace();
+    // -1 at the start, 1 at the end of a selected resizable button, else 0.
+    int resizeZoneAt(const QPoint& local) const;
+    int along(const QPoint& p) const;
 
     TCSTItem* m_entry = nullptr;
     QString m_caption;
     bool m_selected = false;
+    bool m_customizing = false;
+    bool m_canResize = false;
+    bool m_dragArmed = false;
+    int m_resizing = 0;
+    QPoint m_pressPoint;
+    QRubberBand* m_outline = nullptr;
     bool m_barMnemonic = false;
     QPointer<TCSTImageList> m_images, m_disabledImages;
     int m_imageIndex = -1;

@@ -128,9 +128,10 @@ QMenu* TCSTMenuBarBehaviour::OpenMenu() const {
 }
 
 bool TCSTMenuBarBehaviour::usable() const {
-    return m_bar && m_form && m_bar->Model() && m_bar->Model()->HasOption(ctoMainMenu) &&
-           m_bar->isVisible() && m_bar->isEnabled() && !buttons().isEmpty() &&
-           m_form->isActiveWindow();
+    // While customizing, titles are edited, not opened.
+    return m_bar && m_form && !m_bar->Customizing() && m_bar->Model() &&
+           m_bar->Model()->HasOption(ctoMainMenu) && m_bar->isVisible() && m_bar->isEnabled() &&
+           !buttons().isEmpty() && m_form->isActiveWindow();
 }
 
 bool TCSTMenuBarBehaviour::horizontal() const {

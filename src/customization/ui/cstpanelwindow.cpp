@@ -1,8 +1,10 @@
 #include "customization/ui/cstpanelwindow.h"
 
 #include "customization/cstaction.h"
+#include "customization/cstactionlist.h"
 #include "customization/ui/cstcontrols.h"
 
+#include <QDragEnterEvent>
 #include <QMenu>
 #include <QToolButton>
 
@@ -39,6 +41,19 @@ void TCSTPanelWindow::BuildControls() {
         TCSTAction* a = entry.CSTAction();
         if (entry.HasSubItemList() || !m_model->Accepts(a))
             continue;
+        const QPointer<TCSTPanelWindow> self(this);
+        auto rebuild = [self] {
+            if (self && self->m_customizing)
+                self->BuildControls();
+        };
+        if (m_customizing &&
+            (a->MAItemCount() - entry.FirstItemNo() != 1 || a->Kind() == akCustom)) {
+            TCSTButton* b = MakePlaceholderButton(entry, this, Qt::Horizontal, RowSize);
+            CustomizeButton(b, entry, rebuild);
+            b->show();
+            m_controls << Control{&entry, entry.FirstItemNo(), b};
+            continue;
+        }
         for (int n = entry.FirstItemNo(); n < a->MAItemCount(); ++n) {
             if (!CreateItemControl(entry, m_model, this, RowSize, n))
                 continue;
@@ -46,6 +61,8 @@ void TCSTPanelWindow::BuildControls() {
             auto* w = qobject_cast<QWidget*>(entry.Controls().value(n - entry.FirstItemNo()));
             if (!w)
                 continue;
+            if (auto* b = qobject_cast<TCSTButton*>(w); b && m_customizing)
+                CustomizeButton(b, entry, rebuild);
             w->show();
             m_controls << Control{&entry, n, w};
         }
@@ -63,6 +80,76 @@ QList<QWidget*> TCSTPanelWindow::Controls() const {
     return out;
 }
 
+void TCSTPanelWindow::EnterCustomization() {
+    if (!m_model || m_customizing)
+        return;
+    m_customizing = true;
+    setAcceptDrops(true);
+    BuildControls();
+    updateGeometry();
+}
+
+void TCSTPanelWindow::LeaveCustomization() {
+    if (!m_customizing)
+        return;
+    m_customizing = false;
+    setAcceptDrops(false);
+    ShowDropMark(this, QRect());
+    BuildControls();
+    updateGeometry();
+}
+
+TCSTItemList* TCSTPanelWindow::EditedList() const {
+    return m_model ? m_model->ItemList() : nullptr;
+}
+
+bool TCSTPanelWindow::AcceptsDrag(const TCSTDragData& data) const {
+    return m_customizing && m_model && data.Action && m_model->Accepts(data.Action);
+}
+
+TCSTItem* TCSTPanelWindow::EntryOfControl(const QObject* control) const {
+    for (const Control& c : m_controls)
+        if (control && c.widget == control)
+            return c.entry;
+    return nullptr;
+}
+
+TCSTAction* TCSTPanelWindow::BarSeparatorAction() const {
+    TCSTActionList* list = m_model ? m_model->CSTActionList() : nullptr;
+    TCSTAction* separator = list ? list->SeparatorAction() : nullptr;
+    // A group start needs a separator the status line shows.
+    return separator && m_model->Accepts(separator) ? separator : nullptr;
+}
+
+void TCSTPanelWindow::dragEnterEvent(QDragEnterEvent* event) {
+    dragMoveEvent(event);
+}
+
+void TCSTPanelWindow::dragMoveEvent(QDragMoveEvent* event) {
+    QRect mark;
+    if (BarDragMove(this, *this, event->mimeData(), event->position().toPoint(), mark)) {
+        event->setDropAction(Qt::MoveAction);
+        event->accept();
+    } else {
+        event->ignore();
+    }
+    ShowDropMark(this, mark);
+}
+
+void TCSTPanelWindow::dragLeaveEvent(QDragLeaveEvent*) {
+    ShowDropMark(this, QRect());
+}
+
+void TCSTPanelWindow::dropEvent(QDropEvent* event) {
+    ShowDropMark(this, QRect());
+    if (BarDrop(this, *this, event->mimeData(), event->position().toPoint())) {
+        event->setDropAction(Qt::MoveAction);
+        event->accept();
+    } else {
+        event->ignore();
+    }
+}
+
 int TCSTPanelWindow::naturalLength() const {
     int total = 0;
     for (const Control& c : m_controls)
@@ -74,10 +161,13 @@ int TCSTPanelWindow::naturalLength() const {
 }
 
 QSize TCSTPanelWindow::sizeHint() const {
-    return QSize(naturalLength(), RowSize);
+    // While customizing an empty status line still offers room for a drop.
+    return QSize(qMax(naturalLength(), m_customizing ? 4 * RowSize : 0), RowSize);
 }
 
 QSize TCSTPanelWindow::minimumSizeHint() const {
+    if (m_customizing)
+        return sizeHint();
     return QSize(m_controls.isEmpty() ? 0 : ChevronSize, RowSize);
 }
 
@@ -87,7 +177,8 @@ void TCSTPanelWindow::resizeEvent(QResizeEvent* event) {
 }
 
 void TCSTPanelWindow::layoutControls() {
-    int available = width();
+    // While customizing every entry shows, however far the row reaches.
+    int available = m_customizing ? QWIDGETSIZE_MAX : width();
     const bool overflow = naturalLength() > available;
     if (overflow)
         available -= ChevronSize;

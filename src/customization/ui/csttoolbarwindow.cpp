@@ -10,6 +10,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDragEnterEvent>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
@@ -187,6 +188,14 @@ TCSTToolbarWindow::TCSTToolbarWindow(TCSTToolbar& model, TCSTActionList& actions
     setAttribute(Qt::WA_DeleteOnClose, false);
     m_more = MakeChevron(this, m_overflow);
     RebuildWhenAsked(model, this);
+    // A toolbar deleted by the user or by loading other toolbars takes its
+    // window along; the dock closes the gap at once.
+    connect(&model, &QObject::destroyed, this, [this] {
+        hide();
+        if (m_dock)
+            m_dock->Realign();
+        deleteLater();
+    });
 }
 
 TCSTToolbarWindow::~TCSTToolbarWindow() {
@@ -198,7 +207,8 @@ Qt::Orientation TCSTToolbarWindow::orientation() const {
 }
 
 int TCSTToolbarWindow::Thickness() const {
-    return (m_model ? m_model->RowSize : 22) + 2 * kMargin;
+    const int rows = m_customizing ? qMax(1, m_customRows) : 1;
+    return rows * (m_model ? m_model->RowSize : 22) + 2 * kMargin;
 }
 
 int TCSTToolbarWindow::MinLength() const {
@@ -206,7 +216,8 @@ int TCSTToolbarWindow::MinLength() const {
 }
 
 int TCSTToolbarWindow::MaxLength() const {
-    return m_natural + 16;
+    // While customizing nothing may hide: the bar is as long as its longest row.
+    return m_customizing ? qMax(MinLength(), m_natural) : m_natural + 16;
 }
 
 void TCSTToolbarWindow::destroyControls() {
@@ -241,6 +252,13 @@ void TCSTToolbarWindow::BuildControls() {
             count = entry.CSTAction()->MAItemCount();
         else
             continue;
+        if (m_customizing && !entry.HasSubItemList() &&
+            (count - entry.FirstItemNo() != 1 || entry.CSTAction()->Kind() == akCustom)) {
+            TCSTButton* b = makePlaceholder(entry);
+            b->show();
+            m_controls << Control{&entry, entry.FirstItemNo(), b, nullptr};
+            continue;
+        }
         for (int n = entry.FirstItemNo(); n < count; ++n) {
             if (!CreateItemControl(entry, &source, this, barSize, n))
                 continue;
@@ -275,6 +293,8 @@ void TCSTToolbarWindow::BuildControls() {
                     }
                 }
             }
+            if (auto* b = qobject_cast<TCSTButton*>(w); b && m_customizing)
+                enterCustomizationState(b, entry);
             w->show();
             m_controls << c;
         }
@@ -310,6 +330,9 @@ bool TCSTToolbarWindow::wanted(const Control& c) const {
 
 QSize TCSTToolbarWindow::controlSize(const Control& c) const {
     const int row = m_model ? m_model->RowSize : 22;
+    if (resizableButton(c))
+        return orientation() == Qt::Vertical ? QSize(row, c.entry->Width())
+                                             : QSize(c.entry->Width(), row);
     const QSize hint = GetItemControlSize(*c.entry, const_cast<TCSTToolbarWindow*>(this), c.itemNo,
                                           row, Qt::Horizontal, Qt::Horizontal);
     if (orientation() == Qt::Vertical)
@@ -320,6 +343,10 @@ QSize TCSTToolbarWindow::controlSize(const Control& c) const {
 void TCSTToolbarWindow::layoutControls() {
     if (!m_model)
         return;
+    if (m_customizing) {
+        layoutCustomizing();
+        return;
+    }
     const Qt::Orientation o = orientation();
     const bool vertical = o == Qt::Vertical;
     const int row = m_model->RowSize;
@@ -689,6 +716,9 @@ void TCSTToolbarWindow::closeEvent(QCloseEvent* event) {
 }
 
 bool TCSTToolbarWindow::eventFilter(QObject* watched, QEvent* event) {
+    // A customized menu title is selected and dragged, not opened.
+    if (m_customizing)
+        return QFrame::eventFilter(watched, event);
     if (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick) {
         auto* me = static_cast<QMouseEvent*>(event);
         auto* b = qobject_cast<TCSTButton*>(watched);

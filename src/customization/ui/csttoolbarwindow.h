@@ -11,8 +11,14 @@
 // the others; dropped elsewhere it floats there. A floating bar is resized by
 // its frame; its height snaps to whole rows. A docked bar sharing a row is
 // resized by dragging its far end against the neighbour.
+//
+// In customization mode a customizable bar shows one button per entry (a
+// multi-item entry as one placeholder), wraps them into as many rows as the
+// dock's length needs instead of hiding any, and takes drops of entries; a
+// bar that may not be customized is disabled until the mode ends.
 
 #include "customization/cstbars.h"
+#include "customization/ui/cstcustomize.h"
 
 #include <QFrame>
 #include <QList>
@@ -72,7 +78,7 @@ private:
     bool m_aligning = false;
 };
 
-class TCSTToolbarWindow : public QFrame {
+class TCSTToolbarWindow : public QFrame, public TCSTEditableBar {
     Q_OBJECT
 public:
     // `form` is the main window: the parent of floating bars and the owner of
@@ -115,6 +121,22 @@ public:
     // The entries that did not fit at the last layout, from the first hidden one.
     int FirstHiddenEntry() const { return m_firstHidden; }
 
+    // Customization mode (the action list's BeginCustomization and
+    // EndCustomization reach every bar through these).
+    void EnterCustomization();
+    void LeaveCustomization();
+    bool Customizing() const { return m_customizing; }
+    // The controls in bar order, as laid out.
+    QList<QWidget*> Controls() const;
+
+    TCSTItemList* EditedList() const override;
+    bool BarCustomizing() const override { return m_customizing; }
+    bool AcceptsDrag(const TCSTDragData& data) const override;
+    Qt::Orientation BarOrientation() const override { return orientation(); }
+    TCSTItem* EntryOfControl(const QObject* control) const override;
+    TCSTAction* BarSeparatorAction() const override;
+    void EntriesChanged() override;
+
     static constexpr int GripSize = 9;
     static constexpr int ChevronSize = 18;
 
@@ -133,6 +155,10 @@ protected:
     void moveEvent(QMoveEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dragLeaveEvent(QDragLeaveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
     struct Control {
@@ -143,6 +169,15 @@ private:
     };
     void destroyControls();
     void layoutControls();
+    // Every wanted control placed, in rows of the available length.
+    void layoutCustomizing();
+    // A placeholder button for an entry that shows as one while customizing.
+    TCSTButton* makePlaceholder(TCSTItem& entry);
+    // Customization state for a button of `entry`: selectable, draggable and,
+    // for an action of settable width, resizable.
+    void enterCustomizationState(TCSTButton* b, TCSTItem& entry);
+    // A button whose length is the entry's Width.
+    static bool resizableButton(const Control& c);
     void fillOverflowMenu();
     Qt::Orientation orientation() const;
     bool wanted(const Control& c) const;
@@ -163,6 +198,9 @@ private:
     int m_natural = 0;
     int m_firstHidden = -1;
     bool m_applying = false;
+    bool m_customizing = false;
+    int m_customRows = 1;
+    QRect m_dropMark;
     enum class Drag { None, Move, Resize } m_drag = Drag::None;
     QPoint m_pressGlobal;
     QPoint m_pressOffset;

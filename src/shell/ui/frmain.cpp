@@ -109,6 +109,12 @@ TfrMain::TfrMain(const TfrMainDeps& deps, QWidget* parent)
     m_actions->setObjectName(QStringLiteral("CSTActionList"));
     CreateActions(*m_actions);
     setupActionList();
+    // Customization mode switches every bar and the status line, each dock
+    // repainting once for the whole switch.
+    connect(m_actions, &TCSTActionList::customizationBegun, this,
+            [this] { switchBarsCustomization(true); });
+    connect(m_actions, &TCSTActionList::customizationEnded, this,
+            [this] { switchBarsCustomization(false); });
 
     // The dock panel with the bar at its left and the tips below both.
     auto* client = new QWidget(this);
@@ -787,6 +793,12 @@ void TfrMain::rebuildBars() {
             w = new TCSTToolbarWindow(*model, *m_actions, this);
             w->setContextMenuPolicy(Qt::CustomContextMenu);
             connect(w, &QWidget::customContextMenuRequested, this, [this, w](const QPoint& at) {
+                // While customizing, the menu the customization was begun with.
+                if (m_actions->IsCustomizing()) {
+                    if (auto* menu = qobject_cast<QMenu*>(m_actions->CustomizationMenu()))
+                        menu->popup(w->mapToGlobal(at));
+                    return;
+                }
                 if (QMenu* menu = createPopupMenu())
                     menu->popup(w->mapToGlobal(at));
             });
@@ -798,6 +810,8 @@ void TfrMain::rebuildBars() {
         }
         w->ApplyModel();
         w->BuildControls();
+        if (m_actions->IsCustomizing())
+            w->EnterCustomization();
         if (model->HasOption(ctoMainMenu))
             p->MenuBar->SetBar(w);
     }
@@ -809,10 +823,66 @@ void TfrMain::rebuildBars() {
             m_statusLine->insertWidget(0, p->StatusPanel);
         }
         p->StatusPanel->BuildControls();
+        if (m_actions->IsCustomizing())
+            p->StatusPanel->EnterCustomization();
         m_statusLine->setVisible(panel->Visible);
     }
     if (p->Tray)
         p->Tray->RebuildMenu();
+}
+
+TCSTToolbarWindow* TfrMain::NewToolbar(const QString& caption) {
+    TCSTToolbar* model = NewUserToolbar(this, *m_actions, caption);
+    model->SetHost(QString());
+    model->FloatingPos = QPoint(100, 80);
+    model->Visible = true;
+    ToolbarsOf(*m_actions).Add(model);
+    Action(QStringLiteral("acVWToolbars"))->SetMAItemCount(qMax(1, ToolbarsOf(*m_actions).Count()));
+    rebuildBars();
+    return BarWindow(model->objectName());
+}
+
+void TfrMain::SetToolbarCaption(TCSTToolbar* toolbar, const QString& caption) {
+    if (!toolbar || !toolbar->HasOption(ctoCanChangeProps))
+        return;
+    toolbar->SetCaption(caption);
+    if (TCSTToolbarWindow* w = BarWindow(toolbar->objectName()))
+        w->ApplyModel();
+    if (p->Tray)
+        p->Tray->RebuildMenu();
+}
+
+bool TfrMain::DeleteToolbar(TCSTToolbar* toolbar) {
+    if (!DeleteUserToolbar(*m_actions, toolbar))
+        return false;
+    Action(QStringLiteral("acVWToolbars"))->SetMAItemCount(qMax(1, ToolbarsOf(*m_actions).Count()));
+    if (p->Tray)
+        p->Tray->RebuildMenu();
+    return true;
+}
+
+void TfrMain::switchBarsCustomization(bool on) {
+    const QList<TCSTDockSite*> docks = findChildren<TCSTDockSite*>();
+    for (TCSTDockSite* dock : docks)
+        dock->setUpdatesEnabled(false);
+    for (const auto& w : m_barWindows) {
+        if (!w)
+            continue;
+        if (on)
+            w->EnterCustomization();
+        else
+            w->LeaveCustomization();
+    }
+    if (p->StatusPanel) {
+        if (on)
+            p->StatusPanel->EnterCustomization();
+        else
+            p->StatusPanel->LeaveCustomization();
+    }
+    for (TCSTDockSite* dock : docks) {
+        dock->Realign();
+        dock->setUpdatesEnabled(true);
+    }
 }
 
 // --- events

@@ -52,6 +52,7 @@ class TfrBrowser;
 class TfrViewer;
 class TStatusLine;
 class TBarPanel;
+class TCSTToolbar;
 class TCSTToolbarWindow;
 class TCSTDockSite;
 class TCSTMenuBarBehaviour;
@@ -193,13 +194,20 @@ public:
     TCSTMenuBarBehaviour* MenuBarBehaviour() const;
     // The status line's customizable entries (the action list's StatusLine).
     TCSTPanelWindow* StatusPanel() const;
-    // The window showing the stored toolbar of that component name; null.
     // The customization dialog while it is open; nullptr.
     TfrCSTSetup* CustomizationDialog() const;
     // Opens the customization dialog with the pages of `pageMask`; nothing
     // when it is open already.
     void OpenCustomization(int pageMask);
+    // The window showing the stored toolbar of that component name; null.
     TCSTToolbarWindow* BarWindow(const QString& toolbarName) const;
+    // The user's own toolbars: a new one floats at (100, 80) on the screen,
+    // shown, and takes part in customization when the mode is on; a renamed
+    // one shows its caption at once; only toolbars that are not part of the
+    // program can be deleted.
+    TCSTToolbarWindow* NewToolbar(const QString& caption);
+    void SetToolbarCaption(TCSTToolbar* toolbar, const QString& caption);
+    bool DeleteToolbar(TCSTToolbar* toolbar);
     // The dock of that component name ("CSTDock1" bottom, "CSTDock2" top,
     // "CSTDock3" right, "CSTDock4" left).
     TCSTDockSite* DockSite(const QString& name) const;
@@ -247,6 +255,7 @@ private:
     void rebuildPasteService();
     void rebuildBars();
     void reportDefaultFileErrors(const QStringList& errors);
+    void switchBarsCustomization(bool on);
     void updateHints();
     void hotKeyPressed(int id);
     void activateFrameByKey(TFrameKind kind);
