@@ -1,5 +1,7 @@
 #include "platform/fileio.h"
 
+#include "platform/direntries.h"
+
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
@@ -127,17 +129,25 @@ bool writeNewFile(const QString& path, const QByteArray& data, QString* error) {
 
 int removeStaleTemporaries(const QString& path, int minAgeSeconds) {
     const QFileInfo info(path);
-    const QDir dir(info.absolutePath());
-    // The names writeFileAtomic gives its temporary files.
-    const QString pattern = QLatin1Char('.') + info.fileName() + QLatin1String(".??????");
-    const QDateTime limit = QDateTime::currentDateTimeUtc().addSecs(-minAgeSeconds);
+    const QByteArray dir = QFile::encodeName(info.absolutePath());
+    // The names writeFileAtomic gives its temporary files: "." name "." and six more.
+    const QByteArray prefix = '.' + QFile::encodeName(info.fileName()) + '.';
+    std::vector<QByteArray> names;
+    if (!readFileNames(dir, names))
+        return 0;
+    const qint64 limitMs = QDateTime::currentMSecsSinceEpoch() - qint64(minAgeSeconds) * 1000;
     int removed = 0;
-    const QFileInfoList found =
-        dir.entryInfoList({pattern}, QDir::Files | QDir::Hidden | QDir::System);
-    for (const QFileInfo& f : found) {
-        if (f.isSymLink() || f.lastModified().toUTC() > limit)
+    for (const QByteArray& name : names) {
+        if (name.size() != prefix.size() + 6 || !name.startsWith(prefix))
             continue;
-        if (QFile::remove(f.absoluteFilePath()))
+        const QByteArray full = dir + '/' + name;
+        struct stat st;
+        if (::lstat(full.constData(), &st) != 0 || !S_ISREG(st.st_mode))
+            continue;
+        const qint64 modifiedMs = qint64(st.st_mtim.tv_sec) * 1000 + st.st_mtim.tv_nsec / 1000000;
+        if (modifiedMs > limitMs)
+            continue;
+        if (::unlink(full.constData()) == 0)
             ++removed;
     }
     return removed;

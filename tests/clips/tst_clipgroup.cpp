@@ -465,6 +465,9 @@ void TestClipGroup::removeOrphans() {
     const QString f = g->Folder(), t = g->ThumbFolder();
     for (const char* n : {"stray.txt", "x.keep", ".hidden", "STRAY[1].TXT"})
         writeFile(f + QLatin1String(n), "x");
+    // A listed name in other letters' case counts as listed, as it always has.
+    const QString otherCase = f + g->Clip(0)->FileName.toUpper();
+    writeFile(otherCase, "x");
     writeFile(t + QLatin1String("orphan[1].jpeg"), "x");
     QVERIFY(QDir().mkpath(f + QLatin1String("subfolder")));
     // A collection never loaded is left alone.
@@ -477,6 +480,7 @@ void TestClipGroup::removeOrphans() {
     QVERIFY(!QFile::exists(t + QLatin1String("orphan[1].jpeg")));
     QVERIFY(QFile::exists(f + QLatin1String("x.keep")));
     QVERIFY(QFile::exists(f + QLatin1String(".hidden")));
+    QVERIFY(QFile::exists(otherCase));
     QVERIFY(QFileInfo(f + QLatin1String("subfolder")).isDir());
     QVERIFY(QFile::exists(g->IndexPath()));
     for (int i = 0; i < g->Count(); ++i) {
