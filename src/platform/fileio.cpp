@@ -106,9 +106,14 @@ bool hardLink(const QString& from, const QString& to) {
     return ::link(QFile::encodeName(from).constData(), t.constData()) == 0;
 }
 
-bool writeNewFile(const QString& path, const QByteArray& data, QString* error) {
-    const int fd =
-        ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+namespace {
+
+bool writeNew(const QString& path, const QByteArray& data, QString* error, bool sync) {
+    const QByteArray native = QFile::encodeName(path);
+    // Created here, never opened through what an earlier writer left under the name.
+    int fd = ::open(native.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0 && errno == EEXIST && ::unlink(native.constData()) == 0)
+        fd = ::open(native.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (fd < 0) {
         setError(error, path, errno);
         return false;
@@ -116,10 +121,35 @@ bool writeNewFile(const QString& path, const QByteArray& data, QString* error) {
     int err = 0;
     // The data must be on disk before an index that names the file is: after a power
     // cut an index entry must never point at an empty file.
-    if (!writeAllTo(fd, data.constData(), data.size()) || ::fdatasync(fd) != 0)
+    if (!writeAllTo(fd, data.constData(), data.size()) || (sync && ::fdatasync(fd) != 0))
         err = errno;
     if (::close(fd) != 0 && err == 0)
         err = errno;
+    if (err != 0) {
+        setError(error, path, err);
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+bool writeNewFile(const QString& path, const QByteArray& data, QString* error) {
+    return writeNew(path, data, error, true);
+}
+
+bool writeNewFileUnsynced(const QString& path, const QByteArray& data, QString* error) {
+    return writeNew(path, data, error, false);
+}
+
+bool syncFileSystem(const QString& path, QString* error) {
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        setError(error, path, errno);
+        return false;
+    }
+    int err = ::syncfs(fd) == 0 ? 0 : errno;
+    ::close(fd);
     if (err != 0) {
         setError(error, path, err);
         return false;
