@@ -71,7 +71,11 @@ const char kHelp[] =
     "                                 file name, first thumbnail line or picture size\n"
     "  get [COLLECTION] INDEX [--png] the clip's content on standard output (a bitmap\n"
     "                                 as BMP, or a picture or metafile as PNG with --png)\n"
-    "  add [COLLECTION]               standard input becomes a text clip at the top\n"
+    "  add [--lines | -0] [COLLECTION]\n"
+    "                                 standard input becomes a text clip at the top;\n"
+    "                                 --lines: one clip per line, -0: one clip per\n"
+    "                                 NUL-terminated record (empty ones make none), the\n"
+    "                                 last on top, all written before the command ends\n"
     "  put [COLLECTION] INDEX [--timeout S]\n"
     "                                 put the clip on the clipboard and serve it until\n"
     "                                 another program takes the clipboard or S seconds\n"
@@ -411,21 +415,81 @@ int cmdGet(const TConfig& config, const QStringList& args, bool png) {
     return kOk;
 }
 
-int cmdAdd(const TConfig& config, const QStringList& args) {
+// How standard input becomes clips: all of it one clip, or one clip per
+// record (a line, or a NUL-terminated record).
+enum class TAddSplit { Whole, Lines, Nul };
+
+// The records of `input`; empty records make no clip, a line's CR of a CRLF
+// ending goes with its LF.
+QList<QByteArray> splitRecords(const QByteArray& input, TAddSplit split) {
+    QList<QByteArray> out;
+    if (split == TAddSplit::Whole) {
+        out.append(input);
+        return out;
+    }
+    const char separator = split == TAddSplit::Lines ? '\n' : '\0';
+    qsizetype start = 0;
+    while (start < input.size()) {
+        qsizetype end = input.indexOf(separator, start);
+        if (end < 0)
+            end = input.size();
+        qsizetype stop = end;
+        if (split == TAddSplit::Lines && stop > start && input.at(stop - 1) == '\r')
+            --stop;
+        if (stop > start)
+            out.append(input.mid(start, stop - start));
+        start = end + 1;
+    }
+    return out;
+}
+
+// Hands `texts` to the running program in as few requests as the channel's
+// size allows: one index rewrite per request. Nothing when no program runs.
+std::optional<int> routeTexts(const QString& target, const QList<QByteArray>& texts) {
+    constexpr qsizetype kBudget = TInstance::MaxMessageBytes - 4096;
+    qsizetype next = 0;
+    std::optional<int> code;
+    while (next < texts.size()) {
+        QStringList message{cli::AddManyCommand, target};
+        qsizetype bytes = 0;
+        while (next < texts.size()) {
+            const qsizetype size = (texts[next].size() + 2) / 3 * 4 + 3;
+            if (message.size() > 2 && bytes + size > kBudget)
+                break;
+            message.append(QString::fromLatin1(texts[next].toBase64()));
+            bytes += size;
+            ++next;
+        }
+        code = cli::RouteToProgram(message);
+        if (!code || *code != kOk)
+            return code;
+    }
+    return code.value_or(kOk);
+}
+
+int cmdAdd(const TConfig& config, const QStringList& args, TAddSplit split) {
     if (args.size() > 1)
         return fail(kUsage, QStringLiteral("add takes at most one collection"));
     QFile in;
     in.open(stdin, QIODevice::ReadOnly);
-    const QByteArray text = in.readAll();
+    const QByteArray input = in.readAll();
+    const QList<QByteArray> texts = splitRecords(input, split);
     const QString target = args.value(0, QStringLiteral("Clipboard"));
+    if (split != TAddSplit::Whole && texts.isEmpty())
+        return kOk;
     if (cli::ProgramRuns()) {
-        if (text.size() > cli::MaxRoutedText)
-            return fail(kUsage, QStringLiteral("the text is larger than the running program "
-                                               "takes from here (%1 bytes)")
-                                    .arg(cli::MaxRoutedText));
-        if (const std::optional<int> routed = cli::RouteToProgram(
-                {cli::AddCommand, target, QString::fromLatin1(text.toBase64())}))
+        for (const QByteArray& text : texts)
+            if (text.size() > cli::MaxRoutedText)
+                return fail(kUsage, QStringLiteral("the text is larger than the running program "
+                                                   "takes from here (%1 bytes)")
+                                        .arg(cli::MaxRoutedText));
+        if (split == TAddSplit::Whole) {
+            if (const std::optional<int> routed = cli::RouteToProgram(
+                    {cli::AddCommand, target, QString::fromLatin1(input.toBase64())}))
+                return *routed;
+        } else if (const std::optional<int> routed = routeTexts(target, texts)) {
             return *routed;
+        }
     }
     Store store(config);
     if (!store.makeDataFolder())
@@ -442,12 +506,16 @@ int cmdAdd(const TConfig& config, const QStringList& args) {
         return fail(kNotFound, QStringLiteral("no collection %1").arg(name));
     group->EnsureLoaded(true);
     // The history keeps its size: the default unless it already holds more.
-    group->MaxClips = quint16(qMin(65535, qMax(kDefaultHistorySize, group->Count() + 1)));
-    if (!group->AddText(0, text) || !store.error.isEmpty())
+    group->MaxClips = quint16(qMin(
+        qsizetype(65535), qMax(qsizetype(kDefaultHistorySize), group->Count() + texts.size())));
+    const bool added = split == TAddSplit::Whole ? group->AddText(0, input) != nullptr
+                                                 : group->AddTexts(texts, &error);
+    if (!added || !store.error.isEmpty())
         return fail(kStoreError,
-                    store.error.isEmpty()
-                        ? QStringLiteral("%1: cannot write the clip").arg(group->Folder())
-                        : store.error);
+                    !store.error.isEmpty() ? store.error
+                    : !error.isEmpty()
+                        ? error
+                        : QStringLiteral("%1: cannot write the clip").arg(group->Folder()));
     return kOk;
 }
 
@@ -793,7 +861,9 @@ int main(int argc, char** argv) {
                                  QStringLiteral("NAME=SHORTCUT"));
     QCommandLineOption allOpt(QStringLiteral("all"));
     QCommandLineOption regexOpt(QStringLiteral("regex"));
-    parser.addOptions({maxOpt, pngOpt, timeoutOpt, hotKeyOpt, allOpt, regexOpt});
+    QCommandLineOption linesOpt(QStringLiteral("lines"));
+    QCommandLineOption nulOpt(QStringLiteral("0"));
+    parser.addOptions({maxOpt, pngOpt, timeoutOpt, hotKeyOpt, allOpt, regexOpt, linesOpt, nulOpt});
     if (!parser.parse(app.arguments()))
         return fail(kUsage, parser.errorText());
     QStringList args = parser.positionalArguments();
@@ -831,8 +901,14 @@ int main(int argc, char** argv) {
         return cmdSearch(config, args, parser.isSet(allOpt), parser.isSet(regexOpt));
     if (command == QLatin1String("get"))
         return cmdGet(config, args, parser.isSet(pngOpt));
-    if (command == QLatin1String("add"))
-        return cmdAdd(config, args);
+    if (command == QLatin1String("add")) {
+        if (parser.isSet(linesOpt) && parser.isSet(nulOpt))
+            return fail(kUsage, QStringLiteral("add takes --lines or -0, not both"));
+        return cmdAdd(config, args,
+                      parser.isSet(linesOpt) ? TAddSplit::Lines
+                      : parser.isSet(nulOpt) ? TAddSplit::Nul
+                                             : TAddSplit::Whole);
+    }
     if (command == QLatin1String("collections"))
         return cmdCollections(config, args);
     if (command == QLatin1String("new-collection") || command == QLatin1String("delete-collection"))

@@ -2,11 +2,12 @@
 
 #include "clips/clipformats.h"
 #include "clips/cliploader.h"
-#include "clips/serialworker.h"
 #include "clips/ignoreclipboard.h"
 #include "clips/imageio.h"
 #include "clips/indexfile.h"
+#include "clips/serialworker.h"
 #include "platform/clipboard.h"
+#include "platform/direntries.h"
 #include "platform/fileio.h"
 #include "platform/hotkeys.h"
 #include "richtext/richtextconverter.h"
@@ -19,6 +20,7 @@
 #include <QStandardPaths>
 
 #include <atomic>
+#include <optional>
 
 namespace tessaro {
 
@@ -106,9 +108,12 @@ TClipGroup::~TClipGroup() {
         m_writer.reset();
     }
     // A collection is never freed under its loader: wait for it, but do not
-    // complete the load of a collection that is going away.
+    // complete the load of a collection that is going away, nor read the rest
+    // of its index. Nothing is saved from here on, so the part read is never
+    // taken for the whole.
     if (m_loader) {
         TClipLoader* loader = m_loader;
+        loader->Cancel();
         loader->WaitFor();
         m_loader = nullptr;
         delete loader;
@@ -839,29 +844,51 @@ void TClipGroup::RemoveOrphans() {
     // they stay for the user to recover.
     if (!m_loaded || m_indexDamaged)
         return;
-    QSet<QString> clipFiles{QStringLiteral("FAT.INI")};
+    // Run at every exit over folders of up to 32,000 clips: names are looked up
+    // as they are first, and only an unknown one is compared without case.
+    QSet<QString> clipFiles{QStringLiteral("fat.ini")};
     QSet<QString> thumbFiles;
-    const QString damaged = QString::fromLatin1(DamagedSuffix).toUpper();
+    clipFiles.reserve(Count() + 1);
+    thumbFiles.reserve(Count());
     for (const auto& clip : m_clips.items()) {
-        clipFiles.insert(clip->FileName.toUpper());
-        thumbFiles.insert(clip->ThumbName.toUpper());
+        clipFiles.insert(clip->FileName);
+        thumbFiles.insert(clip->ThumbName);
     }
+    const auto upper = [](const QSet<QString>& names) {
+        QSet<QString> out;
+        out.reserve(names.size());
+        for (const QString& name : names)
+            out.insert(name.toUpper());
+        return out;
+    };
+    const QString damaged = QString::fromLatin1(DamagedSuffix).toUpper();
     const QHash<QString, int> reserved = m_reservedStems;
-    const auto sweep = [&damaged, &reserved](const QString& folder, const QSet<QString>& keep) {
-        const QDir dir(folder);
-        const QStringList names = dir.entryList(QDir::Files | QDir::Hidden | QDir::System);
-        for (const QString& name : names) {
-            if (name.startsWith(QLatin1Char('.')))
+    const auto sweep = [&](const QString& folder, const QSet<QString>& keep) {
+        std::vector<QByteArray> names;
+        const QByteArray dir = QFile::encodeName(folder);
+        if (!platform::readFileNames(dir, names))
+            return;
+        std::optional<QSet<QString>> keepUpper;
+        for (const QByteArray& bytes : names) {
+            if (bytes.startsWith('.'))
                 continue;
-            if (name.size() > 2 && name.at(1) == QLatin1Char('.'))
+            if (bytes.size() > 2 && bytes.at(1) == '.')
+                continue;
+            const QString name = QFile::decodeName(bytes);
+            if (keep.contains(name))
                 continue;
             // Written for a clip on its way into the list, or still to be
             // deleted by the writer thread.
             if (reserved.contains(stemOf(name)))
                 continue;
+            const QString nameUpper = name.toUpper();
             // Damaged indexes kept aside stay for the user to look at.
-            if (!keep.contains(name.toUpper()) && !name.toUpper().contains(damaged))
-                QFile::remove(dir.filePath(name));
+            if (nameUpper.contains(damaged))
+                continue;
+            if (!keepUpper)
+                keepUpper = upper(keep);
+            if (!keepUpper->contains(nameUpper))
+                QFile::remove(folder + name);
         }
     };
     sweep(m_folder, clipFiles);

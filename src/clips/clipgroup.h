@@ -204,6 +204,11 @@ public:
 
     // --- list operations
     TClip* AddText(int index, const QByteArray& text);
+    // Text clips at the top, the last text on top, as if added one after the
+    // other; the files are made durable together and the index is rewritten
+    // once. Texts the collection's size would drop at once are not written.
+    // All or nothing: false with the reason in `error` and the list unchanged.
+    bool AddTexts(const QList<QByteArray>& texts, QString* error = nullptr);
     TClip* AddRTF(int index, const QByteArray& rtf);
     TClip* AddBitmap(int index, const QImage& bitmap);
     // `metafile`: EMF bytes, or WMF bytes with or without the placeable header.

@@ -6,6 +6,7 @@
 
 #include "clips/clipgroup.h"
 #include "clips/serialworker.h"
+#include "platform/fileio.h"
 
 #include <QFile>
 
@@ -180,6 +181,75 @@ void TClipGroup::saveIndexLater(const std::vector<std::unique_ptr<TClip>>& trimm
             if (!ok)
                 indexWriteFailed();
         });
+}
+
+bool TClipGroup::AddTexts(const QList<QByteArray>& texts, QString* error) {
+    EnsureLoaded(true);
+    // Captures still with the writer came before these.
+    drainWrites();
+    if (texts.isEmpty())
+        return true;
+    qsizetype first = 0;
+    if ((GroupType == gtClipboard || GroupType == gtTrash) && texts.size() > MaxClips)
+        first = texts.size() - MaxClips;
+    std::vector<std::unique_ptr<TClip>> made;
+    made.reserve(size_t(texts.size() - first));
+    QString why;
+    const auto forget = [this, &made] {
+        for (const auto& clip : made) {
+            deleteFiles(*clip);
+            releaseStems(clip->FileName, clip->ThumbName);
+        }
+        made.clear();
+    };
+    for (qsizetype i = first; i < texts.size(); ++i) {
+        TClipDraft draft = DraftText(texts[i]);
+        TClip& clip = *draft.Clip;
+        // Not in the list yet: the names stay taken until it is.
+        reserveStems(clip.FileName, clip.ThumbName);
+        made.push_back(std::move(draft.Clip));
+        if (!platform::writeNewFileUnsynced(clip.ClipPath(), texts[i], &why) ||
+            !platform::writeNewFileUnsynced(clip.ThumbPath(),
+                                            static_cast<TTextClip&>(clip).ThumbText, &why)) {
+            forget();
+            if (error)
+                *error = why;
+            return false;
+        }
+    }
+    // Every file on disk before the index names any of them.
+    if (!platform::syncFileSystem(m_folder, &why)) {
+        forget();
+        if (error)
+            *error = why;
+        return false;
+    }
+    BeginUpdate();
+    std::vector<std::unique_ptr<TClip>> trimmed = takeTrimmed(int(made.size()));
+    for (auto& clip : made) {
+        releaseStems(clip->FileName, clip->ThumbName);
+        insertClip(0, std::move(clip));
+    }
+    const int added = int(made.size());
+    made.clear();
+    if (!SaveIndex()) {
+        // The old index still stands: the list goes back to what it names.
+        for (int i = 0; i < added; ++i) {
+            std::unique_ptr<TClip> clip = takeClip(0);
+            deleteFiles(*clip);
+        }
+        for (auto it = trimmed.rbegin(); it != trimmed.rend(); ++it)
+            insertClip(Count(), std::move(*it));
+        if (error)
+            *error = QStringLiteral("%1: cannot write the index").arg(IndexPath());
+        EndUpdate();
+        return false;
+    }
+    for (const auto& old : trimmed)
+        deleteFiles(*old);
+    Changed();
+    EndUpdate();
+    return true;
 }
 
 } // namespace tessaro

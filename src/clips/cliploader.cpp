@@ -108,7 +108,7 @@ void TClipLoader::run() {
         const int total = int(contents.Entries.size());
         QElapsedTimer sinceRedraw;
         sinceRedraw.start();
-        for (int i = 0; i < total; ++i) {
+        for (int i = 0; i < total && !Cancelled(); ++i) {
             std::unique_ptr<TClip> clip = m_group.loaderMakeClip(contents.Entries[i]);
             if (clip) {
                 m_group.loaderAppend(std::move(clip));
@@ -127,6 +127,17 @@ void TClipLoader::run() {
         // Reading ends here; what was appended so far stays, and the files of
         // the folder are taken in below.
         m_group.m_indexDamaged = true;
+    }
+    if (Cancelled()) {
+        // Nobody shows the rest; only the busy indicator is given back.
+        synchronize([&services] {
+            if (services.LoadEnded)
+                services.LoadEnded();
+        });
+        std::lock_guard lock(m_mutex);
+        m_ended = true;
+        m_cv.notify_all();
+        return;
     }
     try {
         m_group.loaderRecoverUnlisted();

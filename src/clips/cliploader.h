@@ -39,6 +39,12 @@ public:
     void WaitFor();
     // True on the starter's thread while a hand-over runs.
     bool InHandOver() const { return m_inHandOver; }
+    // Any thread: the reading stops after the entry it is at, without taking in
+    // the rest of the folder; the collection is left partly read and not loaded.
+    // For a collection that goes away: reading 32,000 entries only to drop
+    // them would hold up the program's exit for up to a second.
+    void Cancel() { m_cancelled.store(true, std::memory_order_relaxed); }
+    bool Cancelled() const { return m_cancelled.load(std::memory_order_relaxed); }
 
 protected:
     void run() override;
@@ -54,6 +60,7 @@ private:
     TClipGroup& m_group;
     const bool m_waited;
     std::atomic<int> m_progress{0};
+    std::atomic<bool> m_cancelled{false};
 
     std::mutex m_mutex;
     std::condition_variable m_cv;

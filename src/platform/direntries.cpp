@@ -91,6 +91,41 @@ bool readDirEntries(const QByteArray& dir, std::vector<DirEntry>& entries, QStri
     return true;
 }
 
+bool readFileNames(const QByteArray& dir, std::vector<QByteArray>& names, QString* error) {
+    const int fd = ::open(dir.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) {
+        if (error)
+            *error = fsError(dir, errno);
+        return false;
+    }
+    DIR* d = ::fdopendir(fd);
+    if (!d) {
+        if (error)
+            *error = fsError(dir, errno);
+        ::close(fd);
+        return false;
+    }
+    errno = 0;
+    while (dirent* de = ::readdir(d)) {
+        bool file = de->d_type == DT_REG;
+        if (de->d_type == DT_LNK || de->d_type == DT_UNKNOWN) {
+            struct stat st;
+            file = ::fstatat(fd, de->d_name, &st, 0) == 0 && S_ISREG(st.st_mode);
+        }
+        if (file)
+            names.emplace_back(de->d_name);
+        errno = 0;
+    }
+    const int err = errno;
+    ::closedir(d);
+    if (err != 0) {
+        if (error)
+            *error = fsError(dir, err);
+        return false;
+    }
+    return true;
+}
+
 bool readEntry(const QByteArray& path, DirEntry& entry) {
     struct stat own;
     if (::lstat(path.constData(), &own) != 0)

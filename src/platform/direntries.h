@@ -24,6 +24,12 @@ struct DirEntry {
 // read. Entries that vanish while the folder is read are left out.
 bool readDirEntries(const QByteArray& dir, std::vector<DirEntry>& entries, QString* error);
 
+// The names of the files in `dir` (regular files and links to them), without
+// a stat for entries whose type the folder reports itself: a sweep over a
+// folder of tens of thousands of clips reads little more than the folder.
+// False with `error` when the folder cannot be read.
+bool readFileNames(const QByteArray& dir, std::vector<QByteArray>& names, QString* error = nullptr);
+
 // The same data for one path; false when nothing is there.
 bool readEntry(const QByteArray& path, DirEntry& entry);
 

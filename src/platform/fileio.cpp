@@ -1,5 +1,7 @@
 #include "platform/fileio.h"
 
+#include "platform/direntries.h"
+
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
@@ -104,9 +106,14 @@ bool hardLink(const QString& from, const QString& to) {
     return ::link(QFile::encodeName(from).constData(), t.constData()) == 0;
 }
 
-bool writeNewFile(const QString& path, const QByteArray& data, QString* error) {
-    const int fd =
-        ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+namespace {
+
+bool writeNew(const QString& path, const QByteArray& data, QString* error, bool sync) {
+    const QByteArray native = QFile::encodeName(path);
+    // Created here, never opened through what an earlier writer left under the name.
+    int fd = ::open(native.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0 && errno == EEXIST && ::unlink(native.constData()) == 0)
+        fd = ::open(native.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (fd < 0) {
         setError(error, path, errno);
         return false;
@@ -114,7 +121,7 @@ bool writeNewFile(const QString& path, const QByteArray& data, QString* error) {
     int err = 0;
     // The data must be on disk before an index that names the file is: after a power
     // cut an index entry must never point at an empty file.
-    if (!writeAllTo(fd, data.constData(), data.size()) || ::fdatasync(fd) != 0)
+    if (!writeAllTo(fd, data.constData(), data.size()) || (sync && ::fdatasync(fd) != 0))
         err = errno;
     if (::close(fd) != 0 && err == 0)
         err = errno;
@@ -125,19 +132,52 @@ bool writeNewFile(const QString& path, const QByteArray& data, QString* error) {
     return true;
 }
 
+} // namespace
+
+bool writeNewFile(const QString& path, const QByteArray& data, QString* error) {
+    return writeNew(path, data, error, true);
+}
+
+bool writeNewFileUnsynced(const QString& path, const QByteArray& data, QString* error) {
+    return writeNew(path, data, error, false);
+}
+
+bool syncFileSystem(const QString& path, QString* error) {
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        setError(error, path, errno);
+        return false;
+    }
+    int err = ::syncfs(fd) == 0 ? 0 : errno;
+    ::close(fd);
+    if (err != 0) {
+        setError(error, path, err);
+        return false;
+    }
+    return true;
+}
+
 int removeStaleTemporaries(const QString& path, int minAgeSeconds) {
     const QFileInfo info(path);
-    const QDir dir(info.absolutePath());
-    // The names writeFileAtomic gives its temporary files.
-    const QString pattern = QLatin1Char('.') + info.fileName() + QLatin1String(".??????");
-    const QDateTime limit = QDateTime::currentDateTimeUtc().addSecs(-minAgeSeconds);
+    const QByteArray dir = QFile::encodeName(info.absolutePath());
+    // The names writeFileAtomic gives its temporary files: "." name "." and six more.
+    const QByteArray prefix = '.' + QFile::encodeName(info.fileName()) + '.';
+    std::vector<QByteArray> names;
+    if (!readFileNames(dir, names))
+        return 0;
+    const qint64 limitMs = QDateTime::currentMSecsSinceEpoch() - qint64(minAgeSeconds) * 1000;
     int removed = 0;
-    const QFileInfoList found =
-        dir.entryInfoList({pattern}, QDir::Files | QDir::Hidden | QDir::System);
-    for (const QFileInfo& f : found) {
-        if (f.isSymLink() || f.lastModified().toUTC() > limit)
+    for (const QByteArray& name : names) {
+        if (name.size() != prefix.size() + 6 || !name.startsWith(prefix))
             continue;
-        if (QFile::remove(f.absoluteFilePath()))
+        const QByteArray full = dir + '/' + name;
+        struct stat st;
+        if (::lstat(full.constData(), &st) != 0 || !S_ISREG(st.st_mode))
+            continue;
+        const qint64 modifiedMs = qint64(st.st_mtim.tv_sec) * 1000 + st.st_mtim.tv_nsec / 1000000;
+        if (modifiedMs > limitMs)
+            continue;
+        if (::unlink(full.constData()) == 0)
             ++removed;
     }
     return removed;

@@ -29,8 +29,15 @@ bool hardLink(const QString& from, const QString& to);
 
 // Writes a new private file (0600) in one go and syncs its data, without the
 // rename dance; used for clip files, which are created once under a fresh name
-// and never rewritten.
+// and never rewritten. Whatever was under the name before (a file left by a
+// writer that died, a link) is replaced, never written through.
 bool writeNewFile(const QString& path, const QByteArray& data, QString* error = nullptr);
+// The same without syncing, for a batch of files that syncFileSystem() then
+// makes durable in one step (one sync per file costs milliseconds each).
+bool writeNewFileUnsynced(const QString& path, const QByteArray& data, QString* error = nullptr);
+// Makes everything written to the file system holding `path` durable; false
+// with `error` when the file system reports a failed write.
+bool syncFileSystem(const QString& path, QString* error = nullptr);
 
 } // namespace tessaro::platform
 

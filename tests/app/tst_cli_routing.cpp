@@ -141,6 +141,19 @@ void TestCliRouting::refusedRequests_data() {
         << QStringList{add, QStringLiteral("Nope"), text} << 2;
     QTest::newRow("add to a name with a control character")
         << QStringList{add, QStringLiteral("Clip\nboard"), text} << 2;
+    const QString many = cli::AddManyCommand;
+    QTest::newRow("add-many without texts") << QStringList{many, QStringLiteral("Clipboard")} << 1;
+    // One bad text among good ones: none of them is written.
+    QTest::newRow("add-many with one text not base64")
+        << QStringList{many, QStringLiteral("Clipboard"), text, QStringLiteral("**"), text} << 1;
+    QTest::newRow("add-many with one text over the limit")
+        << QStringList{many, QStringLiteral("Keep"), text,
+                       base64(QByteArray(cli::MaxRoutedText + 1, 'x'))}
+        << 1;
+    QTest::newRow("add-many to the collections root")
+        << QStringList{many, QStringLiteral("Collections"), text} << 2;
+    QTest::newRow("add-many outside the store")
+        << QStringList{many, QStringLiteral("../../etc"), text} << 2;
     QTest::newRow("put index not a number")
         << QStringList{cli::PutCommand, QStringLiteral("Clipboard"), QStringLiteral("1e9")} << 1;
     QTest::newRow("put negative index")

@@ -4,6 +4,7 @@
 // no program running the tool works on the folder itself.
 
 #include "clips/collectionstree.h"
+#include "clips/indexfile.h"
 #include "clips/ui/frclp.h"
 #include "platform/fileio.h"
 #include "platform/x11/x11desktop.h"
@@ -105,6 +106,8 @@ private Q_SLOTS:
     void programCommandsSteerTheProgram();
     void searchPrintsMatches_data();
     void searchPrintsMatches();
+    void bulkAdd_data();
+    void bulkAdd();
 };
 
 void TestCliRoutingX11::commandsReachTheProgram() {
@@ -383,6 +386,91 @@ void TestCliRoutingX11::searchPrintsMatches() {
                      QLatin1Char(' ') + columns.last();
     }
     QCOMPARE(lines, found);
+}
+
+// The texts of a history as its index on disk lists them, newest first.
+QList<QByteArray> storedTexts(const QString& folder) {
+    QList<QByteArray> out;
+    QFile index(folder + QLatin1String("fat.ini"));
+    if (!index.open(QIODevice::ReadOnly))
+        return out;
+    for (const TIndexEntry& entry : parseIndex(index.readAll()).Entries) {
+        QFile clip(folder + entry.FileName);
+        out << (clip.open(QIODevice::ReadOnly) ? clip.readAll() : QByteArray("<missing>"));
+    }
+    return out;
+}
+
+void TestCliRoutingX11::bulkAdd_data() {
+    QTest::addColumn<bool>("running");
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QByteArray>("input");
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QList<QByteArray>>("top"); // the history's first clips afterwards
+    QTest::addColumn<int>("count");
+    const QByteArray lines = "one\ntwo\r\n\n\nthree";
+    const QByteArray records("a\nb\0c\0\0", 7);
+    // 3,000 long lines: more than one request's worth, more than the history keeps.
+    QByteArray many;
+    for (int i = 0; i < 3000; ++i)
+        many += "line " + QByteArray::number(i) + ' ' + QByteArray(400, 'x') + '\n';
+    const QByteArray last = "line 2999 " + QByteArray(400, 'x');
+    const QByteArray before = "line 2998 " + QByteArray(400, 'x');
+    for (const bool running : {false, true}) {
+        const char* where = running ? "to the program" : "alone";
+        QTest::addRow("lines, %s", where)
+            << running << QStringList{QStringLiteral("--lines")} << lines << 0
+            << QList<QByteArray>{"three", "two", "one"} << 3;
+        QTest::addRow("NUL records, %s", where)
+            << running << QStringList{QStringLiteral("-0")} << records << 0
+            << QList<QByteArray>{"c", "a\nb"} << 2;
+        QTest::addRow("nothing but separators, %s", where)
+            << running << QStringList{QStringLiteral("--lines")} << QByteArray("\n\r\n\n") << 0
+            << QList<QByteArray>{} << 0;
+        QTest::addRow("both options, %s", where)
+            << running << QStringList{QStringLiteral("--lines"), QStringLiteral("-0")} << lines << 1
+            << QList<QByteArray>{} << 0;
+        QTest::addRow("no such collection, %s", where)
+            << running << QStringList{QStringLiteral("--lines"), QStringLiteral("Nowhere")} << lines
+            << 2 << QList<QByteArray>{} << 0;
+    }
+    QTest::addRow("3,000 lines to the program")
+        << true << QStringList{QStringLiteral("--lines")} << many << 0
+        << QList<QByteArray>{last, before} << 1000;
+}
+
+void TestCliRoutingX11::bulkAdd() {
+    QFETCH(bool, running);
+    QFETCH(QStringList, args);
+    QFETCH(QByteArray, input);
+    QFETCH(int, code);
+    QFETCH(QList<QByteArray>, top);
+    QFETCH(int, count);
+    User user;
+    std::unique_ptr<TProgram> program;
+    TClipGroup* history = nullptr;
+    if (running) {
+        program = std::make_unique<TProgram>(user.Options());
+        QCOMPARE(program->Start(), -1);
+        TCollectionsTree* tree = treeOf(*program);
+        QVERIFY(tree);
+        history = tree->HistoryGroup();
+        history->EnsureLoaded(true);
+        history->Clear();
+    }
+    QCOMPARE(runCli(user, QStringList{QStringLiteral("add")} + args, input), code);
+    // Durable when the command returns: the index on disk names every clip.
+    const QList<QByteArray> stored = storedTexts(user.path("/data/Norvane/Tessaro/Clipboard/"));
+    QCOMPARE(stored.size(), count);
+    QCOMPARE(stored.mid(0, top.size()), top);
+    if (history) {
+        // The program's own list is the one on disk.
+        QCOMPARE(history->Count(), count);
+        for (int i = 0; i < top.size(); ++i)
+            QCOMPARE(static_cast<TTextClip*>(history->Clip(i))->GetText(), top[i]);
+        QVERIFY(program->Quit(true));
+        QVERIFY2(user.messages.isEmpty(), qPrintable(user.messages.join('\n')));
+    }
 }
 
 // The program needs the widgets application; the server is up before it connects.

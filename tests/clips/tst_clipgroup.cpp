@@ -79,6 +79,8 @@ private Q_SLOTS:
     void indexBytes();
     void reloadKeepsOrderAndFlags();
     void trimHistory();
+    void addManyAtOnce_data();
+    void addManyAtOnce();
     void trimOnlyForHistoryAndTrash_data();
     void trimOnlyForHistoryAndTrash();
     void moveClip_data();
@@ -206,6 +208,52 @@ void TestClipGroup::trimHistory() {
     g->MaxClips = 0;
     g->AddText(0, "e");
     QCOMPARE(texts(*g), QStringList{"e"});
+}
+
+void TestClipGroup::addManyAtOnce_data() {
+    QTest::addColumn<int>("type");
+    QTest::addColumn<QStringList>("adds");
+    QTest::addColumn<QStringList>("after");
+    // Two clips there already; the history keeps 4.
+    QTest::newRow("history, room for all")
+        << int(gtClipboard) << QStringList{"x", "y"} << QStringList{"y", "x", "b", "a"};
+    QTest::newRow("history, the oldest trimmed")
+        << int(gtClipboard) << QStringList{"x", "y", "z"} << QStringList{"z", "y", "x", "b"};
+    QTest::newRow("history, more than it keeps")
+        << int(gtClipboard) << QStringList{"1", "2", "3", "4", "5", "6"}
+        << QStringList{"6", "5", "4", "3"};
+    QTest::newRow("user collection, never trimmed")
+        << int(gtUser) << QStringList{"1", "2", "3"} << QStringList{"3", "2", "1", "b", "a"};
+    QTest::newRow("nothing") << int(gtClipboard) << QStringList{} << QStringList{"b", "a"};
+}
+
+void TestClipGroup::addManyAtOnce() {
+    QFETCH(int, type);
+    QFETCH(QStringList, adds);
+    QFETCH(QStringList, after);
+    Fixture fx;
+    auto g = fx.group(TGroupType(type));
+    g->MaxClips = 4;
+    g->AddText(0, "a");
+    g->AddText(0, "b");
+    QList<QByteArray> texts;
+    for (const QString& t : adds)
+        texts << t.toUtf8();
+    QString error;
+    QVERIFY(g->AddTexts(texts, &error));
+    QVERIFY(error.isEmpty());
+    QCOMPARE(::texts(*g), after);
+    // The index names them all, and the folders hold nothing else: trimmed clips
+    // and texts dropped at once leave no files behind.
+    auto again = fx.group(TGroupType(type));
+    again->EnsureLoaded();
+    QCOMPARE(::texts(*again), after);
+    const QStringList files = QDir(g->Folder()).entryList(QDir::Files);
+    QCOMPARE(files.size(), after.size() + 1);
+    QCOMPARE(QDir(g->ThumbFolder()).entryList(QDir::Files).size(), after.size());
+    for (int i = 0; i < g->Count(); ++i)
+        QCOMPARE(readAll(g->Clip(i)->ThumbPath()), after[i].toUtf8());
+    QVERIFY(fx.warnings.isEmpty());
 }
 
 void TestClipGroup::trimOnlyForHistoryAndTrash_data() {
@@ -465,6 +513,9 @@ void TestClipGroup::removeOrphans() {
     const QString f = g->Folder(), t = g->ThumbFolder();
     for (const char* n : {"stray.txt", "x.keep", ".hidden", "STRAY[1].TXT"})
         writeFile(f + QLatin1String(n), "x");
+    // A listed name in other letters' case counts as listed, as it always has.
+    const QString otherCase = f + g->Clip(0)->FileName.toUpper();
+    writeFile(otherCase, "x");
     writeFile(t + QLatin1String("orphan[1].jpeg"), "x");
     QVERIFY(QDir().mkpath(f + QLatin1String("subfolder")));
     // A collection never loaded is left alone.
@@ -477,6 +528,7 @@ void TestClipGroup::removeOrphans() {
     QVERIFY(!QFile::exists(t + QLatin1String("orphan[1].jpeg")));
     QVERIFY(QFile::exists(f + QLatin1String("x.keep")));
     QVERIFY(QFile::exists(f + QLatin1String(".hidden")));
+    QVERIFY(QFile::exists(otherCase));
     QVERIFY(QFileInfo(f + QLatin1String("subfolder")).isDir());
     QVERIFY(QFile::exists(g->IndexPath()));
     for (int i = 0; i < g->Count(); ++i) {

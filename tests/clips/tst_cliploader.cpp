@@ -304,6 +304,14 @@ void TestClipLoader::freeingWaitsForTheLoader() {
     QCoreApplication::sendPostedEvents();
     QCoreApplication::processEvents();
     QCOMPARE(rec.calls.size(), calls);
+    // A load cut short by the collection going away leaves the folder as it was.
+    QCOMPARE(parseIndex(readAll(folder + QLatin1String("fat.ini"))).Entries.size(),
+             qsizetype(2000));
+    RecordingServices again;
+    auto reopened = openGroup(again.services, folder);
+    reopened->EnsureLoaded(true);
+    QCOMPARE(reopened->Count(), 2000);
+    QCOMPARE(thumbText(*reopened, 1999), QStringLiteral("clip 1999"));
 }
 
 // Run under ThreadSanitizer by scripts/tsan: a reader on another thread walks

@@ -10,8 +10,8 @@ namespace tessaro {
 
 namespace cli {
 bool IsRoutedCommand(const QString& command) {
-    return command == AddCommand || command == PutCommand || command == NewCollectionCommand ||
-           command == DeleteCollectionCommand;
+    return command == AddCommand || command == AddManyCommand || command == PutCommand ||
+           command == NewCollectionCommand || command == DeleteCollectionCommand;
 }
 } // namespace cli
 
@@ -86,6 +86,8 @@ TInstanceReply TCollectionCommands::Handle(const QStringList& message) {
     const QStringList args = message.mid(1);
     if (command == cli::AddCommand)
         return add(*tree, args);
+    if (command == cli::AddManyCommand)
+        return addMany(*tree, args);
     if (command == cli::PutCommand)
         return put(*tree, args);
     if (command == cli::NewCollectionCommand)
@@ -108,6 +110,31 @@ TInstanceReply TCollectionCommands::add(TCollectionsTree& tree, const QStringLis
     if (!group->AddText(0, decoded.decoded))
         return {cli::ecStoreError,
                 QStringLiteral("%1: cannot write the clip").arg(group->Folder())};
+    return {};
+}
+
+TInstanceReply TCollectionCommands::addMany(TCollectionsTree& tree, const QStringList& args) {
+    if (args.size() < 2)
+        return usage(QStringLiteral("usage: add-many COLLECTION TEXT..."));
+    // Every text is checked before the first one is written.
+    QList<QByteArray> texts;
+    texts.reserve(args.size() - 1);
+    for (qsizetype i = 1; i < args.size(); ++i) {
+        const auto decoded = QByteArray::fromBase64Encoding(
+            args[i].toLatin1(),
+            QByteArray::Base64Encoding | QByteArray::AbortOnBase64DecodingErrors);
+        if (!decoded || decoded.decoded.size() > cli::MaxRoutedText)
+            return usage(QStringLiteral("add: text %1 is not valid").arg(i));
+        texts.append(decoded.decoded);
+    }
+    TClipGroup* group = FindCollection(tree, args[0]);
+    if (!group || group->GroupType == gtCollections)
+        return notFound(args[0]);
+    QString error;
+    if (!group->AddTexts(texts, &error))
+        return {cli::ecStoreError,
+                error.isEmpty() ? QStringLiteral("%1: cannot write the clips").arg(group->Folder())
+                                : error};
     return {};
 }
 

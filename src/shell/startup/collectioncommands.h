@@ -6,6 +6,8 @@
 //
 // Requests (each an array of strings, command first):
 //   add COLLECTION BASE64TEXT           a text clip at the top of the collection
+//   add-many COLLECTION BASE64TEXT...   text clips at the top, the last on top,
+//                                       durable and indexed once before the reply
 //   put COLLECTION INDEX                the clip goes on the clipboard
 //   new-collection PATH                 a new, empty user collection
 //   delete-collection PATH              a user collection with its sub-collections
@@ -30,6 +32,7 @@ namespace cli {
 enum TExitCode { ecOk = 0, ecUsage = 1, ecNotFound = 2, ecStoreError = 3, ecHotKeyRefused = 4 };
 
 inline const QString AddCommand = QStringLiteral("add");
+inline const QString AddManyCommand = QStringLiteral("add-many");
 inline const QString PutCommand = QStringLiteral("put");
 inline const QString NewCollectionCommand = QStringLiteral("new-collection");
 inline const QString DeleteCollectionCommand = QStringLiteral("delete-collection");
@@ -73,6 +76,7 @@ public:
 
 private:
     TInstanceReply add(TCollectionsTree& tree, const QStringList& args);
+    TInstanceReply addMany(TCollectionsTree& tree, const QStringList& args);
     TInstanceReply put(TCollectionsTree& tree, const QStringList& args);
     TInstanceReply newCollection(TCollectionsTree& tree, const QStringList& args);
     TInstanceReply deleteCollection(TCollectionsTree& tree, const QStringList& args);
