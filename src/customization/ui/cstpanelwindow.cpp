@@ -1,6 +1,7 @@
 #include "customization/ui/cstpanelwindow.h"
 
 #include "customization/cstaction.h"
+#include "customization/customizationtexts.h"
 #include "customization/ui/cstcontrols.h"
 
 #include <QMenu>
@@ -11,7 +12,7 @@ namespace tessaro {
 TCSTPanelWindow::TCSTPanelWindow(TCSTPanel& model, QWidget* parent)
     : QWidget(parent), m_model(&model) {
     setObjectName(model.objectName() + QStringLiteral("Bar"));
-    setAccessibleName(QStringLiteral("Status line"));
+    FollowLanguage(this, [this] { setAccessibleName(LangText(kStatusLineName, "Status line")); });
     m_more = MakeChevron(this, m_overflow);
     RebuildWhenAsked(model, this);
 }

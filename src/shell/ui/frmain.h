@@ -236,6 +236,7 @@ protected:
 private:
     platform::Registry* registry() const;
     void setupActionList();
+    void rebuildHeaderPictures();
     void bindActions();
     void bindSysShortcuts();
     void rebuildPasteService();
