@@ -2,10 +2,25 @@
 
 #include "customization/actionicons.h"
 #include "customization/cstactionlist.h"
+#include "customization/customizationtexts.h"
 
 #include <QMetaMethod>
 
 namespace tessaro {
+
+QString TCSTAction::CategoryCaption() const {
+    static const struct {
+        const char* Category;
+        int String;
+    } categories[] = {{"Clip", kCategoryClip}, {"Collection", kCategoryCollection},
+                      {"Edit", kCategoryEdit}, {"Files browser", kCategoryFilesBrowser},
+                      {"Help", kCategoryHelp}, {"View", kCategoryView}};
+    for (const auto& c : categories)
+        if (m_category == QLatin1String(c.Category))
+            return LangText(c.String, c.Category);
+    // A category of the user's own (from an imported file) is shown as stored.
+    return m_category;
+}
 
 // ---- TCSTActionLink ----
 

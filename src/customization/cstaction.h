@@ -167,7 +167,10 @@ public:
     void SetCaption(const QString& caption) { setText(caption); }
     QString Hint() const { return statusTip(); }
     void SetHint(const QString& hint);
+    // The stored category ("Edit", "Files browser", ...), and its name in the
+    // user's language for the customization dialog.
     QString Category() const { return m_category; }
+    QString CategoryCaption() const;
     void SetCategory(const QString& category) { m_category = category; }
     int ImageIndex() const { return m_imageIndex; }
     void SetImageIndex(int index);

@@ -174,6 +174,11 @@ void TLocalizator::LoadStrings() {
             m_strings.append(value);
     }
 
+    static const int sortStrings[SortFieldCount] = {-1, 49, 50, 52, 51, 58, 60, 55,
+                                                    53, 54, 59, 56, 57, -1, -1, -1};
+    for (int code = 0; code < SortFieldCount; ++code)
+        m_sortFields[code] = String(sortStrings[code]);
+
     m_tips.clear();
     const int tipCount =
         qBound(0, ini.ReadInteger(kTips, QStringLiteral("TipCount"), 0), kMaxEntries);
@@ -187,6 +192,10 @@ void TLocalizator::LoadStrings() {
 
 QString TLocalizator::String(int n) const {
     return n >= 0 && n < m_strings.size() ? m_strings[n] : QString();
+}
+
+QString TLocalizator::SortFieldName(int code) const {
+    return code >= 0 && code < SortFieldCount ? m_sortFields[code] : QString();
 }
 
 QString TLocalizator::Tip(int i) const {
@@ -208,6 +217,15 @@ void SetLocalizator(TLocalizator* localizator) {
 
 QString GetString(int n) {
     return g_localizator ? g_localizator->String(n) : QString();
+}
+
+QString LangText(int n, const char* english, const QVariantList& args) {
+    const QString text = FormatStringV(n, args);
+    return text.isEmpty() ? FormatText(QString::fromUtf8(english), args) : text;
+}
+
+QString SortFieldName(int code) {
+    return g_localizator ? g_localizator->SortFieldName(code) : QString();
 }
 
 QString FormatStringV(int n, const QVariantList& args) {

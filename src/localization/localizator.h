@@ -73,6 +73,13 @@ public:
     int TipCount() const { return int(m_tips.size()); }
     QString Tip(int i) const;
 
+    // The files browser's sort fields by sort code: 0 (unsorted) and 13 to 15
+    // have no name; 1 to 12 are language strings 49, 50, 52, 51, 58, 60, 55,
+    // 53, 54, 59, 56, 57. Filled whenever a language is loaded, so a switch
+    // renames them too.
+    static constexpr int SortFieldCount = 16;
+    QString SortFieldName(int code) const; // empty when out of range
+
     // The open file of the current language (the default one when current is
     // -1); nullptr only if it could not be opened. Form translation reads it.
     const TExIniFile* File() const { return m_file.get(); }
@@ -94,6 +101,7 @@ private:
     std::unique_ptr<TExIniFile> m_file;
     QStringList m_strings;
     QStringList m_tips;
+    QString m_sortFields[SortFieldCount];
 };
 
 // The process's language service; nullptr before start-up created it.
@@ -103,6 +111,9 @@ void SetLocalizator(TLocalizator* localizator);
 // Language string n of the process's language service; empty when n is beyond
 // the table or there is no service yet.
 QString GetString(int n);
+// The sort field name of `code` from the process's language service (see
+// TLocalizator::SortFieldName); empty without a service.
+QString SortFieldName(int code);
 
 // Delphi-style formatting: %s %d %u %x %f %g %e %n %m %p with optional index
 // ("%1:s"), "-" flag, width and precision (also "*"); "%%" is a percent sign. A
@@ -115,6 +126,11 @@ QString FormatStringV(int n, const QVariantList& args);
 template <typename... Args> QString FormatString(int n, const Args&... args) {
     return FormatStringV(n, QVariantList{QVariant(args)...});
 }
+
+// Language string n formatted with `args`; the English text given (a format
+// of the same kind) when there is no language service or no such string, as
+// for the parts that also run without one (the command line, tests of a part).
+QString LangText(int n, const char* english, const QVariantList& args = {});
 
 // Counted texts. A language string shown with a count may hold its plural
 // forms separated by "|", singular first ("%d clip|%d clips"); a string

@@ -1,16 +1,22 @@
 // The whole program switched to Deutsch through its own languages menu, on a
-// private X server with a window manager: every menu, context menu, frame and
-// dialog it has is opened and every text it shows is read. None may be an
-// English text that the German file translates otherwise. Screenshots of the
-// German window and dialogs go to the build folder's screenshots/.
+// private X server with a window manager, driven as a person drives it: the
+// pointer clicks menu titles, items and frames, right clicks open the context
+// menus, keys (XTest) open and close the dialogs. Every text shown is read;
+// none may be an English text that the German file translates otherwise.
+// Screenshots of the German window and dialogs go to the build folder's
+// screenshots/.
 
 #include "tst_gui_support.h"
 #include "tst_inprocess.h"
 
+#include "browser/ui/frbrowser.h"
+#include "clips/clipgroup.h"
 #include "clips/collectionstree.h"
 #include "clips/ui/frclp.h"
 #include "customization/cstaction.h"
 #include "customization/cstactionlist.h"
+#include "customization/ui/cstcontrols.h"
+#include "customization/ui/cstmenubar.h"
 #include "customization/ui/cstmenus.h"
 #include "customization/ui/csttoolbarwindow.h"
 #include "localization/localizator.h"
@@ -19,9 +25,11 @@
 #include "shell/ui/frmain.h"
 #include "shell/ui/program.h"
 #include "shell/ui/programforms.h"
+#include "viewer/ui/frviewer.h"
 
 #include <QAbstractButton>
 #include <QComboBox>
+#include <QDir>
 #include <QGroupBox>
 #include <QLabel>
 #include <QMenu>
@@ -62,12 +70,52 @@ QHash<QString, QString> translatedEnglish() {
     return out;
 }
 
-// The texts a person sees in a menu, its submenus included; each is shown
-// first, as a click would, so that menus filled on showing are full.
+QString plain(const QAction* a) {
+    return a->text().section(QLatin1Char('\t'), 0, 0).remove(QLatin1Char('&'));
+}
+
+// The pointer moves to `global` and clicks `button` there.
+bool clickAt(QPoint global, int button = 1) {
+    return test::xdotool({"mousemove", "--sync", QString::number(global.x()),
+                          QString::number(global.y()), "click", QString::number(button)});
+}
+
+bool clickOn(QWidget* w, QPoint local = {-1, -1}, int button = 1) {
+    return w && clickAt(w->mapToGlobal(local.x() < 0 ? w->rect().center() : local), button);
+}
+
+bool key(const QString& keys) {
+    return test::xdotool({"key", "--clearmodifiers", keys});
+}
+
+// The menu the last click or key opened.
+QMenu* openPopup() {
+    QMenu* menu = nullptr;
+    (void)QTest::qWaitFor(
+        [&] {
+            menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            return menu && menu->isVisible();
+        },
+        kGuiWaitMs);
+    return menu;
+}
+
+QAction* itemOf(QMenu* menu, const QString& text) {
+    for (QAction* a : menu->actions())
+        if (!a->isSeparator() && a->isVisible() && plain(a) == QString(text).remove('&'))
+            return a;
+    return nullptr;
+}
+
+bool clickItem(QMenu* menu, QAction* item) {
+    return menu && item && clickAt(menu->mapToGlobal(menu->actionGeometry(item).center()));
+}
+
+// The texts of a menu that is open on the screen; each submenu is opened by
+// resting the pointer on its item, as a person opens it.
 void menuTexts(QMenu* menu, const QString& where, QStringList& out, int depth = 0) {
     if (!menu || depth > 4)
         return;
-    Q_EMIT menu->aboutToShow();
     if (!menu->title().isEmpty())
         out << where + QStringLiteral(" | ") + menu->title();
     for (QAction* a : menu->actions()) {
@@ -76,10 +124,25 @@ void menuTexts(QMenu* menu, const QString& where, QStringList& out, int depth = 
         out << where + QStringLiteral(" | ") + a->text().section(QLatin1Char('\t'), 0, 0);
         if (!a->statusTip().isEmpty())
             out << where + QStringLiteral(" | ") + a->statusTip();
-        if (a->menu())
-            menuTexts(a->menu(), where + QStringLiteral(" > ") + a->text(), out, depth + 1);
+        QMenu* sub = a->menu();
+        if (!sub)
+            continue;
+        const QPoint at = menu->mapToGlobal(menu->actionGeometry(a).center());
+        if (a->isEnabled() &&
+            test::xdotool(
+                {"mousemove", "--sync", QString::number(at.x()), QString::number(at.y())}) &&
+            QTest::qWaitFor([&] { return sub->isVisible(); }, kGuiWaitMs)) {
+            menuTexts(sub, where + QStringLiteral(" > ") + a->text(), out, depth + 1);
+        } else {
+            // A disabled submenu cannot be opened; its items are read as
+            // they would show.
+            Q_EMIT sub->aboutToShow();
+            for (QAction* s : sub->actions())
+                if (!s->isSeparator() && s->isVisible())
+                    out << where + QStringLiteral(" > ") + a->text() + QStringLiteral(" | ") +
+                               s->text().section(QLatin1Char('\t'), 0, 0);
+        }
     }
-    Q_EMIT menu->aboutToHide();
 }
 
 // The texts of a window's visible controls: captions, hints, tabs, columns,
@@ -116,14 +179,10 @@ void widgetTexts(QWidget* root, const QString& where, QStringList& out) {
     }
 }
 
-// The menu bar's drop-downs, in title order.
-QList<QMenu*> menuBarMenus(TfrMain* main) {
-    QList<QMenu*> out;
-    if (TCSTToolbarWindow* bar = main->MenuBarWindow())
-        for (TCSTButton* title : bar->MenuButtons())
-            if (QMenu* menu = bar->ButtonMenu(title))
-                out << menu;
-    return out;
+// The menu bar's title buttons, in order.
+QList<TCSTButton*> menuTitles(TfrMain* main) {
+    TCSTToolbarWindow* bar = main->MenuBarWindow();
+    return bar ? bar->MenuButtons() : QList<TCSTButton*>();
 }
 
 } // namespace
@@ -138,9 +197,22 @@ private Q_SLOTS:
 
 private:
     TfrMain* window() const { return m_program->get()->MainWindow(); }
-    // Runs the main window's command, reads the modal dialog it opens and
-    // closes it as Escape would.
-    bool readDialog(const char* action, const QString& shot, QStringList& out);
+    TfrClp* clips() const { return m_program->get()->ClipFrame(); }
+    // Escape until no menu is open and the menu bar has left its keyboard mode
+    // (a menu of the menu bar needs two: back to the bar, then out of it).
+    bool closeMenus();
+    // Opens menu-bar menu `i` with a click on its title.
+    QMenu* openTitle(int i);
+    // Clicks the menu-bar item that runs `action` (searching every title).
+    bool clickMenuBarItem(const char* action);
+    // A right click at `local` in `w`: reads the context menu that opens.
+    bool readContextMenu(QWidget* w, QPoint local, const QString& where, QStringList& out);
+    // Waits for the modal dialog that `open` makes appear, reads it and closes
+    // it with Escape.
+    bool readDialog(const std::function<bool()>& open, const QString& where, const QString& shot,
+                    QStringList& out);
+    // Selects `clip` in the clip list with a click.
+    bool clickClip(TClip* clip);
 
     QTemporaryDir m_dir;
     std::unique_ptr<test::InProcessProgram> m_program;
@@ -152,117 +224,282 @@ void TestGuiLanguage::initTestCase() {
     QCOMPARE(m_program->start(), -1);
     QVERIFY(window());
     QVERIFY(m_program->bringForward());
+    QTRY_VERIFY_WITH_TIMEOUT(
+        clips() && clips()->HistoryGroup() && clips()->HistoryGroup()->Loaded(), kGuiWaitMs);
 }
 
 void TestGuiLanguage::cleanupTestCase() {
     m_program.reset();
 }
 
-// The language is chosen as a person chooses it: View, then the language's
-// name in the menu bar's menu.
-void TestGuiLanguage::switchThroughTheLanguagesMenu() {
-    QAction* choice = nullptr;
-    for (QMenu* top : menuBarMenus(window())) {
-        Q_EMIT top->aboutToShow();
-        for (QAction* a : top->actions())
-            if (a->text().remove(QLatin1Char('&')) == QLatin1String("Deutsch"))
-                choice = a;
+bool TestGuiLanguage::closeMenus() {
+    TCSTMenuBarBehaviour* bar = window()->MenuBarBehaviour();
+    const auto open = [bar] {
+        return QApplication::activePopupWidget() || (bar && bar->KeyboardMode());
+    };
+    for (int i = 0; i < 4 && open(); ++i) {
+        key(QStringLiteral("Escape"));
+        (void)QTest::qWaitFor([&] { return !QApplication::activePopupWidget(); }, 1000);
     }
-    QVERIFY2(choice, "no item Deutsch in the menu bar's menus");
-    choice->trigger();
-    TLocalizator* lang = Localizator();
-    QTRY_COMPARE_WITH_TIMEOUT(lang->LanguageName(lang->CurrentLanguage()),
-                              QStringLiteral("Deutsch"), kGuiWaitMs);
-    QCOMPARE(m_program->get()->Config()->Language, QStringLiteral("Deutsch"));
+    return QTest::qWaitFor([&] { return !open(); }, kGuiWaitMs);
 }
 
-bool TestGuiLanguage::readDialog(const char* action, const QString& shot, QStringList& out) {
+QMenu* TestGuiLanguage::openTitle(int i) {
+    const QList<TCSTButton*> titles = menuTitles(window());
+    if (i >= titles.size() || !closeMenus())
+        return nullptr;
+    if (!clickOn(titles[i]))
+        return nullptr;
+    QMenu* menu = openPopup();
+    return menu == window()->MenuBarWindow()->ButtonMenu(titles[i]) ? menu : nullptr;
+}
+
+bool TestGuiLanguage::clickMenuBarItem(const char* action) {
     TCSTAction* a = window()->Action(QLatin1String(action));
     if (!a)
         return false;
-    a->Update();
-    if (!a->isEnabled())
+    for (int i = 0; i < menuTitles(window()).size(); ++i) {
+        QMenu* menu = openTitle(i);
+        if (!menu)
+            return false;
+        if (QAction* item = itemOf(menu, plain(a))) {
+            (void)QTest::qWaitFor([&] { return item->isEnabled(); }, kGuiWaitMs);
+            return item->isEnabled() && clickItem(menu, item);
+        }
+    }
+    closeMenus();
+    return false;
+}
+
+bool TestGuiLanguage::readContextMenu(QWidget* w, QPoint local, const QString& where,
+                                      QStringList& out) {
+    if (!closeMenus() || !clickOn(w, local, 3))
         return false;
+    QMenu* menu = openPopup();
+    if (!menu)
+        return false;
+    menuTexts(menu, where, out);
+    return closeMenus();
+}
+
+bool TestGuiLanguage::readDialog(const std::function<bool()>& open, const QString& where,
+                                 const QString& shot, QStringList& out) {
     bool seen = false;
-    // The command may open its dialog with exec(): read it from inside.
+    // The command opens its dialog with exec(): it is read from inside.
     QTimer poll;
     poll.setInterval(50);
     connect(&poll, &QTimer::timeout, this, [&] {
         QWidget* modal = QApplication::activeModalWidget();
-        if (!modal || seen || !modal->isVisible())
+        if (!modal || seen || !modal->isVisible() || !modal->isActiveWindow())
             return;
         seen = true;
         QCoreApplication::processEvents();
-        widgetTexts(modal, QLatin1String(action), out);
+        widgetTexts(modal, where, out);
         test::saveScreenshot(modal, shot);
-        if (auto* dialog = qobject_cast<QDialog*>(modal))
-            dialog->reject();
-        else
-            modal->close();
+        key(QStringLiteral("Escape"));
     });
     poll.start();
-    a->Execute();
+    const bool opened = open();
     const bool ok =
+        opened &&
         QTest::qWaitFor([&] { return seen && !QApplication::activeModalWidget(); }, kGuiWaitMs);
     poll.stop();
     return ok;
 }
 
+bool TestGuiLanguage::clickClip(TClip* clip) {
+    QTreeView* list = clips()->ListView();
+    TClipGroup* history = clips()->HistoryGroup();
+    int row = -1;
+    for (int i = 0; i < history->Count(); ++i)
+        if (history->Clip(i) == clip)
+            row = i;
+    const QModelIndex index = list->model()->index(row, 0);
+    list->scrollTo(index);
+    return row >= 0 && clickOn(list->viewport(), list->visualRect(index).center()) &&
+           QTest::qWaitFor([&] { return list->currentIndex() == index; }, kGuiWaitMs);
+}
+
+// The language is chosen as a person chooses it: a click on a menu title,
+// then on the language's name in its menu.
+void TestGuiLanguage::switchThroughTheLanguagesMenu() {
+    QVERIFY(m_program->bringForward());
+    bool clicked = false;
+    for (int i = 0; i < menuTitles(window()).size() && !clicked; ++i) {
+        QMenu* menu = openTitle(i);
+        QVERIFY2(menu, qPrintable(QString::number(i)));
+        if (QAction* deutsch = itemOf(menu, QStringLiteral("Deutsch")))
+            clicked = clickItem(menu, deutsch);
+    }
+    QVERIFY2(clicked, "no item Deutsch in the menu bar's menus");
+    TLocalizator* lang = Localizator();
+    QTRY_COMPARE_WITH_TIMEOUT(lang->LanguageName(lang->CurrentLanguage()),
+                              QStringLiteral("Deutsch"), kGuiWaitMs);
+    QCOMPARE(m_program->get()->Config()->Language, QStringLiteral("Deutsch"));
+    QTRY_VERIFY_WITH_TIMEOUT(!QApplication::activePopupWidget(), kGuiWaitMs);
+}
+
 void TestGuiLanguage::everyTextIsGerman() {
     TfrMain* main = window();
     QVERIFY(m_program->bringForward());
-    // Every frame the program has, the bar and the tips panel.
-    TConfig* config = m_program->get()->Config();
-    config->Params.ShowBar = true;
-    config->Params.ShowTips = true;
-    main->ApplyConfiguration(ccAll);
-    QVERIFY(main->ShowFrame(TFrameKind::Browser));
-    QVERIFY(main->ShowFrame(TFrameKind::Viewer));
-    QVERIFY(main->ShowFrame(TFrameKind::Clipboard));
     main->resize(1000, 700);
+    // Clips of every kind, for their context menus and previews.
+    TClipGroup* history = clips()->HistoryGroup();
+    QMap<QString, TClip*> clip;
+    clip["text"] = history->AddText(0, "ein Text\nzweite Zeile\n");
+    clip["rtf"] = history->AddRTF(0, "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0 Formatiert\\par}");
+    QImage picture(40, 30, QImage::Format_RGB32);
+    picture.fill(Qt::darkCyan);
+    clip["picture"] = history->AddBitmap(0, picture);
+    clip["files"] = history->AddFiles(0, {m_dir.path()});
+    for (auto it = clip.cbegin(); it != clip.cend(); ++it)
+        QVERIFY2(it.value(), qPrintable(it.key()));
+    QTRY_COMPARE_WITH_TIMEOUT(clips()->ListView()->model()->rowCount(), history->Count(),
+                              kGuiWaitMs);
+
+    // Every frame, the bar and the tips panel, from the View menu.
+    for (const auto& [action, kind] : {std::pair{"acVWBrowser", TFrameKind::Browser},
+                                       std::pair{"acVWPreview", TFrameKind::Viewer},
+                                       std::pair{"acVWClp", TFrameKind::Clipboard}}) {
+        THForm* frame = main->Frame(kind);
+        if (frame && frame->isVisible())
+            continue;
+        QVERIFY2(clickMenuBarItem(action), action);
+        QTRY_VERIFY_WITH_TIMEOUT(main->Frame(kind) && main->Frame(kind)->isVisible(), kGuiWaitMs);
+    }
+    TConfig* config = m_program->get()->Config();
+    if (!config->Params.ShowBar) {
+        QVERIFY(clickMenuBarItem("acVWBar"));
+        QTRY_VERIFY_WITH_TIMEOUT(config->Params.ShowBar, kGuiWaitMs);
+    }
+    if (!config->Params.ShowTips) {
+        QVERIFY(clickMenuBarItem("acVWDTip"));
+        QTRY_VERIFY_WITH_TIMEOUT(config->Params.ShowTips, kGuiWaitMs);
+    }
     QTest::qWait(0);
-    main->UpdateActions();
 
     QStringList shown;
     widgetTexts(main, QStringLiteral("window"), shown);
     QVERIFY(test::saveScreenshot(main, QStringLiteral("language-de-window.png")));
-    for (QMenu* top : menuBarMenus(main))
-        menuTexts(top, QStringLiteral("menu ") + top->title(), shown);
-    // The customizable context menus, the frames' own, the toolbars' menu.
-    for (const char* name :
-         {"cpmCLPGroups", "cpmCLPText", "cpmCLPBinary", "cpmCLPFiles", "cpmCLPGr", "cpmCLPRTF",
-          "cpmPRRtf", "cpmPRASCII", "cpmPRGr", "cpmTray", "cpmToolbars"}) {
-        std::unique_ptr<QMenu> menu(BuildContextMenu(main->Actions(), QLatin1String(name), main));
-        QVERIFY2(menu, name);
-        menuTexts(menu.get(), QLatin1String(name), shown);
+    for (int i = 0; i < menuTitles(main).size(); ++i) {
+        QMenu* menu = openTitle(i);
+        QVERIFY2(menu, qPrintable(QString::number(i)));
+        menuTexts(menu, QStringLiteral("menu ") + menu->title(), shown);
+        if (i == 0)
+            test::saveScreenshot(main, QStringLiteral("language-de-menu.png"));
     }
-    for (QMenu* own : main->findChildren<QMenu*>())
-        if (own->objectName().startsWith(QLatin1String("pm")))
-            menuTexts(own, own->objectName(), shown);
+    QVERIFY(closeMenus());
 
-    // The dialogs the commands open.
-    QVERIFY(readDialog("acGNParams", QStringLiteral("language-de-preferences.png"), shown));
-    QVERIFY(readDialog("acHLPAbout", QStringLiteral("language-de-about.png"), shown));
-    QVERIFY(readDialog("acBRGoTo", QStringLiteral("language-de-browse-folder.png"), shown));
-    TfrClp* clp = m_program->get()->ClipFrame();
-    QVERIFY(clp);
-    main->SetActiveFrame(clp);
-    clp->TreeView()->setCurrentIndex(clp->Tree()->HistoryIndex());
-    // The window manager may still be busy with the dialog just closed: the
-    // window is brought forward again once more before giving up.
-    QTRY_VERIFY_WITH_TIMEOUT(!QApplication::activeModalWidget(), kGuiWaitMs);
-    QVERIFY(m_program->bringForward() || m_program->bringForward());
-    clp->TreeView()->setFocus();
-    QTRY_VERIFY_WITH_TIMEOUT(clp->TreeView()->hasFocus(), kGuiWaitMs);
-    QVERIFY(readDialog("acGNProp", QStringLiteral("language-de-collection.png"), shown));
-    // The confirmation, font, help and files browser's dialogs, as the program
-    // makes them.
+    // Context menus, each opened with a right click where a person opens it:
+    // on a clip of each kind, on the collections tree, in the preview of
+    // each kind, on the main toolbar, in the files browser.
+    TfrClp* clp = clips();
+    QTreeView* list = clp->ListView();
+    for (auto it = clip.cbegin(); it != clip.cend(); ++it) {
+        QVERIFY(clickClip(it.value()));
+        const QModelIndex index = list->currentIndex();
+        QVERIFY2(readContextMenu(list->viewport(), list->visualRect(index).center(),
+                                 QStringLiteral("clip ") + it.key(), shown),
+                 qPrintable(it.key()));
+    }
+    QTreeView* tree = clp->TreeView();
+    const QModelIndex historyNode = clp->Tree()->HistoryIndex();
+    tree->scrollTo(historyNode);
+    QVERIFY(readContextMenu(tree->viewport(), tree->visualRect(historyNode).center(),
+                            QStringLiteral("collections tree"), shown));
+    auto* viewer = qobject_cast<TfrViewer*>(main->Frame(TFrameKind::Viewer));
+    QVERIFY(viewer);
+    for (const char* kind : {"text", "rtf", "picture"}) {
+        QVERIFY(clickClip(clip[kind]));
+        QVERIFY(key(QStringLiteral("F4")));
+        const QString file = clip[kind]->ClipPath();
+        QTRY_VERIFY_WITH_TIMEOUT(viewer->Loaded().FileName == file && !viewer->Loading(),
+                                 kGuiWaitMs);
+        QWidget* shownControl = viewer->ShownWidget();
+        QVERIFY(shownControl);
+        auto* scroll = qobject_cast<QAbstractScrollArea*>(shownControl);
+        QWidget* target = scroll ? scroll->viewport() : shownControl;
+        QVERIFY2(readContextMenu(target, QPoint(5, 5), QStringLiteral("preview ") + kind, shown),
+                 kind);
+    }
+    TCSTToolbarWindow* toolbar = main->MainToolBar();
+    QVERIFY(toolbar && toolbar->isVisible());
+    QVERIFY(readContextMenu(toolbar, QPoint(toolbar->width() - 3, toolbar->height() / 2),
+                            QStringLiteral("toolbar"), shown));
+    auto* browser = qobject_cast<TfrBrowser*>(main->Frame(TFrameKind::Browser));
+    QVERIFY(browser);
+    QDir(m_dir.path()).mkpath(QStringLiteral("ordner"));
+    QFile(m_dir.filePath(QStringLiteral("notiz.txt"))).open(QIODevice::WriteOnly);
+    main->BrowseFolder(m_dir.path());
+    QTreeView* report = browser->ReportView();
+    QTRY_VERIFY_WITH_TIMEOUT(report->isVisible() && report->model()->rowCount() >= 3, kGuiWaitMs);
+    const QRect firstFile = report->visualRect(report->model()->index(2, 0));
+    QVERIFY(readContextMenu(report->viewport(), firstFile.center(), QStringLiteral("browser file"),
+                            shown));
+    const QPoint empty(report->viewport()->width() - 5, report->viewport()->height() - 5);
+    QVERIFY(readContextMenu(report->viewport(), empty, QStringLiteral("browser list"), shown));
+    // The tray is not reachable without a tray on this desktop: its menu is
+    // read as built.
+    std::unique_ptr<QMenu> tray(BuildContextMenu(main->Actions(), QStringLiteral("cpmTray"), main));
+    QVERIFY(tray);
+    Q_EMIT tray->aboutToShow();
+    for (QAction* a : tray->actions())
+        if (!a->isSeparator() && a->isVisible())
+            shown << QStringLiteral("cpmTray | ") + a->text().section(QLatin1Char('\t'), 0, 0);
+
+    // The dialogs, opened from the menus, by key and from the browser's menu.
+    QVERIFY(readDialog([&] { return clickMenuBarItem("acGNParams"); },
+                       QStringLiteral("Preferences"), QStringLiteral("language-de-preferences.png"),
+                       shown));
+    QVERIFY(readDialog([&] { return clickMenuBarItem("acHLPAbout"); }, QStringLiteral("About"),
+                       QStringLiteral("language-de-about.png"), shown));
+    QVERIFY(readDialog(
+        [&] { return clickOn(report->viewport(), empty) && key(QStringLiteral("ctrl+g")); },
+        QStringLiteral("Browse folder"), QStringLiteral("language-de-browse-folder.png"), shown));
+    const auto fromBrowserMenu = [&](int string) {
+        return [&, string] {
+            if (!closeMenus() || !clickOn(report->viewport(), empty, 3))
+                return false;
+            QMenu* menu = openPopup();
+            return menu && clickItem(menu, itemOf(menu, GetString(string)));
+        };
+    };
+    QVERIFY(readDialog(fromBrowserMenu(76), QStringLiteral("New folder"),
+                       QStringLiteral("language-de-new-folder.png"), shown));
+    QVERIFY(readDialog(fromBrowserMenu(77), QStringLiteral("Folder properties"),
+                       QStringLiteral("language-de-folder-properties.png"), shown));
+    tree->scrollTo(historyNode);
+    QVERIFY(readDialog(
+        [&] {
+            return clickOn(tree->viewport(), tree->visualRect(historyNode).center()) &&
+                   key(QStringLiteral("alt+Return"));
+        },
+        QStringLiteral("Collection properties"), QStringLiteral("language-de-collection.png"),
+        shown));
+    // Help contents with F1: a window of its own.
+    QVERIFY(clickOn(list->viewport(), QPoint(5, 5)));
+    QVERIFY(key(QStringLiteral("F1")));
+    QWidget* help = nullptr;
+    QTRY_VERIFY_WITH_TIMEOUT((help =
+                                  [] {
+                                      for (QWidget* w : QApplication::topLevelWidgets())
+                                          if (w->inherits("tessaro::THelpWindow") && w->isVisible())
+                                              return w;
+                                      return static_cast<QWidget*>(nullptr);
+                                  }()),
+                             kGuiWaitMs);
+    widgetTexts(help, QStringLiteral("Help"), shown);
+    test::saveScreenshot(help, QStringLiteral("language-de-help.png"));
+    help->close();
+
+    // What only a rare situation shows (a confirmation, the font choice, a
+    // long file operation and its name conflict) is made as the program makes it.
     TProgramFormsDeps deps;
     deps.Registry = m_program->get()->Registry();
     deps.Config = config;
     deps.Lang = Localizator();
     const auto forms = ProgramForms(deps);
-    for (const qsizetype i : {5, 7, 10, 11, 12, 13, 14}) {
+    for (const qsizetype i : {5, 7, 12, 13}) {
         std::unique_ptr<QWidget> form(forms[i]());
         form->show();
         QVERIFY(QTest::qWaitForWindowExposed(form.get(), kGuiWaitMs));
@@ -282,9 +519,10 @@ void TestGuiLanguage::everyTextIsGerman() {
     for (const QString& line : std::as_const(left))
         qInfo("%s", qPrintable(line));
     QVERIFY2(left.isEmpty(), qPrintable(QStringLiteral("%1 English texts").arg(left.size())));
-    // The reading saw the menus and the dialogs at all.
-    for (const QString& german : {QStringLiteral("&Bearbeiten"), QStringLiteral("Einstellungen"),
-                                  QStringLiteral("Eigenschaften der Clip-Sammlung")})
+    // The reading saw the menus, the context menus and the dialogs at all.
+    for (const QString& german :
+         {QStringLiteral("&Bearbeiten"), QStringLiteral("Einstellungen"),
+          QStringLiteral("Eigenschaften der Clip-Sammlung"), GetString(76), GetString(77)})
         QVERIFY2(std::any_of(shown.cbegin(), shown.cend(),
                              [&](const QString& line) { return line.endsWith(" | " + german); }),
                  qPrintable(german));

@@ -17,11 +17,13 @@
 #include "docking/ui/hpanel.h"
 #include "settings/ui/inputdialog.h"
 #include "shell/ui/frmain.h"
+#include "shell/ui/statusline.h"
 #include "viewer/formats/msofficeformats.h"
 #include "viewer/formats/qrnformats.h"
 #include "viewer/formats/qrnformatsmembers.h"
 #include "viewer/ui/frviewer.h"
 #include "viewer/ui/gredit2.h"
+#include "viewer/ui/previewloader.h"
 #include "viewer/ui/viewcontrols.h"
 
 #include <QDateTime>
@@ -33,6 +35,7 @@
 #include <QMessageBox>
 #include <QPainter>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTabWidget>
 #include <QTcpServer>
@@ -149,6 +152,9 @@ private Q_SLOTS:
     void saveAsRoundTrips();
     void zoomInAndOut();
     void converterFailuresEndInAnError();
+    void selectAllAndDeselect_data();
+    void selectAllAndDeselect();
+    void escCancelsALongPictureLoad();
     void previewAsTabOfCollectionsSurvivesRestart();
 
 private:
@@ -489,6 +495,142 @@ void TestGuiViewer::zoomInAndOut() {
     QVERIFY(waitShown(m_clips.value("text")->ClipPath()));
     in->Update();
     QVERIFY(!in->isEnabled());
+}
+
+void TestGuiViewer::selectAllAndDeselect_data() {
+    QTest::addColumn<QString>("clip");
+    QTest::newRow("text") << "text";
+    QTest::newRow("rich text") << "rtf";
+    QTest::newRow("picture") << "png file";
+}
+
+// What the user selects in the preview with Ctrl+A, and drops with the Edit
+// menu's "Deselect" (no key by default: Ctrl+D inserts the date): the whole text
+// or the whole picture, then nothing.
+void TestGuiViewer::selectAllAndDeselect() {
+    QFETCH(QString, clip);
+    TClip* c = m_clips.value(clip);
+    const QString file =
+        c->Kind == ctFiles ? static_cast<TFilesClip*>(c)->FileAt(0) : c->ClipPath();
+    QVERIFY(selectAndPress(c, QStringLiteral("F4")));
+    QVERIFY(waitShown(file) || viewer()->Loaded().FileName == file);
+    QWidget* shown = viewer()->ShownWidget();
+    QVERIFY(shown && shown->isVisible());
+    // The user clicks into the preview, which makes it the active frame.
+    auto* scroll = qobject_cast<QAbstractScrollArea*>(shown);
+    QWidget* target = scroll ? scroll->viewport() : shown;
+    const QPoint at = target->mapToGlobal(QPoint(4, 4));
+    QVERIFY(test::xdotool(
+        {"mousemove", "--sync", QString::number(at.x()), QString::number(at.y()), "click", "1"}));
+    QTRY_COMPARE_WITH_TIMEOUT(window()->ActiveFrame(), static_cast<QWidget*>(viewer()), kGuiWaitMs);
+
+    const auto selected = [&]() -> QString {
+        if (clip == "text")
+            return viewer()->TextViewer()->textCursor().selectedText();
+        if (clip == "rtf")
+            return viewer()->RichTextViewer()->textCursor().selectedText();
+        const TGrEdit2* view = viewer()->GraphicsView();
+        return view->HasSelection() ? QStringLiteral("%1,%2 %3x%4")
+                                          .arg(view->Selection().x())
+                                          .arg(view->Selection().y())
+                                          .arg(view->Selection().width())
+                                          .arg(view->Selection().height())
+                                    : QString();
+    };
+    QString whole;
+    if (clip == "text")
+        whole = viewer()->TextViewer()->toPlainText();
+    else if (clip == "rtf")
+        whole = viewer()->RichTextViewer()->toPlainText();
+    else
+        whole = QStringLiteral("0,0 64x48");
+    whole.replace(QLatin1Char('\n'), QChar::ParagraphSeparator);
+    QVERIFY(selected().isEmpty());
+
+    QVERIFY(test::xdotool({"key", "--clearmodifiers", "ctrl+a"}));
+    QTRY_COMPARE_WITH_TIMEOUT(selected(), whole, kGuiWaitMs);
+
+    // Edit > Deselect, opened with Alt+E and clicked with the pointer.
+    QVERIFY(test::xdotool({"key", "--clearmodifiers", "alt+e"}));
+    QMenu* menu = nullptr;
+    QTRY_VERIFY_WITH_TIMEOUT((menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())),
+                             kGuiWaitMs);
+    QAction* deselect = nullptr;
+    for (QAction* a : menu->actions())
+        if (a->text().remove(QLatin1Char('&')) == QLatin1String("Deselect"))
+            deselect = a;
+    QVERIFY(deselect);
+    QTRY_VERIFY_WITH_TIMEOUT(deselect->isEnabled(), kGuiWaitMs);
+    const QPoint item = menu->mapToGlobal(menu->actionGeometry(deselect).center());
+    QVERIFY(test::xdotool({"mousemove", "--sync", QString::number(item.x()),
+                           QString::number(item.y()), "click", "1"}));
+    QTRY_VERIFY_WITH_TIMEOUT(selected().isEmpty(), kGuiWaitMs);
+    QVERIFY(!menu->isVisible());
+}
+
+// Esc while a large picture is read: the read stops, the preview keeps the
+// picture it showed before, and the next request reads the file again.
+void TestGuiViewer::escCancelsALongPictureLoad() {
+    // 8192 x 8192 pixels, each row one packed run per 128 pixels: a 3 MB file
+    // whose rows take the decoder a while.
+    const int side = 8192;
+    QByteArray big = "8BPS" + QByteArray::fromHex("0001") + QByteArray(6, 0) +
+                     QByteArray::fromHex("0003") + QByteArray::fromHex("00002000") +
+                     QByteArray::fromHex("00002000") + QByteArray::fromHex("00080003");
+    big += QByteArray(12, 0) + QByteArray::fromHex("0001"); // no palette, resources, layers
+    big += QByteArray::fromHex("0080").repeated(3 * side);  // each row packs to 128 bytes
+    for (const char value : {char(0x20), char(0xc0), char(0x60)})
+        big += (QByteArray(1, char(0x81)) + value).repeated(side / 128).repeated(side);
+    const QString bigFile = m_dir.filePath(QStringLiteral("large.psd"));
+    QFile out(bigFile);
+    QVERIFY(out.open(QIODevice::WriteOnly));
+    QCOMPARE(out.write(big), big.size());
+    out.close();
+    TClip* bigClip = history()->AddFiles(0, {bigFile});
+    QVERIFY(bigClip);
+    QTRY_COMPARE_WITH_TIMEOUT(frame()->ListView()->model()->rowCount(), history()->Count(),
+                              kGuiWaitMs);
+
+    // What the preview shows before.
+    QVERIFY(selectAndPress(m_clips.value("png file"), QStringLiteral("F4")));
+    QVERIFY(waitShown(m_pngFile) || viewer()->Loaded().FileName == m_pngFile);
+    QVERIFY(sameQuadrants(viewer()->GraphicsView()->Picture(), 64, 48));
+    const QString caption = viewer()->windowTitle();
+
+    QSignalSpy cancelled(viewer(), &TfrViewer::loadCancelled);
+    TStatusLine* status = window()->StatusLine();
+    QVERIFY(selectAndPress(bigClip, QStringLiteral("F4")));
+    // The decoder reports its rows: the read is under way.
+    QTRY_VERIFY_WITH_TIMEOUT(status->ProgressValue() > 0 && status->ProgressValue() < 100,
+                             kGuiWaitMs);
+    QVERIFY(viewer()->Loading());
+    QVERIFY(test::xdotool({"key", "--clearmodifiers", "Escape"}));
+    QTRY_COMPARE_WITH_TIMEOUT(cancelled.size(), 1, kGuiWaitMs);
+    QCOMPARE(cancelled.at(0).at(0).toString(), bigFile);
+    QVERIFY(!viewer()->Loading());
+    QVERIFY(!QApplication::overrideCursor());
+    // Esc did nothing else: the window is still there.
+    QVERIFY(!window()->isMinimized());
+    QVERIFY(window()->isVisible());
+    // The decoder stopped at its next row, and no late report shows a bar.
+    QTRY_VERIFY_WITH_TIMEOUT(!viewer()->Loader()->Busy(), kGuiWaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(status->ProgressValue(), -1, kGuiWaitMs);
+    QCOMPARE(viewer()->Loaded().FileName, m_pngFile);
+    QCOMPARE(int(viewer()->ContentKind()), int(ckGraphics));
+    QVERIFY(sameQuadrants(viewer()->GraphicsView()->Picture(), 64, 48));
+    QCOMPARE(viewer()->windowTitle(), caption);
+    QCOMPARE(status->PanelText(TStatusLine::spMessage), QStringLiteral("Loading cancelled."));
+
+    // Asked again, the file is read to the end.
+    QVERIFY(selectAndPress(bigClip, QStringLiteral("F4")));
+    QVERIFY(waitShown(bigFile, 120000));
+    const QImage shown = viewer()->GraphicsView()->Picture();
+    QCOMPARE(shown.size(), QSize(side, side));
+    QCOMPARE(shown.pixel(side - 1, side - 1), qRgb(0x20, 0xc0, 0x60));
+    QCOMPARE(cancelled.size(), 1);
+    // Back to the small picture for the tests that follow.
+    QVERIFY(selectAndPress(m_clips.value("png file"), QStringLiteral("F4")));
+    QVERIFY(waitShown(m_pngFile));
 }
 
 void TestGuiViewer::converterFailuresEndInAnError() {

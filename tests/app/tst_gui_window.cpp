@@ -482,6 +482,33 @@ void TestGuiWindow::largeTexturedHeadersHaveButtonsAndAMenu() {
     QVERIFY2(captions.contains(QStringLiteral("Maximize frame")), qPrintable(captions.join(", ")));
     menu->hide();
 
+    // A new desktop colour scheme: the tile and the buttons are drawn again
+    // from it, and the header on the screen shows them.
+    const QPalette before = QApplication::palette();
+    const QImage oldTile = image(panel->HeaderBG());
+    const QImage oldButton = image(panel->BtnsImages().at(1));
+    QPalette scheme = before;
+    for (auto group : {QPalette::Active, QPalette::Inactive}) {
+        scheme.setColor(group, QPalette::Highlight, QColor(0x20, 0xa0, 0x30));
+        scheme.setColor(group, QPalette::Mid, QColor(0x90, 0x40, 0x40));
+    }
+    scheme.setColor(QPalette::Button, QColor(0xe0, 0xd0, 0x40));
+    QApplication::setPalette(scheme);
+    QTRY_VERIFY_WITH_TIMEOUT(image(panel->HeaderBG()) != oldTile, kGuiWaitMs);
+    QVERIFY(image(panel->BtnsImages().at(1)) != oldButton);
+    // Drawn from the new highlight (green), not the old one.
+    const QColor middle = image(panel->HeaderBG()).pixelColor(0, 12);
+    QVERIFY2(middle.green() > middle.red() + 40 && middle.green() > middle.blue() + 40,
+             qPrintable(middle.name()));
+    QTRY_VERIFY_WITH_TIMEOUT(!find(band(), image(panel->BtnsImages().at(1))).isNull(), kGuiWaitMs);
+    QVERIFY(find(band(), oldButton).isNull());
+    QTRY_VERIFY_WITH_TIMEOUT(
+        band().copy(0, 0, 8, 25) == image(panel->HeaderBG()).copy(0, 0, 8, 25) ||
+            band().copy(0, 0, 8, 25) == image(panel->HeaderBGGray()).copy(0, 0, 8, 25),
+        kGuiWaitMs);
+    QApplication::setPalette(before);
+    QTRY_VERIFY_WITH_TIMEOUT(image(panel->HeaderBG()) == oldTile, kGuiWaitMs);
+
     config->Params.HeaderStyle = styleBefore;
     window()->ApplyConfiguration(1);
 }

@@ -52,6 +52,7 @@ private Q_SLOTS:
     void documentedNumbersExist();
     void sourcesUseOnlyDocumentedNumbers();
     void formatsAgree();
+    void fallbacksAreTheEnglishTexts();
     void switchAtRunTime();
     void plurals_data();
     void plurals();
@@ -110,14 +111,18 @@ namespace {
 struct NumberUse {
     QString where;
     int number;
-    QString kind; // "literal", "named", "reference"
+    QString kind;    // "literal", "named", "reference"
+    QString english; // the English fallback written beside the use (LangText)
 };
 
 QList<NumberUse> numberUses() {
     // The functions that take a language string number as their first argument.
     static const QRegularExpression call(QStringLiteral(
-        "\\b(?:GetString|FormatStringV?|FormatPluralStringV?|LangString|DialogString|str|lang|"
-        "stringOr|text|formatted|String)\\(\\s*([A-Za-z_]\\w*|\\d+)\\s*[,)]"));
+        "\\b(?:GetString|FormatStringV?|FormatPluralStringV?|LangString|LangText|DialogString|str|"
+        "lang|stringOr|text|formatted|String)\\(\\s*([A-Za-z_]\\w*|\\d+)\\s*[,)]"));
+    // LangText's English fallback: the first string literal after the number.
+    static const QRegularExpression fallback(QStringLiteral(
+        "\\bLangText\\(\\s*([A-Za-z_]\\w*|\\d+)\\s*,\\s*\"((?:[^\"\\\\]|\\\\.)*)\""));
     static const QRegularExpression constant(
         QStringLiteral("\\b((?:k|ls)[A-Z]\\w*)\\s*=\\s*(\\d+)\\s*[,;}/\\n]"));
     static const QRegularExpression reference(QStringLiteral("\"%(\\d+)\""));
@@ -150,15 +155,30 @@ QList<NumberUse> numberUses() {
             bool literal = false;
             const int n = arg.toInt(&literal);
             if (literal) {
-                out.append({t.key(), n, QStringLiteral("literal")});
+                out.append({t.key(), n, QStringLiteral("literal"), {}});
             } else if (local.value(t.key()).contains(arg)) {
-                out.append({t.key() + ": " + arg, local[t.key()][arg], QStringLiteral("named")});
+                out.append(
+                    {t.key() + ": " + arg, local[t.key()][arg], QStringLiteral("named"), {}});
             } else if (global.contains(arg)) {
-                out.append({t.key() + ": " + arg, global[arg], QStringLiteral("named")});
+                out.append({t.key() + ": " + arg, global[arg], QStringLiteral("named"), {}});
             } // else a variable: its numbers come from one of the other uses
         }
         for (auto m = reference.globalMatch(t.value()); m.hasNext();)
-            out.append({t.key(), m.next().captured(1).toInt(), QStringLiteral("reference")});
+            out.append({t.key(), m.next().captured(1).toInt(), QStringLiteral("reference"), {}});
+        for (auto m = fallback.globalMatch(t.value()); m.hasNext();) {
+            const auto f = m.next();
+            const QString arg = f.captured(1);
+            bool literal = false;
+            int n = arg.toInt(&literal);
+            if (!literal)
+                n = local.value(t.key()).value(arg, global.value(arg, -1));
+            QString english = f.captured(2);
+            english.replace(QLatin1String("\\r"), QLatin1String("\r"))
+                .replace(QLatin1String("\\n"), QLatin1String("\n"))
+                .replace(QLatin1String("\\\""), QLatin1String("\""));
+            out.append({t.key() + ": " + arg, n,
+                        literal ? QStringLiteral("literal") : QStringLiteral("named"), english});
+        }
     }
     QDirIterator prefs(kSource + "/resources/Prefs", QDir::Files, QDirIterator::Subdirectories);
     while (prefs.hasNext()) {
@@ -167,7 +187,8 @@ QList<NumberUse> numberUses() {
             continue;
         const QString text = QString::fromUtf8(f.readAll());
         for (auto m = fileReference.globalMatch(text); m.hasNext();)
-            out.append({f.fileName(), m.next().captured(1).toInt(), QStringLiteral("reference")});
+            out.append(
+                {f.fileName(), m.next().captured(1).toInt(), QStringLiteral("reference"), {}});
     }
     return out;
 }
@@ -189,6 +210,28 @@ void TestLanguageFiles::sourcesUseOnlyDocumentedNumbers() {
     undocumented.removeDuplicates();
     QVERIFY2(undocumented.isEmpty(),
              qPrintable("not in docs/language-strings.md:\n" + undocumented.join('\n')));
+}
+
+// The English text written beside a use is what the English file says, so a
+// run without the language service shows the same words.
+void TestLanguageFiles::fallbacksAreTheEnglishTexts() {
+    const TExIniFile english(m_dir.filePath("English.NVLanguage"));
+    QStringList differ;
+    bool any = false;
+    for (const NumberUse& u : numberUses()) {
+        if (u.english.isEmpty())
+            continue;
+        any = true;
+        QString file = english.ReadString("Resources", QString::number(u.number));
+        file.replace(QLatin1String("#13"), QLatin1String("\r"));
+        if (file.trimmed() != u.english.trimmed())
+            differ << QStringLiteral("%1: \"%2\" but string %3 is \"%4\"")
+                          .arg(u.where, u.english)
+                          .arg(u.number)
+                          .arg(file);
+    }
+    QVERIFY(any);
+    QVERIFY2(differ.isEmpty(), qPrintable(differ.join('\n')));
 }
 
 void TestLanguageFiles::formatsAgree() {

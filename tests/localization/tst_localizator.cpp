@@ -54,6 +54,7 @@ private Q_SLOTS:
     void strings();
     void tips();
     void switching();
+    void sortFieldNames();
     void noServiceNoText();
     void formatText_data();
     void formatText();
@@ -243,6 +244,36 @@ void TestLocalizator::switching() {
 
     TLocalizator next(dir.path(), &configured, QStringLiteral("1.0.1"));
     QCOMPARE(next.CurrentLanguage(), -1);
+    SetLocalizator(nullptr);
+}
+
+// The browser's sort fields by code: the strings in the order of the codes
+// (not of the numbers), no name for 0 and 13 to 15, and a switch renames them.
+void TestLocalizator::sortFieldNames() {
+    const auto file = [](const QString& name, const QString& prefix) {
+        QString resources = QStringLiteral("Count=61");
+        for (int n = 49; n <= 60; ++n)
+            resources += QStringLiteral("\r\n%1=%2").arg(n).arg(prefix + QString::number(n));
+        return langFile(name, QStringLiteral("1.0.1"), resources);
+    };
+    QTemporaryDir dir;
+    writeFiles(dir.path(), {{"English.NVLanguage", file("English", "E")},
+                            {"Deutsch.NVLanguage", file("Deutsch", "D")}});
+    QCOMPARE(SortFieldName(1), QString());
+    QString configured;
+    TLocalizator loc(dir.path(), &configured, QStringLiteral("1.0.1"));
+    SetLocalizator(&loc);
+    const QStringList english{"",    "E49", "E50", "E52", "E51", "E58", "E60", "E55",
+                              "E53", "E54", "E59", "E56", "E57", "",    "",    ""};
+    for (int code = 0; code < TLocalizator::SortFieldCount; ++code)
+        QCOMPARE(SortFieldName(code), english.at(code));
+    QCOMPARE(SortFieldName(-1), QString());
+    QCOMPARE(SortFieldName(16), QString());
+
+    loc.SelectLanguage(loc.FindLanguage("Deutsch"));
+    QCOMPARE(SortFieldName(1), QStringLiteral("D49"));
+    QCOMPARE(SortFieldName(4), QStringLiteral("D51"));
+    QCOMPARE(SortFieldName(13), QString());
     SetLocalizator(nullptr);
 }
 

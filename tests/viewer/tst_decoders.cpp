@@ -9,9 +9,11 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QPainter>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <algorithm>
 #include <functional>
 
 using namespace tessaro;
@@ -243,6 +245,8 @@ private Q_SLOTS:
     void encapsulatedPostScript();
     void postScriptLoopIsStopped();
     void postScriptStaysConfined();
+    void unwantedLoadStops_data();
+    void unwantedLoadStops();
 
 private:
     QTemporaryDir FDir;
@@ -612,6 +616,78 @@ void TestDecoders::postScriptStaysConfined() {
     QVERIFY_THROWS_EXCEPTION(
         EQRNFormatError,
         FormatsRegistry().FindByExtension(reader)->LoadAsGraphics(reader, view, info));
+}
+
+// A preview load that nobody wants any more stops inside the decoder (between
+// rows) instead of decoding a large picture to the end; decodes outside a
+// preview load (thumbnails, the command line) neither report nor stop.
+void TestDecoders::unwantedLoadStops_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<bool>("reportsRows");
+    PsdSpec packed;
+    packed.width = 300;
+    packed.height = 200;
+    packed.compression = 1;
+    packed.sample = [](int c, int x, int y) { return rgbQuadrant(c, x * 8 / 300, y * 4 / 200); };
+    QTest::newRow("photoshop") << "big.psd" << psd(packed) << true;
+    QTest::newRow("animator") << "big.cel" << cel(300, 200, 300 * 200, 300 * 200) << true;
+    // Read by GraphicsMagick, which asks between rows whether to go on.
+    QByteArray tga = QByteArray(2, 0) + char(2) + QByteArray(9, 0) + le16(300) + le16(200) +
+                     char(24) + char(0x20);
+    tga += QByteArray(300 * 200 * 3, char(0x40));
+    QTest::newRow("targa") << "big.tga" << tga << false;
+}
+
+void TestDecoders::unwantedLoadStops() {
+    QFETCH(QString, name);
+    QFETCH(QByteArray, bytes);
+    QFETCH(bool, reportsRows);
+    const QString file = write(name, bytes);
+    QVERIFY(!file.isEmpty());
+    TBasicFileFormat* format = FormatsRegistry().FindByExtension(file);
+    QVERIFY(format);
+    QList<int> reports;
+    SetFormatsProgressSink([&](int percent, const QString&) { reports << percent; });
+    const auto restore = qScopeGuard([] {
+        SetFormatsProgressSink({});
+        SetFormatsApplicationClosing(false);
+    });
+    const auto load = [&] {
+        FakeGraphicsView view;
+        QString info;
+        format->LoadAsGraphics(file, view, info);
+        return view.picture.size();
+    };
+    const auto between = [&] {
+        return std::any_of(reports.cbegin(), reports.cend(),
+                           [](int p) { return p > 0 && p < 100; });
+    };
+
+    QCOMPARE(load(), QSize(300, 200));
+    QVERIFY(!between());
+
+    {
+        reports.clear();
+        TLoadAbandonScope wanted([] { return false; });
+        QCOMPARE(load(), QSize(300, 200));
+        QCOMPARE(between(), reportsRows);
+        QVERIFY(std::is_sorted(reports.cbegin(), reports.cend()));
+    }
+    {
+        // Abandoned while the rows are read.
+        int asked = 0;
+        TLoadAbandonScope abandoned([&] { return ++asked > 5; });
+        QVERIFY_THROWS_EXCEPTION(ELoadAbandoned, load());
+    }
+    {
+        TLoadAbandonScope wanted([] { return false; });
+        SetFormatsApplicationClosing(true);
+        QVERIFY_THROWS_EXCEPTION(ELoadAbandoned, load());
+    }
+    // Outside a preview load a closing program still decodes (clips written
+    // at exit need their pictures).
+    QCOMPARE(load(), QSize(300, 200));
 }
 
 QTEST_MAIN(TestDecoders)

@@ -333,16 +333,18 @@ void TfrBrowser::buildMenu() {
 
 void TfrBrowser::fillSortMenu() {
     m_sortMenu->clear();
-    static const int captions[] = {49, 50, 52, 51, 58, 60, 55, 53, 54, 59, 56, 57};
     const auto set = TBrowserListModel::ColumnSet(m_listing->LocationKind());
-    for (int code = 1; code <= 15; ++code) {
-        bool present = false;
-        for (const auto& c : set)
-            present = present || c.SortCode == code;
-        if (!present || code > 12)
+    for (int code = 1; code < TLocalizator::SortFieldCount; ++code) {
+        int column = -1;
+        for (int i = 0; i < set.size(); ++i)
+            if (set[i].SortCode == code)
+                column = i;
+        if (column < 0)
             continue;
-        QAction* a = m_sortMenu->addAction(
-            str(captions[code - 1]).isEmpty() ? m_model->Caption(0) : str(captions[code - 1]));
+        // Without a language service (tests of the frame alone) the column's
+        // own caption names it.
+        const QString name = SortFieldName(code);
+        QAction* a = m_sortMenu->addAction(name.isEmpty() ? m_model->Caption(column) : name);
         a->setData(code);
         if (code == m_listing->SortCode())
             a->setIcon(style()->standardIcon(m_listing->SortAscending() ? QStyle::SP_ArrowUp

@@ -48,6 +48,9 @@ namespace tessaro {
 
 namespace {
 
+constexpr int kNoApplication = 177;
+constexpr int kAppNotStarted = 178;
+
 const QString kGnomeFiles = QStringLiteral("x-special/gnome-copied-files");
 
 QMimeData* fileClipboardData(const QStringList& paths, bool cut) {
@@ -574,11 +577,12 @@ void TfrBrowser::fillOpenWith(QMenu* menu) {
         a->setObjectName(QStringLiteral("miOpenWithApp"));
         connect(a, &QAction::triggered, this, [this, app, path] {
             if (!StartApplication(app, path) && d.Main)
-                d.Main->ShowStatusText(QStringLiteral("%1: cannot be started").arg(app.Name));
+                d.Main->ShowStatusText(
+                    LangText(kAppNotStarted, "%s: cannot be started", {app.Name}));
         });
     }
     if (apps.isEmpty())
-        menu->addAction(QStringLiteral("(no application)"))->setEnabled(false);
+        menu->addAction(LangText(kNoApplication, "(no application)"))->setEnabled(false);
 }
 
 } // namespace tessaro

@@ -3,6 +3,7 @@
 #include "customization/actionicons.h"
 #include "customization/cstactionlist.h"
 #include "customization/cstbars.h"
+#include "customization/customizationtexts.h"
 
 #include <QAccessible>
 #include <QKeySequence>
@@ -530,14 +531,46 @@ QObject* ItemDropDownMenu(TCSTItem& item, QObject* control) {
     return qobject_cast<QMenu*>(menu);
 }
 
+namespace {
+
+// Runs `rename` whenever the language is switched: installing the new
+// language's Qt translations sends every widget a LanguageChange.
+class TRenameOnLanguageChange final : public QObject {
+public:
+    TRenameOnLanguageChange(QWidget* widget, std::function<void()> rename)
+        : QObject(widget), FRename(std::move(rename)) {
+        FRename();
+        widget->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::LanguageChange)
+            FRename();
+        return false;
+    }
+
+private:
+    std::function<void()> FRename;
+};
+
+} // namespace
+
+void FollowLanguage(QWidget* widget, std::function<void()> rename) {
+    new TRenameOnLanguageChange(widget, std::move(rename));
+}
+
 QToolButton* MakeChevron(QWidget* bar, QMenu*& menu) {
     auto* more = new QToolButton(bar);
     more->setObjectName(QStringLiteral("MoreButton"));
     more->setAutoRaise(true);
     more->setFocusPolicy(Qt::NoFocus);
     more->setText(QStringLiteral("\u00BB"));
-    more->setAccessibleName(QStringLiteral("More buttons"));
-    more->setToolTip(QStringLiteral("More buttons"));
+    FollowLanguage(more, [more] {
+        const QString name = LangText(kMoreButtons, "More buttons");
+        more->setAccessibleName(name);
+        more->setToolTip(name);
+    });
     menu = new QMenu(bar);
     menu->setObjectName(QStringLiteral("OverflowMenu"));
     more->setMenu(menu);

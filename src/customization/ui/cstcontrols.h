@@ -15,6 +15,8 @@
 #include <QPointer>
 #include <QToolButton>
 
+#include <functional>
+
 class QMenu;
 class QRubberBand;
 
@@ -205,6 +207,9 @@ QString ShownCaption(const TCSTAction* action, const QString& caption);
 // The chevron a bar shows when its controls do not all fit (hidden until
 // then), with `menu` made for the entries left out.
 QToolButton* MakeChevron(QWidget* bar, QMenu*& menu);
+// Calls `rename` now and again whenever the user switches the language, for
+// names set in code rather than by the form's translation.
+void FollowLanguage(QWidget* widget, std::function<void()> rename);
 
 // Rebuilds `bar` once from the event loop however often `model` asks before
 // then: one customization step changes many entries.

@@ -2,6 +2,7 @@
 
 #include "customization/cstaction.h"
 #include "customization/cstactionlist.h"
+#include "customization/customizationtexts.h"
 #include "customization/ui/cstcontrols.h"
 
 #include <QDragEnterEvent>
@@ -13,7 +14,7 @@ namespace tessaro {
 TCSTPanelWindow::TCSTPanelWindow(TCSTPanel& model, QWidget* parent)
     : QWidget(parent), m_model(&model) {
     setObjectName(model.objectName() + QStringLiteral("Bar"));
-    setAccessibleName(QStringLiteral("Status line"));
+    FollowLanguage(this, [this] { setAccessibleName(LangText(kStatusLineName, "Status line")); });
     m_more = MakeChevron(this, m_overflow);
     RebuildWhenAsked(model, this);
 }

@@ -1,8 +1,16 @@
 #include "shell/startup/commandline.h"
 
+#include "localization/localizator.h"
+
 namespace tessaro {
 
 namespace {
+
+// The language-file update's questions and reports (docs/language-strings.md).
+constexpr int kUpdateLanguageQuestion = 187;
+constexpr int kConfirmationCaption = 188;
+constexpr int kErrorCaption = 189;
+constexpr int kLanguageUpdated = 190;
 
 bool Is(const QString& parameter, QLatin1String name) {
     return parameter.compare(name, Qt::CaseInsensitive) == 0;
@@ -78,18 +86,20 @@ int RunCommandLineAction(const TCommandLine& commandLine, const TMessageBoxFunct
         break;
     }
     const QString& path = commandLine.LanguageFile;
-    const int answer = messageBox(QStringLiteral("Do you wish update language file %1?").arg(path),
-                                  QStringLiteral("Confirmation"), MB_YESNO | MB_ICONQUESTION);
+    const int answer = messageBox(
+        LangText(kUpdateLanguageQuestion, "Do you wish update language file %s?", {path}),
+        LangText(kConfirmationCaption, "Confirmation"), MB_YESNO | MB_ICONQUESTION);
     if (answer != IDYES)
         return 0;
     QString error;
     if (!update(path, commandLine.MarkNew, commandLine.MarkObsolete, &error)) {
         // A file that could not be written is not a success; scripts see it.
-        messageBox(error, QStringLiteral("Error"), MB_OK | MB_ICONERROR);
+        messageBox(error, LangText(kErrorCaption, "Error"), MB_OK | MB_ICONERROR);
         return 1;
     }
-    messageBox(QStringLiteral("Language table was succesfully updated\rFile name: %1").arg(path),
-               QStringLiteral("Tessaro"), MB_OK | MB_ICONINFORMATION);
+    messageBox(
+        LangText(kLanguageUpdated, "Language table was succesfully updated\rFile name: %s", {path}),
+        QStringLiteral("Tessaro"), MB_OK | MB_ICONINFORMATION);
     return 0;
 }
 

@@ -241,9 +241,7 @@ TfrMain::TfrMain(const TfrMainDeps& deps, QWidget* parent)
     // The "Large, textured" header style's background and buttons, and the
     // menu of a right click on any frame's header: what the frame commands
     // do to the frame whose header was clicked (the click made it active).
-    m_hpMain->SetHeaderBG(FrameHeaderTile(palette(), true));
-    m_hpMain->SetHeaderBGGray(FrameHeaderTile(palette(), false));
-    m_hpMain->SetBtnsImages(FrameHeaderButtons(palette()));
+    rebuildHeaderPictures();
     auto* headerMenu = new QMenu(this);
     headerMenu->setObjectName(QStringLiteral("pmFrameHeader"));
     headerMenu->setAccessibleName(QStringLiteral("Frame menu"));
@@ -902,8 +900,20 @@ void TfrMain::closeEvent(QCloseEvent* event) {
         OnCloseAccepted();
 }
 
+void TfrMain::rebuildHeaderPictures() {
+    if (!m_hpMain)
+        return;
+    m_hpMain->SetHeaderBG(FrameHeaderTile(palette(), true));
+    m_hpMain->SetHeaderBGGray(FrameHeaderTile(palette(), false));
+    m_hpMain->SetBtnsImages(FrameHeaderButtons(palette()));
+}
+
 void TfrMain::changeEvent(QEvent* event) {
     QMainWindow::changeEvent(event);
+    // The header pictures are drawn from the desktop's colours: a new colour
+    // scheme draws them again.
+    if (event->type() == QEvent::PaletteChange || event->type() == QEvent::ApplicationPaletteChange)
+        rebuildHeaderPictures();
     if (event->type() == QEvent::WindowStateChange && !m_closing) {
         if (isMinimized() && !m_minimized)
             ApplicationMinimized();

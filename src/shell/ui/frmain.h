@@ -250,6 +250,7 @@ protected:
 private:
     platform::Registry* registry() const;
     void setupActionList();
+    void rebuildHeaderPictures();
     void bindActions();
     void bindSysShortcuts();
     void rebuildPasteService();

@@ -35,7 +35,9 @@ QImage DecodeCELPicture(const QByteArray& bytes, const QString& fileName) {
     QImage out(int(width), int(height), QImage::Format_RGB32);
     if (out.isNull())
         FailPicture(fileName, QStringLiteral("out of memory"));
+    TDecodeProgress progress(height);
     for (qint64 y = 0; y < height; ++y) {
+        progress.Step(y);
         QRgb* line = reinterpret_cast<QRgb*>(out.scanLine(int(y)));
         for (qint64 x = 0; x < width; ++x)
             line[x] = palette[pixels[y * width + x]];

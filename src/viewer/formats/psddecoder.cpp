@@ -167,9 +167,11 @@ QImage DecodePSDPicture(const QByteArray& bytes, const QString& fileName) {
     out.fill(h.mode == pmCMYK ? 0xFFFFFFFF : 0xFF000000);
     const uchar* data = reinterpret_cast<const uchar*>(bytes.constData());
     std::vector<uchar> unpacked(static_cast<size_t>(rowBytes));
+    TDecodeProgress progress(qint64(used) * h.height);
     for (int c = 0; c < used; ++c) {
         for (qint64 y = 0; y < h.height; ++y) {
             const qint64 r = qint64(c) * h.height + y;
+            progress.Step(r);
             const uchar* row;
             if (compression == 0) {
                 row = data + countsStart + r * rowBytes;

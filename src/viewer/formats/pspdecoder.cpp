@@ -400,7 +400,9 @@ QImage toImage(const Raster& raster) {
                raster.alpha.Present() ? QImage::Format_ARGB32 : QImage::Format_RGB32);
     if (out.isNull())
         return out;
+    TDecodeProgress progress(raster.height);
     for (qint64 y = 0; y < raster.height; ++y) {
+        progress.Step(y);
         QRgb* line = reinterpret_cast<QRgb*>(out.scanLine(int(y)));
         for (qint64 x = 0; x < raster.width; ++x)
             line[x] = raster.Pixel(x, y);
@@ -527,7 +529,9 @@ void PspReader::ReadLayer(TByteReader& in, const Block& block, int nesting, QIma
     const qint64 x0 = qMax<qint64>(0, left), y0 = qMax<qint64>(0, top);
     const qint64 x1 = qMin<qint64>(canvas.width(), left + layer.width);
     const qint64 y1 = qMin<qint64>(canvas.height(), top + layer.height);
+    TDecodeProgress progress(y1 - y0);
     for (qint64 y = y0; y < y1; ++y) {
+        progress.Step(y - y0);
         QRgb* line = reinterpret_cast<QRgb*>(canvas.scanLine(int(y)));
         for (qint64 x = x0; x < x1; ++x) {
             const QRgb src = layer.Pixel(x - left, y - top);

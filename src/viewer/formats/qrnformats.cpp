@@ -1,6 +1,7 @@
 #include "viewer/formats/qrnformats.h"
 
 #include "platform/fileio.h"
+#include "viewer/formats/viewertexts.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -175,7 +176,7 @@ void ReportFormatsProgress(int percent) {
     if (gClosing)
         return;
     if (const TProgressSink& sink = progressSink())
-        sink(percent, QStringLiteral("Done "));
+        sink(percent, LangText(kProgressDone, "Done "));
 }
 
 TLoadAbandonScope::TLoadAbandonScope(std::function<bool()> abandoned)
@@ -187,6 +188,27 @@ TLoadAbandonScope::~TLoadAbandonScope() {
 }
 bool LoadAbandoned() {
     return tAbandoned && tAbandoned();
+}
+
+bool LoadUnwanted() {
+    return tAbandoned && (gClosing || tAbandoned());
+}
+
+ELoadAbandoned::ELoadAbandoned() : EQRNFormatError(QStringLiteral("The load was cancelled.")) {}
+
+TDecodeProgress::TDecodeProgress(qint64 total)
+    : FTotal(qMax<qint64>(total, 1)), FWatched(bool(tAbandoned)) {}
+
+void TDecodeProgress::Step(qint64 done) {
+    if (!FWatched)
+        return;
+    if (LoadUnwanted())
+        throw ELoadAbandoned();
+    const int percent = int(qBound(qint64(0), done * 100 / FTotal, qint64(100)));
+    if (percent != FLast) {
+        FLast = percent;
+        ReportFormatsProgress(percent);
+    }
 }
 
 qint64 MaxPicturePixels() {
@@ -223,7 +245,7 @@ void TBasicFileFormat::LoadAsText(const QString& fileName, TTextEditorView& view
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly))
         throw EQRNFormatError(
-            QStringLiteral("Cannot open file %1: %2").arg(fileName, file.errorString()));
+            LangText(kCannotOpenFile, "Cannot open file %s: %s", {fileName, file.errorString()}));
     const QString text = QString::fromUtf8(file.readAll());
     // Line breaks of any system: CR LF, LF or a lone CR; a final break ends the
     // last line instead of starting an empty one.

@@ -141,6 +141,33 @@ private:
     std::function<bool()> FPrevious;
 };
 bool LoadAbandoned();
+// On a thread running a load under a scope: the load was abandoned or the
+// program began closing. Always false elsewhere.
+bool LoadUnwanted();
+
+// Thrown by a decoder that stopped because nobody wants its picture any more
+// (the load was abandoned or the program is closing).
+class ELoadAbandoned : public EQRNFormatError {
+public:
+    ELoadAbandoned();
+};
+
+// A decoder's loop over rows: on a thread that runs a load under a
+// TLoadAbandonScope it reports how far it got to the progress sink (each
+// percent once) and stops with ELoadAbandoned once the load was abandoned or
+// the program began closing. Elsewhere (thumbnails, the command line) it does
+// nothing, so those decodes neither report nor stop.
+class TDecodeProgress {
+public:
+    explicit TDecodeProgress(qint64 total);
+    // `done` of the total units are decoded.
+    void Step(qint64 done);
+
+private:
+    qint64 FTotal;
+    int FLast = -1;
+    bool FWatched;
+};
 
 // Pictures whose decoded size would exceed this many pixels are refused before
 // any pixel memory is taken. Default 100 megapixels (400 MB as 32-bit pixels).

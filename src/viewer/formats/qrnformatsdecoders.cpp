@@ -2,6 +2,7 @@
 
 #include "viewer/formats/builtindecoders.h"
 #include "viewer/formats/qrnformats.h"
+#include "viewer/formats/viewertexts.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -15,9 +16,20 @@ namespace tessaro {
 
 namespace {
 
+// The library asks this between rows of a decode: a preview load that was
+// abandoned (or a program that is closing) makes it stop early. Decodes on
+// threads without a load scope are never stopped.
+MagickPassFail monitor(const char*, const MagickLib::magick_int64_t,
+                       const MagickLib::magick_uint64_t, MagickLib::ExceptionInfo*) {
+    return LoadUnwanted() ? MagickFail : MagickPass;
+}
+
 void initMagick() {
     static std::once_flag once;
-    std::call_once(once, [] { Magick::InitializeMagick(nullptr); });
+    std::call_once(once, [] {
+        Magick::InitializeMagick(nullptr);
+        MagickLib::SetMonitorHandler(monitor);
+    });
 }
 
 // Applied before every decode, since the limit is a setting that may change.
@@ -32,7 +44,8 @@ void applyMagickLimits() {
 }
 
 [[noreturn]] void fail(const QString& fileName, const QString& reason) {
-    throw EQRNFormatError(QStringLiteral("File %1 cannot be read: %2").arg(fileName, reason));
+    throw EQRNFormatError(
+        LangText(kCannotReadFile, "File %s cannot be read: %s", {fileName, reason}));
 }
 
 } // namespace
@@ -54,11 +67,9 @@ void CheckPictureSize(const QString& fileName, qint64 width, qint64 height) {
     // Compared by division so that a hostile 2^31 x 2^31 cannot overflow.
     if (width > limit / height)
         throw EQRNFormatError(
-            QStringLiteral("File %1 is too large to show: %2 x %3 pixels, the limit is %4 pixels.")
-                .arg(fileName)
-                .arg(width)
-                .arg(height)
-                .arg(limit));
+            LangText(kTooLargeToShow,
+                     "File %s is too large to show: %d x %d pixels, the limit is %d pixels.",
+                     {fileName, width, height, limit}));
 }
 
 QImage TQtPictureDecoder::Decode(const QString& fileName) {
@@ -113,7 +124,15 @@ QImage TMagickPictureDecoder::Decode(const QString& fileName) {
         image = Magick::Image();
         image.quiet(true); // warnings about minor damage do not stop a decode
         image.magick(FCoder.toStdString());
-        image.read(blob);
+        try {
+            image.read(blob);
+        } catch (const Magick::Exception&) {
+            if (LoadUnwanted())
+                throw ELoadAbandoned();
+            throw;
+        }
+        if (LoadUnwanted())
+            throw ELoadAbandoned();
         const qint64 w = image.columns();
         const qint64 h = image.rows();
         CheckPictureSize(fileName, w, h);

@@ -9,6 +9,7 @@
 #include <type_traits>
 
 #ifdef TESSARO_HAVE_METAFILE_PLAYER
+#include "viewer/formats/viewertexts.h"
 #include "viewer/metafile/metafileplayer.h"
 #endif
 
@@ -116,8 +117,8 @@ bool TJPEGFormat::SaveGraphics(const QString& fileName, TGraphicsView& view) {
     view.CopyPictureTo(picture);
     QImageWriter writer(fileName, "jpeg");
     if (!writer.write(picture.convertToFormat(QImage::Format_RGB32)))
-        throw EQRNFormatError(
-            QStringLiteral("File %1 cannot be written: %2").arg(fileName, writer.errorString()));
+        throw EQRNFormatError(LangText(kCannotWriteFile, "File %s cannot be written: %s",
+                                       {fileName, writer.errorString()}));
     ReportProgress(100);
     return true;
 }

@@ -16,6 +16,7 @@
 #include "settings/ui/messagebox.h"
 #include "viewer/formats/msofficeformats.h"
 #include "viewer/formats/qrnformatsmembers.h"
+#include "viewer/formats/viewertexts.h"
 #include "viewer/ui/gredit2.h"
 #include "viewer/ui/previewloader.h"
 #include "viewer/ui/viewcontrols.h"
@@ -48,6 +49,32 @@ constexpr int kTextPreviewName = 227;
 constexpr int kPicturePreviewName = 228;
 constexpr int kRichPreviewName = 229;
 constexpr int kHtmlPreviewName = 230;
+
+// Esc anywhere in the frame's window while a file is read for the preview:
+// the user waits for the preview, not for whatever the key would do otherwise.
+class TEscWhileLoading final : public QObject {
+public:
+    TEscWhileLoading(TfrViewer* frame) : QObject(frame), FFrame(frame) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        const QEvent::Type type = event->type();
+        if ((type != QEvent::KeyPress && type != QEvent::ShortcutOverride) ||
+            static_cast<QKeyEvent*>(event)->key() != Qt::Key_Escape || !FFrame->Loading())
+            return false;
+        auto* widget = qobject_cast<QWidget*>(watched);
+        if (!widget || widget->window() != FFrame->window() || !FFrame->isVisible())
+            return false;
+        // Claimed before any shortcut on Esc runs; cancelled on the press.
+        event->accept();
+        if (type == QEvent::KeyPress)
+            FFrame->CancelLoad();
+        return true;
+    }
+
+private:
+    TfrViewer* FFrame;
+};
 
 QString lang(int n, const char* fallback) {
     const QString s = GetString(n);
@@ -127,12 +154,15 @@ TfrViewer::TfrViewer(const TfrViewerDeps& deps, QWidget* parent)
             QMetaObject::invokeMethod(
                 self.data(),
                 [self, main, percent, text] {
-                    if (self)
+                    // A decoder's report that was on its way when its load was
+                    // cancelled shows no bar again.
+                    if (self && (self->Loading() || percent == 0 || percent == 100))
                         main->ShowProgress(percent, text);
                 },
                 Qt::QueuedConnection);
         });
     }
+    qApp->installEventFilter(new TEscWhileLoading(this));
 }
 
 TfrViewer::~TfrViewer() {
@@ -292,7 +322,7 @@ void TfrViewer::showRequest(const TRequest& request) {
         copy = safeCopyName(request.File);
         if (copy.isEmpty() || !QFile::copy(request.File, copy)) {
             QFile::remove(copy);
-            reportError(QStringLiteral("Cannot copy %1 for reading.").arg(request.File),
+            reportError(LangText(kCannotCopyFile, "Cannot copy %s for reading.", {request.File}),
                         request.Explicit);
             return;
         }
@@ -362,6 +392,21 @@ void TfrViewer::loadWith(TBasicFileFormat* format, const QString& readFile, cons
 
 bool TfrViewer::Loading() const {
     return m_cursorHeld;
+}
+
+void TfrViewer::CancelLoad() {
+    if (!Loading())
+        return;
+    const QString file = m_inFlight.File;
+    m_loader->Abandon();
+    m_inFlight = TRequest();
+    m_cursorHeld = false;
+    QGuiApplication::restoreOverrideCursor();
+    if (d.Main) {
+        d.Main->ShowProgress(100, QString());
+        d.Main->ShowStatusText(lang(kLoadCancelled, "Loading cancelled."));
+    }
+    Q_EMIT loadCancelled(file);
 }
 
 void TfrViewer::applyResult(const std::shared_ptr<TPreviewResult>& result, TBasicFileFormat* format,
@@ -525,7 +570,7 @@ void TfrViewer::selectControl(TFormatKind kind) {
             });
             connect(m_graphics, &TGrEdit2::Progress, this, [this](int percent) {
                 if (d.Main)
-                    d.Main->ShowProgress(percent, QStringLiteral("Done "));
+                    d.Main->ShowProgress(percent, LangText(kProgressDone, "Done "));
             });
         }
         break;

@@ -132,12 +132,18 @@ public:
     TPreviewLoader* Loader() const { return m_loader; }
     // True while a file is being read for the preview.
     bool Loading() const;
+    // Esc while a file is being read: the read is abandoned (a decoder that
+    // loops over rows stops at its next row) and the frame keeps showing what
+    // it showed before.
+    void CancelLoad();
     int TimerHandle() const { return m_timer; }
     QString EmptyText() const;
 
 Q_SIGNALS:
     // A file was shown (or its load failed: `error` not empty).
     void shown(const QString& fileName, const QString& error);
+    // The user cancelled the load of this file.
+    void loadCancelled(const QString& fileName);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -2,6 +2,7 @@
 
 #include "viewer/formats/qrnformats.h"
 #include "viewer/formats/qrnformatsdecoders.h"
+#include "viewer/formats/viewertexts.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -95,8 +96,8 @@ void TGrEdit2::PictureDrawn() {
 void TGrEdit2::SaveBitmapFile(const QString& fileName) {
     QImageWriter writer(fileName, "bmp");
     if (!writer.write(FPicture))
-        throw EQRNFormatError(
-            QStringLiteral("File %1 cannot be written: %2").arg(fileName, writer.errorString()));
+        throw EQRNFormatError(LangText(kCannotWriteFile, "File %s cannot be written: %s",
+                                       {fileName, writer.errorString()}));
 }
 
 // ---- zoom and layout --------------------------------------------------------------

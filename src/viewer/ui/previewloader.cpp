@@ -2,6 +2,7 @@
 
 #include "richtext/rtfreader.h"
 #include "viewer/formats/qrnformatsdecoders.h"
+#include "viewer/formats/viewertexts.h"
 #include "viewer/ui/viewcontrols.h"
 
 #include <QFile>
@@ -52,8 +53,8 @@ public:
     void LoadRtfFile(const QString& fileName) override {
         QFile file(fileName);
         if (!file.open(QIODevice::ReadOnly))
-            throw EQRNFormatError(
-                QStringLiteral("Cannot open file %1: %2").arg(fileName, file.errorString()));
+            throw EQRNFormatError(LangText(kCannotOpenFile, "Cannot open file %s: %s",
+                                           {fileName, file.errorString()}));
         LoadRtf(file.readAll(), fileName);
     }
     void LoadRtf(const QByteArray& rtf, const QString& source) override {
@@ -63,7 +64,7 @@ public:
         RtfReader reader;
         if (!reader.read(rtf, doc.get()))
             throw EQRNFormatError(
-                QStringLiteral("File %1 cannot be read: %2").arg(source, reader.error()));
+                LangText(kCannotReadFile, "File %s cannot be read: %s", {source, reader.error()}));
         delete FDocument;
         FDocument = doc.release();
     }
@@ -79,8 +80,8 @@ public:
     void Navigate(const QString& fileName) override {
         QFile file(fileName);
         if (!file.open(QIODevice::ReadOnly))
-            throw EQRNFormatError(
-                QStringLiteral("Cannot open file %1: %2").arg(fileName, file.errorString()));
+            throw EQRNFormatError(LangText(kCannotOpenFile, "Cannot open file %s: %s",
+                                           {fileName, file.errorString()}));
         FBytes = file.readAll();
     }
     QByteArray FBytes;

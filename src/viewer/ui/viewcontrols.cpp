@@ -4,6 +4,7 @@
 #include "richtext/rtfreader.h"
 #include "richtext/rtfwriter.h"
 #include "viewer/formats/qrnformats.h"
+#include "viewer/formats/viewertexts.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -26,7 +27,7 @@ QByteArray readWhole(const QString& fileName) {
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly))
         throw EQRNFormatError(
-            QStringLiteral("Cannot open file %1: %2").arg(fileName, file.errorString()));
+            LangText(kCannotOpenFile, "Cannot open file %s: %s", {fileName, file.errorString()}));
     return file.readAll();
 }
 
@@ -145,7 +146,7 @@ void TRichTextViewer::LoadRtf(const QByteArray& rtf, const QString& source) {
     if (!reader.read(rtf, doc)) {
         delete doc;
         throw EQRNFormatError(
-            QStringLiteral("File %1 cannot be read: %2").arg(source, reader.error()));
+            LangText(kCannotReadFile, "File %s cannot be read: %s", {source, reader.error()}));
     }
     AdoptDocument(doc);
 }
