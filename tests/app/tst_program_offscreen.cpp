@@ -1,9 +1,11 @@
 // The start-up's ends that need no X server, in the test's process with the
 // message boxes answered by the test: the command line's language-file update
-// (asked, written or not, exit 0), a second start, and a display that gives
-// no clipboard change notices (the offscreen platform has none).
+// (asked, written or not, exit 0; over a copy of the German file), a second
+// start, and a display that gives no clipboard change notices (the offscreen
+// platform has none).
 
 #include "platform/x11/x11desktop.h"
+#include "settings/exinifile.h"
 #include "settings/ui/messagebox.h"
 #include "shell/startup/instance.h"
 #include "shell/ui/program.h"
@@ -47,6 +49,7 @@ class TestProgramOffscreen : public QObject {
 private Q_SLOTS:
     void startEnds_data();
     void startEnds();
+    void updateKeepsTranslations();
     void secondStart();
 };
 
@@ -58,7 +61,7 @@ void TestProgramOffscreen::startEnds_data() {
     QTest::addColumn<bool>("fileWritten");
     const QString asked = QStringLiteral("Confirmation: Do you wish update language file %1?");
     const QString done =
-        QStringLiteral("Tessaro: Language table was succesfully updated\rFile name: %1");
+        QStringLiteral("Tessaro: Language table was succesfully updated\nFile name: %1");
     QTest::newRow("update, answered yes")
         << QStringList{QStringLiteral("-ul"), QStringLiteral("-path:%1"), QStringLiteral("-mo")}
         << int(IDYES) << 0 << QStringList{asked, done} << true;
@@ -106,6 +109,60 @@ void TestProgramOffscreen::startEnds() {
         const QByteArray text = written.readAll();
         QVERIFY2(text.contains("[TfrMain]"), text.constData());
     }
+}
+
+// "ul" over a copy of the shipped German file that lost a form's section and a
+// key of another: both come back, and every translation the file had stays.
+void TestProgramOffscreen::updateKeepsTranslations() {
+    Run run;
+    const QString file = run.home.path() + QStringLiteral("/Deutsch.NVLanguage");
+    QVERIFY(QFile::copy(QStringLiteral(TESSARO_FIXTURES "/../../resources/LANG/Deutsch.NVLanguage"),
+                        file));
+    QVERIFY(QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner));
+    QMap<QString, QString> kept; // "section/key" -> value
+    {
+        TExIniFile german(file);
+        QStringList sections;
+        german.ReadSections(sections);
+        QVERIFY(sections.contains(QStringLiteral("TfrCollProps")));
+        for (const QString& section : std::as_const(sections)) {
+            QStringList keys;
+            german.ReadValueNames(section, keys);
+            for (const QString& key : std::as_const(keys))
+                kept.insert(section + QLatin1Char('/') + key, german.ReadString(section, key));
+        }
+        german.EraseSection(QStringLiteral("TfrCollProps"));
+        german.DeleteKey(QStringLiteral("TfrMain"), QStringLiteral("acGNParams.Caption"));
+        QVERIFY(german.UpdateFile());
+    }
+    for (auto it = kept.begin(); it != kept.end();)
+        it = it.key().startsWith(QLatin1String("TfrCollProps/")) ||
+                     it.key() == QLatin1String("TfrMain/acGNParams.Caption")
+                 ? kept.erase(it)
+                 : std::next(it);
+
+    {
+        TProgram program(run.Options({QStringLiteral("-ul"), QStringLiteral("-path:") + file}));
+        QCOMPARE(program.Start(), 0);
+    }
+    QCOMPARE(run.messages.size(), 2);
+    const TExIniFile updated(file);
+    QCOMPARE(updated.ReadString(QStringLiteral("Header"), QStringLiteral("Name")),
+             QStringLiteral("Deutsch"));
+    QVERIFY(
+        !updated.ReadString(QStringLiteral("TfrCollProps"), QStringLiteral("Caption")).isEmpty());
+    QVERIFY(!updated.ReadString(QStringLiteral("TfrCollProps"), QStringLiteral("tsSize.Caption"))
+                 .isEmpty());
+    QVERIFY(!updated.ReadString(QStringLiteral("TfrMain"), QStringLiteral("acGNParams.Caption"))
+                 .isEmpty());
+    QStringList changed;
+    for (auto it = kept.cbegin(); it != kept.cend(); ++it) {
+        const QString section = it.key().section(QLatin1Char('/'), 0, 0);
+        const QString key = it.key().section(QLatin1Char('/'), 1);
+        if (updated.ReadString(section, key) != it.value())
+            changed << it.key();
+    }
+    QVERIFY2(changed.isEmpty(), qPrintable(changed.join(QLatin1Char('\n'))));
 }
 
 void TestProgramOffscreen::secondStart() {

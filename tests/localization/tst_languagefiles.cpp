@@ -223,7 +223,7 @@ void TestLanguageFiles::fallbacksAreTheEnglishTexts() {
             continue;
         any = true;
         QString file = english.ReadString("Resources", QString::number(u.number));
-        file.replace(QLatin1String("#13"), QLatin1String("\r"));
+        file.replace(QLatin1String("#13"), QLatin1String("\n"));
         if (file.trimmed() != u.english.trimmed())
             differ << QStringLiteral("%1: \"%2\" but string %3 is \"%4\"")
                           .arg(u.where, u.english)

@@ -113,7 +113,7 @@ void TestCmdLine::languageUpdate_data() {
 
     const QString ask = QStringLiteral("Confirmation|Do you wish update language file %1?|24");
     const QString done =
-        QStringLiteral("Tessaro|Language table was succesfully updated\rFile name: %1|40");
+        QStringLiteral("Tessaro|Language table was succesfully updated\nFile name: %1|40");
     QTest::newRow("yes") << QStringList{"-ul", "-path:%1", "-mo"} << int(IDYES)
                          << QStringList{ask, done} << 0 << true;
     QTest::newRow("no") << QStringList{"-ul", "-path:%1", "-mo"} << int(IDNO) << QStringList{ask}

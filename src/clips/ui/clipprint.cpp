@@ -2,6 +2,7 @@
 
 #include "clips/clip.h"
 #include "clips/clipexport.h"
+#include "localization/localizator.h"
 #include "richtext/richtextconverter.h"
 #include "viewer/metafile/metafileplayer.h"
 
@@ -12,13 +13,17 @@
 namespace tessaro {
 namespace {
 
+constexpr int kPrinterNotStarted = 191;
+constexpr int kClipNotPrintable = 192;
+constexpr int kClipUnreadable = 193;
+
 // A trial begin() would send an empty job to a real printer; the printer's
 // state after the job tells whether it could be started.
 bool printDocument(QTextDocument& document, QPrinter& printer, QString* error) {
     document.print(&printer);
     if (printer.printerState() != QPrinter::Error)
         return true;
-    *error = QStringLiteral("The printer could not be started.");
+    *error = LangText(kPrinterNotStarted, "The printer could not be started.");
     return false;
 }
 // `size` shrunk to the page when it does not fit, centred at the top.
@@ -85,7 +90,7 @@ bool PrintClip(TClip& clip, RichTextConverter& rich, QPrinter& printer, QString*
             break;
         QPainter painter;
         if (!painter.begin(&printer)) {
-            *error = QStringLiteral("The printer could not be started.");
+            *error = LangText(kPrinterNotStarted, "The printer could not be started.");
             return false;
         }
         const QRectF page = printer.pageLayout().paintRectPixels(printer.resolution());
@@ -101,10 +106,10 @@ bool PrintClip(TClip& clip, RichTextConverter& rich, QPrinter& printer, QString*
         return painter.end();
     }
     default:
-        *error = QStringLiteral("This kind of clip cannot be printed.");
+        *error = LangText(kClipNotPrintable, "This kind of clip cannot be printed.");
         return false;
     }
-    *error = QStringLiteral("The clip's data cannot be read.");
+    *error = LangText(kClipUnreadable, "The clip's data cannot be read.");
     return false;
 }
 

@@ -1,6 +1,7 @@
 #include "settings/ui/frparams.h"
 #include "settings/ui/frparams_p.h"
 
+#include "localization/localizator.h"
 #include "settings/ui/colorselect.h"
 #include "settings/ui/dialogservices.h"
 #include "settings/ui/hotkeyedit.h"
@@ -23,6 +24,10 @@
 #include <QVBoxLayout>
 
 namespace tessaro {
+
+// The autostart entry's failures (docs/language-strings.md).
+constexpr int kAutostartNotWritten = 195;
+constexpr int kAutostartNotRemoved = 196;
 
 namespace {
 
@@ -436,11 +441,13 @@ void TfrParams::Apply() {
     // file does now: an entry the user made by hand stays unless the box changed.
     if (cbAutostart->isChecked() != c.AutostartEnabled() &&
         !c.SetAutostart(cbAutostart->isChecked())) {
-        ShowMessageBox(QStringLiteral("The autostart entry %1 could not be %2.")
-                           .arg(c.AutostartEntryPath(), cbAutostart->isChecked()
-                                                            ? QStringLiteral("written")
-                                                            : QStringLiteral("removed")),
-                       windowTitle(), MB_OK | MB_ICONWARNING, this);
+        ShowMessageBox(
+            cbAutostart->isChecked()
+                ? LangText(kAutostartNotWritten, "The autostart entry %s could not be written.",
+                           {c.AutostartEntryPath()})
+                : LangText(kAutostartNotRemoved, "The autostart entry %s could not be removed.",
+                           {c.AutostartEntryPath()}),
+            windowTitle(), MB_OK | MB_ICONWARNING, this);
         cbAutostart->setChecked(c.AutostartEnabled());
     }
     auto setFlag = [&p](quint32 bit, bool on) {

@@ -98,7 +98,7 @@ int RunCommandLineAction(const TCommandLine& commandLine, const TMessageBoxFunct
         return 1;
     }
     messageBox(
-        LangText(kLanguageUpdated, "Language table was succesfully updated\rFile name: %s", {path}),
+        LangText(kLanguageUpdated, "Language table was succesfully updated\nFile name: %s", {path}),
         QStringLiteral("Tessaro"), MB_OK | MB_ICONINFORMATION);
     return 0;
 }

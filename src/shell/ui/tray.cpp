@@ -3,6 +3,7 @@
 #include "customization/actionicons.h"
 #include "customization/cstactionlist.h"
 #include "customization/ui/cstmenus.h"
+#include "localization/localizator.h"
 #include "settings/config.h"
 #include "shell/startup/log.h"
 
@@ -15,6 +16,9 @@
 #include <QTimer>
 
 namespace tessaro {
+
+// The tooltip of the greyed icon (docs/language-strings.md).
+constexpr int kCapturingPaused = 194;
 
 namespace {
 
@@ -100,7 +104,7 @@ void TTrayIcon::SetCapturePaused(bool paused) {
     if (grey.isNull())
         grey.addPixmap(m_picture.pixmap(QSize(32, 32), QIcon::Disabled));
     m_icon->setIcon(grey);
-    m_icon->setToolTip(QStringLiteral("Tessaro (capturing paused)"));
+    m_icon->setToolTip(LangText(kCapturingPaused, "Tessaro (capturing paused)"));
 }
 
 void TTrayIcon::SetAvailabilityProbe(std::function<bool()> probe) {
