@@ -94,6 +94,7 @@ private Q_SLOTS:
     void cleanupTestCase();
     void opensFromTheMenuOnce();
     void toolbarsPageShowsAndHidesBars();
+    void newToolbarIsKeptOnlyWhenConfirmed();
     void assigningATakenShortcutMovesIt();
     void eighthShortcutIsRefused();
     void exportChangeImportGivesTheSameFile();
@@ -245,6 +246,50 @@ void TestGuiCstSetup::toolbarsPageShowsAndHidesBars() {
     QVERIFY(key(QStringLiteral("space")));
     QTRY_VERIFY_WITH_TIMEOUT(bar->isVisible(), kGuiWaitMs);
     QVERIFY(bar->Model()->Visible);
+}
+
+void TestGuiCstSetup::newToolbarIsKeptOnlyWhenConfirmed() {
+    TfrCSTSetup* d = dialog();
+    const auto listed = [d](const QString& caption) {
+        return !d->clbToolbars->findItems(caption, Qt::MatchExactly).isEmpty();
+    };
+    const auto barCaptioned = [this](const QString& caption) -> TCSTToolbar* {
+        for (int i = 0; i < ToolbarsOf(*action("acGNCustomize")->ActionList()).Count(); ++i)
+            if (TCSTToolbar* bar =
+                    ToolbarsOf(*action("acGNCustomize")->ActionList()).Items(i).Toolbar)
+                if (bar->Caption() == caption)
+                    return bar;
+        return nullptr;
+    };
+    // Confirmed with its own caption: a shown bar of the user's, listed.
+    QVERIFY(clickAndWorkModal(d->btTBNew, [](QDialog* modal) {
+        auto* props = qobject_cast<TfrTBProp*>(modal);
+        return props && key(QStringLiteral("ctrl+a")) && type(QStringLiteral("Mine")) &&
+               key(QStringLiteral("Return"));
+    }));
+    TCSTToolbar* mine = barCaptioned(QStringLiteral("Mine"));
+    QVERIFY(mine);
+    QVERIFY(!mine->HasOption(ctoPermanent));
+    QTRY_VERIFY_WITH_TIMEOUT(window()->BarWindow(mine->objectName()) &&
+                                 window()->BarWindow(mine->objectName())->isVisible(),
+                             kGuiWaitMs);
+    QVERIFY(listed(QStringLiteral("Mine")));
+    // Its row chosen, Delete takes it away; the program's own bars cannot go.
+    QListWidgetItem* row = d->clbToolbars->findItems(QStringLiteral("Mine"), Qt::MatchExactly)[0];
+    QVERIFY(click(
+        d->clbToolbars->viewport()->mapToGlobal(d->clbToolbars->visualItemRect(row).center())));
+    QTRY_VERIFY_WITH_TIMEOUT(d->btTBDelete->isEnabled(), kGuiWaitMs);
+    QVERIFY(clickWidget(d->btTBDelete));
+    QTRY_VERIFY_WITH_TIMEOUT(!barCaptioned(QStringLiteral("Mine")), kGuiWaitMs);
+    QVERIFY(!listed(QStringLiteral("Mine")));
+    QVERIFY(!d->btTBDelete->isEnabled()); // the row now on a bar of the program
+    // Cancelled: the new toolbar is gone again.
+    const int before = d->clbToolbars->count();
+    QVERIFY(clickAndWorkModal(d->btTBNew, [](QDialog* modal) {
+        return qobject_cast<TfrTBProp*>(modal) && key(QStringLiteral("Escape"));
+    }));
+    QTRY_COMPARE_WITH_TIMEOUT(d->clbToolbars->count(), before, kGuiWaitMs);
+    QVERIFY(!barCaptioned(QStringLiteral("New toolbar")));
 }
 
 void TestGuiCstSetup::assigningATakenShortcutMovesIt() {

@@ -145,8 +145,10 @@ void TfrCSTSetup::buildToolbarsPage() {
     tsToolbars = named(new QWidget, "tsToolbars");
     clbToolbars = named(new QListWidget, "clbToolbars");
     lbToolbars = label("lbToolbars", "&Available toolbars", clbToolbars);
+    btTBNew = button("btTBNew", "&New toolbar ...");
     btTBProps = button("btTBProps", "%77");
     btTBProps->setDefault(true);
+    btTBDelete = button("btTBDelete", "%61");
     btTBLoad = button("btTBLoad", "%87");
     btTBSave = button("btTBSave", "%88");
     cbShowTooltips = named(new QCheckBox(QStringLiteral("Show &tooltips")), "cbShowTooltips");
@@ -154,7 +156,7 @@ void TfrCSTSetup::buildToolbarsPage() {
                                   "cbShortcutsInTooltips");
 
     auto* side = new QVBoxLayout;
-    for (QPushButton* b : {btTBProps, btTBLoad, btTBSave})
+    for (QPushButton* b : {btTBNew, btTBProps, btTBDelete, btTBLoad, btTBSave})
         side->addWidget(b);
     side->addStretch();
     auto* grid = new QGridLayout(tsToolbars);
@@ -167,11 +169,9 @@ void TfrCSTSetup::buildToolbarsPage() {
 
     connect(clbToolbars, &QListWidget::itemChanged, this,
             [this](QListWidgetItem* item) { toolbarChecked(clbToolbars->row(item)); });
-    connect(clbToolbars, &QListWidget::currentRowChanged, this, [this](int row) {
-        const QList<TCSTToolbar*> bars = toolbars();
-        btTBProps->setEnabled(row >= 0 && row < bars.size() &&
-                              bars[row]->HasOption(ctoCanChangeProps));
-    });
+    connect(clbToolbars, &QListWidget::currentRowChanged, this, &TfrCSTSetup::updateToolbarButtons);
+    connect(btTBNew, &QPushButton::clicked, this, &TfrCSTSetup::tbNewClicked);
+    connect(btTBDelete, &QPushButton::clicked, this, &TfrCSTSetup::tbDeleteClicked);
     connect(clbToolbars, &QListWidget::itemDoubleClicked, this, &TfrCSTSetup::tbPropsClicked);
     connect(btTBProps, &QPushButton::clicked, this, &TfrCSTSetup::tbPropsClicked);
     connect(btTBLoad, &QPushButton::clicked, this, [this] { loadFile(fkToolbars); });
@@ -214,6 +214,7 @@ void TfrCSTSetup::RefillToolbars() {
     }
     clbToolbars->setCurrentRow(qBound(0, row, clbToolbars->count() - 1));
     m_refilling = false;
+    updateToolbarButtons();
 }
 
 void TfrCSTSetup::toolbarChecked(int row) {
@@ -225,22 +226,57 @@ void TfrCSTSetup::toolbarChecked(int row) {
         ShowToolbar(bars[row], visible);
 }
 
+void TfrCSTSetup::updateToolbarButtons() {
+    const QList<TCSTToolbar*> bars = toolbars();
+    const int row = clbToolbars->currentRow();
+    TCSTToolbar* bar = row >= 0 && row < bars.size() ? bars[row] : nullptr;
+    btTBProps->setEnabled(bar && bar->HasOption(ctoCanChangeProps));
+    btTBDelete->setEnabled(bar && !bar->HasOption(ctoPermanent) && DeleteToolbar);
+    btTBNew->setEnabled(bool(NewToolbar));
+}
+
+bool TfrCSTSetup::askToolbarProperties(TCSTToolbar* toolbar) {
+    if (EditToolbarProperties)
+        return EditToolbarProperties(toolbar);
+    TfrTBProp props(*toolbar, this);
+    return props.exec() == QDialog::Accepted;
+}
+
 void TfrCSTSetup::tbPropsClicked() {
     const QList<TCSTToolbar*> bars = toolbars();
     const int row = clbToolbars->currentRow();
     if (row < 0 || row >= bars.size() || !bars[row]->HasOption(ctoCanChangeProps))
         return;
-    bool changed = false;
-    if (EditToolbarProperties) {
-        changed = EditToolbarProperties(bars[row]);
-    } else {
-        TfrTBProp props(*bars[row], this);
-        changed = props.exec() == QDialog::Accepted;
-    }
-    if (changed) {
+    if (askToolbarProperties(bars[row])) {
         bars[row]->RebuildControls();
         RefillToolbars();
     }
+}
+
+void TfrCSTSetup::tbNewClicked() {
+    TCSTToolbar* bar = NewToolbar ? NewToolbar() : nullptr;
+    if (!bar)
+        return;
+    // A new toolbar the user did not confirm is not wanted.
+    if (!askToolbarProperties(bar)) {
+        if (DeleteToolbar)
+            DeleteToolbar(bar);
+    } else {
+        bar->RebuildControls();
+    }
+    RefillToolbars();
+    const QList<TCSTToolbar*> bars = toolbars();
+    if (const qsizetype row = bars.indexOf(bar); row >= 0)
+        clbToolbars->setCurrentRow(int(row));
+}
+
+void TfrCSTSetup::tbDeleteClicked() {
+    const QList<TCSTToolbar*> bars = toolbars();
+    const int row = clbToolbars->currentRow();
+    if (row < 0 || row >= bars.size() || bars[row]->HasOption(ctoPermanent) || !DeleteToolbar)
+        return;
+    if (DeleteToolbar(bars[row]))
+        RefillToolbars();
 }
 
 // ---- Files ----

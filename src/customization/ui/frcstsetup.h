@@ -52,6 +52,10 @@ public:
     std::function<void(bool tooltips, bool shortcutsInTooltips)> OnTooltipsChanged;
     // Asks the properties of a toolbar (caption, full size); false: cancelled.
     std::function<bool(TCSTToolbar* toolbar)> EditToolbarProperties;
+    // Makes a user toolbar (shown, floating) and returns it; nullptr.
+    std::function<TCSTToolbar*()> NewToolbar;
+    // Deletes a user toolbar with its window; false when it may not go.
+    std::function<bool(TCSTToolbar* toolbar)> DeleteToolbar;
     // Shows or hides a bar (the window showing it follows).
     std::function<void(TCSTToolbar* toolbar, bool visible)> ShowToolbar;
     // After the toolbars and the status line were loaded from a file.
@@ -68,7 +72,9 @@ public:
     QWidget* tsToolbars;
     QLabel* lbToolbars;
     QListWidget* clbToolbars;
+    QPushButton* btTBNew;
     QPushButton* btTBProps;
+    QPushButton* btTBDelete;
     QPushButton* btTBLoad;
     QPushButton* btTBSave;
     QCheckBox* cbShowTooltips;
@@ -128,6 +134,11 @@ private:
     void removeShortcut();
     void setDefaultShortcuts();
     void tbPropsClicked();
+    void tbNewClicked();
+    void tbDeleteClicked();
+    void updateToolbarButtons();
+    // The toolbar's properties asked; true when confirmed.
+    bool askToolbarProperties(TCSTToolbar* toolbar);
     void toolbarChecked(int row);
     // Load / save of one kind of file (0 shortcuts, 2 toolbars), with the
     // extension appended to a name that has none.

@@ -395,6 +395,7 @@ void TfrMain::bindActions() {
 
 namespace {
 constexpr int kDefaultFilesError = 235;
+constexpr int kNewToolbarCaption = 236;
 } // namespace
 
 // The installation's own customization files are ours, so a fault in them is a
@@ -446,6 +447,11 @@ void TfrMain::OpenCustomization(int pageMask) {
             bar->Visible = visible;
     };
     dialog->OnToolbarsLoaded = [this] { rebuildBars(); };
+    dialog->NewToolbar = [this]() -> TCSTToolbar* {
+        TCSTToolbarWindow* window = NewToolbar(LangText(kNewToolbarCaption, "New toolbar"));
+        return window ? window->Model() : nullptr;
+    };
+    dialog->DeleteToolbar = [this](TCSTToolbar* bar) { return DeleteToolbar(bar); };
     // Shortcuts changed in the dialog show in the tooltips from then on.
     connect(dialog, &QObject::destroyed, this, [this] { updateHints(); });
     // Beside the window's left edge and above the work area's bottom, where
