@@ -215,17 +215,19 @@ void TfrClp::updatePercentFromPanel() {
 }
 
 bool TfrClp::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == m_edFilter) {
+    if (watched == m_edFilter &&
+        (event->type() == QEvent::ShortcutOverride || event->type() == QEvent::KeyPress)) {
         auto* key = static_cast<QKeyEvent*>(event);
         // The box's own keys come before any shortcut of the window.
-        if (event->type() == QEvent::ShortcutOverride &&
-            (key->key() == Qt::Key_Escape || key->key() == Qt::Key_Return ||
-             key->key() == Qt::Key_Enter)) {
-            event->accept();
+        if (event->type() == QEvent::ShortcutOverride) {
+            if (key->key() == Qt::Key_Escape || key->key() == Qt::Key_Return ||
+                key->key() == Qt::Key_Enter) {
+                event->accept();
+                return true;
+            }
+        } else if (filterKeyPressed(key)) {
             return true;
         }
-        if (event->type() == QEvent::KeyPress && filterKeyPressed(key))
-            return true;
     }
     if (watched == m_splitter && event->type() == QEvent::Resize && !m_pnLeft->isHidden())
         resizePanelToPercent();
