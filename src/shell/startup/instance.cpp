@@ -23,6 +23,10 @@ namespace {
 
 // A client that connects and then says nothing must not hold a socket forever.
 constexpr int ServerReadTimeoutMs = 5000;
+// Nor one that never reads its answer. The answer itself may come late (a
+// request waits for a large collection to be read) and be large (a listing of
+// 32,000 clips): the clock for reading it starts when it is sent.
+constexpr int ServerAnswerTimeoutMs = 60000;
 
 QByteArray frame(const QByteArray& payload) {
     QByteArray out(4, Qt::Uninitialized);
@@ -203,7 +207,10 @@ void TInstance::acceptConnections() {
         }
         connect(socket, &QLocalSocket::readyRead, this, [this, socket] { readRequest(socket); });
         connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
-        QTimer::singleShot(ServerReadTimeoutMs, socket, [socket] { socket->abort(); });
+        QTimer::singleShot(ServerReadTimeoutMs, socket, [socket] {
+            if (!socket->property("answered").toBool())
+                socket->abort();
+        });
         readRequest(socket);
     }
 }
@@ -243,14 +250,14 @@ void TInstance::readRequest(QLocalSocket* socket) {
         object = {};
         object.insert(QLatin1String("code"), ReplyTooLarge);
         object.insert(QLatin1String("text"), QStringLiteral("the answer is too large to send"));
-        payload = QJsonDocument(object).toJson(QJsonDocument::Compact);
+        payload = frame(QJsonDocument(object).toJson(QJsonDocument::Compact));
     } else if (!tooLarge && !reply.Data.isEmpty()) {
         payload = frame(payload) + frame(reply.Data);
-        socket->write(payload);
-        socket->disconnectFromServer();
-        return;
+    } else {
+        payload = frame(payload);
     }
-    socket->write(frame(payload));
+    socket->write(payload);
+    QTimer::singleShot(ServerAnswerTimeoutMs, socket, [socket] { socket->abort(); });
     socket->disconnectFromServer();
 }
 
