@@ -108,7 +108,8 @@ const char kHelp[] =
     "names.\n"
     "\n"
     "While tessaro runs, add, put, new-collection and delete-collection are done by\n"
-    "it, so that its window shows the change; capture does not run beside it.\n"
+    "it, so that its window shows the change, and list, get and search are answered\n"
+    "from the collections it holds; capture does not run beside it.\n"
     "\n"
     "Exit codes: 0 success, 1 usage error, 2 not found, 3 store error,\n"
     "4 a hot key was refused (another program holds it).\n";
@@ -270,36 +271,6 @@ struct Store {
     QString lockPath() const { return folders.LockPath(); }
 };
 
-QString firstLine(const QByteArray& text) {
-    const QList<QByteArray> lines = splitLines(text);
-    return lines.isEmpty() ? QString() : QString::fromUtf8(lines.first());
-}
-
-QString describe(TClip* clip) {
-    switch (clip->Kind) {
-    case ctText:
-    case ctRTF:
-        return firstLine(static_cast<TTextClip*>(clip)->ThumbText);
-    case ctBitmap: {
-        auto* gr = static_cast<TGrClip*>(clip);
-        const QImage& img = gr->GetGraphic();
-        const QString size = QStringLiteral("%1x%2").arg(img.width()).arg(img.height());
-        gr->ReleaseGraphic();
-        return size;
-    }
-    case ctMetafile: {
-        const QImage& t = static_cast<TMetafileClip*>(clip)->Thumbnail;
-        return QStringLiteral("thumbnail %1x%2").arg(t.width()).arg(t.height());
-    }
-    case ctFiles: {
-        auto* f = static_cast<TFilesClip*>(clip);
-        return f->FileCount() > 0 ? f->FileAt(0) : QString();
-    }
-    default:
-        return QString();
-    }
-}
-
 // Splits the positional arguments of get/put into collection and index.
 bool collectionAndIndex(const QStringList& args, QString& collection, int& index) {
     if (args.isEmpty() || args.size() > 2)
@@ -310,59 +281,75 @@ bool collectionAndIndex(const QStringList& args, QString& collection, int& index
     return ok && index >= 0;
 }
 
+// Writes what the tool prints, as it stands.
+void writeOut(const QByteArray& bytes) {
+    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout);
+}
+
+// A query the running program answers from the collections it holds; nothing
+// when it does not run (the tool reads the folders itself).
+std::optional<int> askProgram(const QStringList& message) {
+    if (!cli::ProgramRuns())
+        return std::nullopt;
+    QByteArray data;
+    const std::optional<int> code = cli::RouteToProgram(message, nullptr, &data);
+    if (code && *code == kOk)
+        writeOut(data);
+    return code;
+}
+
+// The query of `arguments` (the tool's own command line) put to the running
+// program; nothing when it does not run or the call is not one it takes (the
+// tool then answers or refuses it itself).
+std::optional<int> askProgramFirst(const QString& command, const QStringList& arguments) {
+    QCommandLineParser parser;
+    QCommandLineOption pngOpt(QStringLiteral("png"));
+    QCommandLineOption allOpt(QStringLiteral("all"));
+    QCommandLineOption regexOpt(QStringLiteral("regex"));
+    parser.addOptions({pngOpt, allOpt, regexOpt});
+    if (!parser.parse(arguments))
+        return std::nullopt;
+    QStringList args = parser.positionalArguments();
+    args.removeFirst();
+    if (command == cli::ListCommand) {
+        if (args.size() > 1)
+            return std::nullopt;
+        return askProgram({cli::ListCommand, args.value(0, QStringLiteral("Clipboard"))});
+    }
+    if (command == cli::GetCommand) {
+        QString name;
+        int index = 0;
+        if (!collectionAndIndex(args, name, index))
+            return std::nullopt;
+        QStringList message{cli::GetCommand, name, QString::number(index)};
+        if (parser.isSet(pngOpt))
+            message << QStringLiteral("png");
+        return askProgram(message);
+    }
+    if (args.size() != 1 || args[0].isEmpty() ||
+        !TClipSearch(args[0], parser.isSet(regexOpt)).IsValid())
+        return std::nullopt;
+    return askProgram(
+        {cli::SearchCommand, parser.isSet(allOpt) ? QStringLiteral("all") : QStringLiteral("one"),
+         parser.isSet(regexOpt) ? QStringLiteral("regex") : QStringLiteral("text"), args[0]});
+}
+
 int cmdList(const TConfig& config, const QStringList& args) {
     if (args.size() > 1)
         return fail(kUsage, QStringLiteral("list takes at most one collection"));
-    Store store(config);
     const QString name = args.value(0, QStringLiteral("Clipboard"));
+    if (const std::optional<int> asked = askProgram({cli::ListCommand, name}))
+        return *asked;
+    Store store(config);
     TClipGroup* group = store.open(name, false);
     if (!group)
         return fail(kNotFound, QStringLiteral("no collection %1").arg(name));
     group->EnsureLoaded(true);
-    for (int i = 0; i < group->Count(); ++i) {
-        TClip* clip = group->Clip(i);
-        std::printf("%d\t%d\t%d\t%s\t%s\n", i, clip->Kind, clip->Complete ? 1 : 0,
-                    qPrintable(clip->FileName), describe(clip).toUtf8().constData());
-    }
+    QByteArray out;
+    for (int i = 0; i < group->Count(); ++i)
+        cli::AppendListLine(out, QString(), i, *group->Clip(i));
+    writeOut(out);
     return kOk;
-}
-
-// The clips of `group` that `search` finds, as list shows them; the number found.
-int printMatches(TClipGroup& group, const TClipSearch& search, const QString& prefix) {
-    group.EnsureLoaded(true);
-    TClipFilter filter(TClipFilter::fsFullText);
-    const QList<int> found = filter.Filter(group, search);
-    for (int i : found) {
-        TClip* clip = group.Clip(i);
-        std::printf("%s%d\t%d\t%d\t%s\t%s\n", prefix.toUtf8().constData(), i, clip->Kind,
-                    clip->Complete ? 1 : 0, qPrintable(clip->FileName),
-                    describe(clip).toUtf8().constData());
-    }
-    return int(found.size());
-}
-
-// Every collection below `index` by the name the tool takes for it.
-int searchTree(TCollectionsTree& tree, const QModelIndex& index, const QString& path,
-               const TClipSearch& search) {
-    int found = 0;
-    for (int row = 0; row < tree.rowCount(index); ++row) {
-        const QModelIndex child = tree.index(row, 0, index);
-        TClipGroup* group = tree.GroupAt(child);
-        if (!group)
-            continue;
-        QString name = path.isEmpty() ? child.data().toString()
-                                      : path + QLatin1Char('/') + child.data().toString();
-        if (group == tree.HistoryGroup())
-            name = QStringLiteral("Clipboard");
-        else if (group == tree.TrashGroup())
-            name = QStringLiteral("Trash");
-        else if (group == tree.CollectionsGroup())
-            name.clear();
-        if (!name.isEmpty())
-            found += printMatches(*group, search, name + QLatin1Char('\t'));
-        found += searchTree(tree, child, name, search);
-    }
-    return found;
 }
 
 int cmdSearch(const TConfig& config, const QStringList& args, bool all, bool regex) {
@@ -371,16 +358,22 @@ int cmdSearch(const TConfig& config, const QStringList& args, bool all, bool reg
     const TClipSearch search(args[0], regex);
     if (!search.IsValid())
         return fail(kUsage, QStringLiteral("search: %1").arg(search.ErrorString()));
+    if (const std::optional<int> asked =
+            askProgram({cli::SearchCommand, all ? QStringLiteral("all") : QStringLiteral("one"),
+                        regex ? QStringLiteral("regex") : QStringLiteral("text"), args[0]}))
+        return *asked;
     Store store(config);
     int found = 0;
+    QByteArray out;
     if (all) {
         if (!QFileInfo::exists(store.folders.Data))
             return fail(kNotFound, QStringLiteral("no clip matches"));
         TCollectionsTree& tree = store.collections();
-        found = searchTree(tree, tree.RootIndex(), QString(), search);
+        found = cli::SearchTree(tree, tree.RootIndex(), QString(), search, out);
     } else if (TClipGroup* group = store.open(QStringLiteral("Clipboard"), false)) {
-        found = printMatches(*group, search, QString());
+        found = cli::SearchGroup(*group, search, QString(), out);
     }
+    writeOut(out);
     return found > 0 ? kOk : fail(kNotFound, QStringLiteral("no clip matches"));
 }
 
@@ -389,6 +382,11 @@ int cmdGet(const TConfig& config, const QStringList& args, bool png) {
     int index = 0;
     if (!collectionAndIndex(args, name, index))
         return fail(kUsage, QStringLiteral("usage: get [COLLECTION] INDEX [--png]"));
+    QStringList message{cli::GetCommand, name, QString::number(index)};
+    if (png)
+        message << QStringLiteral("png");
+    if (const std::optional<int> asked = askProgram(message))
+        return *asked;
     Store store(config);
     TClipGroup* group = store.open(name, false);
     if (!group)
@@ -397,21 +395,11 @@ int cmdGet(const TConfig& config, const QStringList& args, bool png) {
     TClip* clip = group->Clip(index);
     if (!clip)
         return fail(kNotFound, QStringLiteral("no clip %1 in %2").arg(index).arg(name));
-    bool ok = false;
-    QByteArray out = readWholeFile(clip->ClipPath(), &ok);
-    if (!ok)
-        return fail(kStoreError,
-                    QStringLiteral("%1: cannot read the clip file").arg(clip->ClipPath()));
-    // A metafile is drawn into the picture: its own bytes are no PNG.
-    if (png && (clip->Kind == ctBitmap || clip->Kind == ctMetafile)) {
-        out.clear();
-        if (!EncodeClipPicture(*clip, "png", out))
-            return fail(kStoreError,
-                        QStringLiteral("%1: unreadable picture").arg(clip->ClipPath()));
-    }
-    QFile stdoutFile;
-    stdoutFile.open(stdout, QIODevice::WriteOnly);
-    stdoutFile.write(out);
+    QByteArray out;
+    QString error;
+    if (!cli::ClipContent(*clip, png, out, error))
+        return fail(kStoreError, error);
+    writeOut(out);
     return kOk;
 }
 
@@ -851,6 +839,17 @@ int main(int argc, char** argv) {
         qputenv("QT_QPA_PLATFORM", "xcb");
     else if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    // The running program answers the queries: without the GUI application the
+    // tool starts and ends in a fraction of the time (no platform plugin, no fonts).
+    if (cli::IsQueryCommand(command)) {
+        std::optional<int> answered;
+        {
+            QCoreApplication core(argc, argv);
+            answered = askProgramFirst(command, core.arguments());
+        }
+        if (answered)
+            return *answered;
+    }
     QGuiApplication app(argc, argv);
     QCommandLineParser parser;
     parser.addPositionalArgument(QStringLiteral("command"), QString());

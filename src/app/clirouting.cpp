@@ -20,7 +20,7 @@ bool ProgramRuns() {
     return TInstance::IsListening(ProgramSocket());
 }
 
-std::optional<int> RouteToProgram(const QStringList& message, QString* output) {
+std::optional<int> RouteToProgram(const QStringList& message, QString* output, QByteArray* data) {
     const QString socket = ProgramSocket();
     if (!TInstance::IsListening(socket))
         return std::nullopt;
@@ -41,6 +41,8 @@ std::optional<int> RouteToProgram(const QStringList& message, QString* output) {
     }
     if (output)
         *output = reply.Text;
+    if (data)
+        *data = std::move(reply.Data);
     return ecOk;
 }
 

@@ -20,6 +20,7 @@ bool ProgramRuns();
 // The running program performs `message`; its exit code (failures told on
 // standard error, `output` gets the reply's text on success). Nothing when no
 // program runs: the caller does the work itself.
-std::optional<int> RouteToProgram(const QStringList& message, QString* output = nullptr);
+std::optional<int> RouteToProgram(const QStringList& message, QString* output = nullptr,
+                                  QByteArray* data = nullptr);
 
 } // namespace tessaro::cli

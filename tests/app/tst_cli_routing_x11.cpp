@@ -108,6 +108,7 @@ private Q_SLOTS:
     void searchPrintsMatches();
     void bulkAdd_data();
     void bulkAdd();
+    void queriesAnsweredByProgram();
 };
 
 void TestCliRoutingX11::commandsReachTheProgram() {
@@ -344,26 +345,39 @@ void TestCliRoutingX11::programCommandsSteerTheProgram() {
 }
 
 void TestCliRoutingX11::searchPrintsMatches_data() {
+    QTest::addColumn<bool>("running");
     QTest::addColumn<QStringList>("args");
     QTest::addColumn<int>("code");
     // Collection, position and first line of each match, in the collection's order.
     QTest::addColumn<QStringList>("found");
-    QTest::newRow("any case") << QStringList{QStringLiteral("ALPHA")} << 0
-                              << QStringList{"0 alphabet soup", "2 Alpha beta"};
-    QTest::newRow("below the first line")
-        << QStringList{QStringLiteral("hidden")} << 0 << QStringList{"1 gamma DELTA"};
-    QTest::newRow("regex") << QStringList{QStringLiteral("--regex"), QStringLiteral("^gamma\\s")}
-                           << 0 << QStringList{"1 gamma DELTA"};
-    QTest::newRow("all collections")
-        << QStringList{QStringLiteral("--all"), QStringLiteral("alpha")} << 0
-        << QStringList{"Clipboard 0 alphabet soup", "Clipboard 2 Alpha beta", "Work 0 work alpha"};
-    QTest::newRow("nothing matches") << QStringList{QStringLiteral("zzz")} << 2 << QStringList{};
-    QTest::newRow("bad expression")
-        << QStringList{QStringLiteral("--regex"), QStringLiteral("(")} << 1 << QStringList{};
-    QTest::newRow("no pattern") << QStringList{} << 1 << QStringList{};
+    // The same answers from the folder and from the program holding the collections.
+    for (const bool running : {false, true}) {
+        const char* where = running ? "program" : "alone";
+        QTest::addRow("%s, %s", "any case", where)
+            << running << QStringList{QStringLiteral("ALPHA")} << 0
+            << QStringList{"0 alphabet soup", "2 Alpha beta"};
+        QTest::addRow("%s, %s", "below the first line", where)
+            << running << QStringList{QStringLiteral("hidden")} << 0
+            << QStringList{"1 gamma DELTA"};
+        QTest::addRow("%s, %s", "regex", where)
+            << running << QStringList{QStringLiteral("--regex"), QStringLiteral("^gamma\\s")} << 0
+            << QStringList{"1 gamma DELTA"};
+        QTest::addRow("%s, %s", "all collections", where)
+            << running << QStringList{QStringLiteral("--all"), QStringLiteral("alpha")} << 0
+            << QStringList{"Clipboard 0 alphabet soup", "Clipboard 2 Alpha beta",
+                           "Work 0 work alpha"};
+        QTest::addRow("%s, %s", "nothing matches", where)
+            << running << QStringList{QStringLiteral("zzz")} << 2 << QStringList{};
+        QTest::addRow("%s, %s", "bad expression", where)
+            << running << QStringList{QStringLiteral("--regex"), QStringLiteral("(")} << 1
+            << QStringList{};
+        QTest::addRow("%s, %s", "no pattern", where)
+            << running << QStringList{} << 1 << QStringList{};
+    }
 }
 
 void TestCliRoutingX11::searchPrintsMatches() {
+    QFETCH(bool, running);
     QFETCH(QStringList, args);
     QFETCH(int, code);
     QFETCH(QStringList, found);
@@ -372,6 +386,11 @@ void TestCliRoutingX11::searchPrintsMatches() {
     QCOMPARE(runCli(user, {QStringLiteral("add"), QStringLiteral("Work")}, "work alpha"), 0);
     for (const char* text : {"Alpha beta", "gamma DELTA\nhidden line", "alphabet soup"})
         QCOMPARE(runCli(user, {QStringLiteral("add")}, text), 0);
+    std::unique_ptr<TProgram> program;
+    if (running) {
+        program = std::make_unique<TProgram>(user.Options());
+        QCOMPARE(program->Start(), -1);
+    }
     QByteArray out;
     QCOMPARE(runCli(user, QStringList{QStringLiteral("search")} + args, {}, &out), code);
     QStringList lines;
@@ -471,6 +490,49 @@ void TestCliRoutingX11::bulkAdd() {
         QVERIFY(program->Quit(true));
         QVERIFY2(user.messages.isEmpty(), qPrintable(user.messages.join('\n')));
     }
+}
+
+void TestCliRoutingX11::queriesAnsweredByProgram() {
+    User user;
+    TProgram program(user.Options());
+    QCOMPARE(program.Start(), -1);
+    TCollectionsTree* tree = treeOf(program);
+    QVERIFY(tree);
+    TClipGroup* history = tree->HistoryGroup();
+    history->EnsureLoaded(true);
+    history->Clear();
+    QCOMPARE(
+        runCli(user, {QStringLiteral("add"), QStringLiteral("--lines")}, "alpha one\nbeta two\n"),
+        0);
+    // The folder changes behind the program's back: the answers are still its own.
+    QVERIFY(QFile::remove(history->IndexPath()));
+    const auto lines = [](const QByteArray& out) {
+        QStringList firsts;
+        for (const QByteArray& line : out.split('\n'))
+            if (!line.isEmpty())
+                firsts << QString::fromUtf8(line).split(QLatin1Char('\t')).last();
+        return firsts;
+    };
+    QByteArray out;
+    QCOMPARE(runCli(user, {QStringLiteral("list")}, {}, &out), 0);
+    QCOMPARE(lines(out), (QStringList{"beta two", "alpha one"}));
+    QCOMPARE(runCli(user, {QStringLiteral("get"), QStringLiteral("1")}, {}, &out), 0);
+    QCOMPARE(out, QByteArray("alpha one"));
+    QCOMPARE(runCli(user, {QStringLiteral("search"), QStringLiteral("ALPHA")}, {}, &out), 0);
+    QCOMPARE(out.left(2), QByteArray("1\t"));
+    QCOMPARE(runCli(user, {QStringLiteral("get"), QStringLiteral("2")}, {}, &out), 2);
+    QCOMPARE(runCli(user, {QStringLiteral("list"), QStringLiteral("Nope")}, {}, &out), 2);
+    QCOMPARE(runCli(user, {QStringLiteral("search"), QStringLiteral("zzz")}, {}, &out), 2);
+    // A dialog waiting for the user holds off changes, not questions.
+    {
+        QDialog dialog(program.MainWindow());
+        dialog.setModal(true);
+        dialog.show();
+        QTRY_VERIFY(QApplication::activeModalWidget() == &dialog);
+        QCOMPARE(runCli(user, {QStringLiteral("list")}, {}, &out), 0);
+        QCOMPARE(lines(out).size(), 2);
+    }
+    QVERIFY(program.Quit(true));
 }
 
 // The program needs the widgets application; the server is up before it connects.

@@ -160,6 +160,15 @@ void TestInstance::channelAnswersCommands() {
     QVERIFY(!client.SendToRunning(
         {QStringLiteral("echo"), QString(TInstance::MaxMessageBytes, QLatin1Char('a'))}));
 
+    // An answer of many megabytes, sent after the handler kept the program busy
+    // for longer than a silent client may wait, arrives whole.
+    QVERIFY(client.SendToRunning(
+        {QStringLiteral("bytes"), QStringLiteral("6000"), QStringLiteral("8000000")}, &reply,
+        60000));
+    QCOMPARE(reply.Code, 0);
+    QCOMPARE(reply.Data.size(), 8000000);
+    QCOMPARE(reply.Data.right(3), QByteArray("fgh"));
+
     QVERIFY(client.SendToRunning({QStringLiteral("quit")}, &reply));
     QCOMPARE(reply.Text, QStringLiteral("bye"));
     QVERIFY(first.waitForFinished(5000));

@@ -7,11 +7,13 @@
 // Output lines: "primary", "forward" (each time a later start asks),
 // "secondary", "failed <reason>". Requests "echo a b" answer "a b"; "quit"
 // answers and ends the first copy. A later copy ends with 0 when the first
-// answered, 2 when it did not.
+// answered, 2 when it did not. "bytes MS N" answers, after blocking for MS
+// milliseconds (a request waiting for a large collection), N bytes of data.
 
 #include "shell/startup/instance.h"
 
 #include <QCoreApplication>
+#include <QThread>
 #include <QTimer>
 
 #include <cstdio>
@@ -43,6 +45,13 @@ int main(int argc, char** argv) {
     instance.SetMessageHandler([&app](const QStringList& message) -> TInstanceReply {
         if (message[0] == QLatin1String("echo"))
             return {0, message.mid(1).join(QLatin1Char(' '))};
+        if (message[0] == QLatin1String("bytes") && message.size() == 3) {
+            QThread::msleep(message[1].toULong());
+            QByteArray data(message[2].toInt(), '\0');
+            for (qsizetype i = 0; i < data.size(); ++i)
+                data[i] = char('a' + i % 26);
+            return {0, QString(), data};
+        }
         if (message[0] == QLatin1String("quit")) {
             QTimer::singleShot(0, &app, &QCoreApplication::quit);
             return {0, QStringLiteral("bye")};

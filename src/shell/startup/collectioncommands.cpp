@@ -1,6 +1,8 @@
 #include "shell/startup/collectioncommands.h"
 
+#include "clips/clipexport.h"
 #include "clips/clipgroup.h"
+#include "clips/clipsearch.h"
 #include "clips/collectionstree.h"
 
 #include <QDir>
@@ -11,7 +13,120 @@ namespace tessaro {
 namespace cli {
 bool IsRoutedCommand(const QString& command) {
     return command == AddCommand || command == AddManyCommand || command == PutCommand ||
-           command == NewCollectionCommand || command == DeleteCollectionCommand;
+           command == NewCollectionCommand || command == DeleteCollectionCommand ||
+           IsQueryCommand(command);
+}
+
+bool IsQueryCommand(const QString& command) {
+    return command == ListCommand || command == GetCommand || command == SearchCommand;
+}
+
+namespace {
+
+QString firstLine(const QByteArray& text) {
+    const QList<QByteArray> lines = splitLines(text);
+    return lines.isEmpty() ? QString() : QString::fromUtf8(lines.first());
+}
+
+QString describe(TClip& clip) {
+    switch (clip.Kind) {
+    case ctText:
+    case ctRTF:
+        return firstLine(static_cast<TTextClip&>(clip).ThumbText);
+    case ctBitmap: {
+        auto& gr = static_cast<TGrClip&>(clip);
+        const QImage& img = gr.GetGraphic();
+        const QString size = QStringLiteral("%1x%2").arg(img.width()).arg(img.height());
+        gr.ReleaseGraphic();
+        return size;
+    }
+    case ctMetafile: {
+        const QImage& t = static_cast<TMetafileClip&>(clip).Thumbnail;
+        return QStringLiteral("thumbnail %1x%2").arg(t.width()).arg(t.height());
+    }
+    case ctFiles: {
+        auto& f = static_cast<TFilesClip&>(clip);
+        return f.FileCount() > 0 ? f.FileAt(0) : QString();
+    }
+    default:
+        return QString();
+    }
+}
+
+} // namespace
+
+void AppendListLine(QByteArray& out, const QString& prefix, int position, TClip& clip) {
+    // Written in place: a listing of 32,000 clips is answered while the tool waits.
+    if (!prefix.isEmpty())
+        out += prefix.toUtf8();
+    out += QByteArray::number(position);
+    out += '\t';
+    out += QByteArray::number(clip.Kind);
+    out += clip.Complete ? "\t1\t" : "\t0\t";
+    out += QFile::encodeName(clip.FileName);
+    out += '\t';
+    if (clip.Kind == ctText || clip.Kind == ctRTF) {
+        // The first line of the thumbnail, without a detour through UTF-16.
+        const QByteArray& thumb = static_cast<TTextClip&>(clip).ThumbText;
+        qsizetype end = 0;
+        while (end < thumb.size() && thumb.at(end) != '\n' && thumb.at(end) != '\r')
+            ++end;
+        out += QString::fromUtf8(thumb.constData(), end).toUtf8();
+    } else {
+        out += describe(clip).toUtf8();
+    }
+    out += '\n';
+}
+
+bool ClipContent(TClip& clip, bool png, QByteArray& out, QString& error) {
+    bool ok = false;
+    out = readWholeFile(clip.ClipPath(), &ok);
+    if (!ok) {
+        error = QStringLiteral("%1: cannot read the clip file").arg(clip.ClipPath());
+        return false;
+    }
+    // A metafile is drawn into the picture: its own bytes are no PNG.
+    if (png && (clip.Kind == ctBitmap || clip.Kind == ctMetafile)) {
+        out.clear();
+        if (!EncodeClipPicture(clip, "png", out)) {
+            error = QStringLiteral("%1: unreadable picture").arg(clip.ClipPath());
+            return false;
+        }
+    }
+    return true;
+}
+
+int SearchGroup(TClipGroup& group, const TClipSearch& search, const QString& prefix,
+                QByteArray& out) {
+    group.EnsureLoaded(true);
+    TClipFilter filter(TClipFilter::fsFullText);
+    const QList<int> found = filter.Filter(group, search);
+    for (int i : found)
+        AppendListLine(out, prefix, i, *group.Clip(i));
+    return int(found.size());
+}
+
+int SearchTree(TCollectionsTree& tree, const QModelIndex& index, const QString& path,
+               const TClipSearch& search, QByteArray& out) {
+    int found = 0;
+    for (int row = 0; row < tree.rowCount(index); ++row) {
+        const QModelIndex child = tree.index(row, 0, index);
+        TClipGroup* group = tree.GroupAt(child);
+        if (!group)
+            continue;
+        QString name = path.isEmpty() ? child.data().toString()
+                                      : path + QLatin1Char('/') + child.data().toString();
+        if (group == tree.HistoryGroup())
+            name = QStringLiteral("Clipboard");
+        else if (group == tree.TrashGroup())
+            name = QStringLiteral("Trash");
+        else if (group == tree.CollectionsGroup())
+            name.clear();
+        if (!name.isEmpty())
+            found += SearchGroup(*group, search, name + QLatin1Char('\t'), out);
+        found += SearchTree(tree, child, name, search, out);
+    }
+    return found;
 }
 } // namespace cli
 
@@ -90,6 +205,12 @@ TInstanceReply TCollectionCommands::Handle(const QStringList& message) {
         return addMany(*tree, args);
     if (command == cli::PutCommand)
         return put(*tree, args);
+    if (command == cli::ListCommand)
+        return list(*tree, args);
+    if (command == cli::GetCommand)
+        return get(*tree, args);
+    if (command == cli::SearchCommand)
+        return search(*tree, args);
     if (command == cli::NewCollectionCommand)
         return newCollection(*tree, args);
     return deleteCollection(*tree, args);
@@ -153,6 +274,60 @@ TInstanceReply TCollectionCommands::put(TCollectionsTree& tree, const QStringLis
         return {cli::ecNotFound, QStringLiteral("no clip %1 in %2").arg(index).arg(args[0])};
     group->PutOnClipboard(index);
     return {};
+}
+
+TInstanceReply TCollectionCommands::list(TCollectionsTree& tree, const QStringList& args) {
+    if (args.size() != 1)
+        return usage(QStringLiteral("usage: list COLLECTION"));
+    TClipGroup* group = FindCollection(tree, args[0]);
+    if (!group)
+        return notFound(args[0]);
+    group->EnsureLoaded(true);
+    QByteArray out;
+    out.reserve(qsizetype(group->Count()) * 64);
+    for (int i = 0; i < group->Count(); ++i)
+        cli::AppendListLine(out, QString(), i, *group->Clip(i));
+    return {cli::ecOk, QString(), out};
+}
+
+TInstanceReply TCollectionCommands::get(TCollectionsTree& tree, const QStringList& args) {
+    if (args.size() < 2 || args.size() > 3 || (args.size() == 3 && args[2] != QLatin1String("png")))
+        return usage(QStringLiteral("usage: get COLLECTION INDEX [png]"));
+    bool ok = false;
+    const int index = args[1].toInt(&ok);
+    if (!ok || index < 0)
+        return usage(QStringLiteral("get: INDEX must be a number"));
+    TClipGroup* group = FindCollection(tree, args[0]);
+    if (!group)
+        return notFound(args[0]);
+    group->EnsureLoaded(true);
+    TClip* clip = group->Clip(index);
+    if (!clip)
+        return {cli::ecNotFound, QStringLiteral("no clip %1 in %2").arg(index).arg(args[0])};
+    QByteArray out;
+    QString error;
+    if (!cli::ClipContent(*clip, args.size() == 3, out, error))
+        return {cli::ecStoreError, error};
+    return {cli::ecOk, QString(), out};
+}
+
+TInstanceReply TCollectionCommands::search(TCollectionsTree& tree, const QStringList& args) {
+    if (args.size() != 3 || args[2].isEmpty() ||
+        (args[0] != QLatin1String("all") && args[0] != QLatin1String("one")) ||
+        (args[1] != QLatin1String("regex") && args[1] != QLatin1String("text")))
+        return usage(QStringLiteral("usage: search all|one text|regex PATTERN"));
+    const TClipSearch search(args[2], args[1] == QLatin1String("regex"));
+    if (!search.IsValid())
+        return usage(QStringLiteral("search: %1").arg(search.ErrorString()));
+    QByteArray out;
+    int found = 0;
+    if (args[0] == QLatin1String("all"))
+        found = cli::SearchTree(tree, tree.RootIndex(), QString(), search, out);
+    else if (TClipGroup* history = tree.HistoryGroup())
+        found = cli::SearchGroup(*history, search, QString(), out);
+    if (found == 0)
+        return {cli::ecNotFound, QStringLiteral("no clip matches")};
+    return {cli::ecOk, QString(), out};
 }
 
 TInstanceReply TCollectionCommands::newCollection(TCollectionsTree& tree, const QStringList& args) {

@@ -11,6 +11,9 @@
 //   put COLLECTION INDEX                the clip goes on the clipboard
 //   new-collection PATH                 a new, empty user collection
 //   delete-collection PATH              a user collection with its sub-collections
+//   list COLLECTION                     one line per clip, as the tool prints them
+//   get COLLECTION INDEX [png]          the clip's content, base64
+//   search all|one text|regex PATTERN   the matching clips' lines (code 2: none)
 // The reply code is the tool's exit code; the reply text its message or output.
 
 #include "shell/startup/instance.h"
@@ -24,7 +27,9 @@
 
 namespace tessaro {
 
+class TClip;
 class TClipGroup;
+class TClipSearch;
 class TCollectionsTree;
 
 namespace cli {
@@ -36,6 +41,9 @@ inline const QString AddManyCommand = QStringLiteral("add-many");
 inline const QString PutCommand = QStringLiteral("put");
 inline const QString NewCollectionCommand = QStringLiteral("new-collection");
 inline const QString DeleteCollectionCommand = QStringLiteral("delete-collection");
+inline const QString ListCommand = QStringLiteral("list");
+inline const QString GetCommand = QStringLiteral("get");
+inline const QString SearchCommand = QStringLiteral("search");
 
 // Largest text `add` hands to the running program: its base64 form and the
 // framing stay below the channel's limit.
@@ -45,6 +53,23 @@ constexpr int MaxPathLength = 4096;
 
 // Whether the tool hands `command` to a running program.
 bool IsRoutedCommand(const QString& command);
+// Whether `command` only reads the collections.
+bool IsQueryCommand(const QString& command);
+
+// What the tool prints for a clip: position, kind, complete flag, file name
+// and the first thumbnail line or the picture's size, tab-separated, after
+// `prefix`, with its line end; appended to `out`.
+void AppendListLine(QByteArray& out, const QString& prefix, int position, TClip& clip);
+// The clip's content as `get` hands it out (PNG for pictures with `png`);
+// false with `error`.
+bool ClipContent(TClip& clip, bool png, QByteArray& out, QString& error);
+// The lines of the clips `search` finds below `index` of `tree`, each led by
+// the collection's name for the tool; how many.
+int SearchTree(TCollectionsTree& tree, const QModelIndex& index, const QString& path,
+               const TClipSearch& search, QByteArray& out);
+// The same for one collection.
+int SearchGroup(TClipGroup& group, const TClipSearch& search, const QString& prefix,
+                QByteArray& out);
 } // namespace cli
 
 class TCollectionCommands {
@@ -80,6 +105,9 @@ private:
     TInstanceReply put(TCollectionsTree& tree, const QStringList& args);
     TInstanceReply newCollection(TCollectionsTree& tree, const QStringList& args);
     TInstanceReply deleteCollection(TCollectionsTree& tree, const QStringList& args);
+    TInstanceReply list(TCollectionsTree& tree, const QStringList& args);
+    TInstanceReply get(TCollectionsTree& tree, const QStringList& args);
+    TInstanceReply search(TCollectionsTree& tree, const QStringList& args);
 
     TTreeSource m_tree;
     TTreeFactory m_readTree;

@@ -23,6 +23,10 @@ namespace {
 
 // A client that connects and then says nothing must not hold a socket forever.
 constexpr int ServerReadTimeoutMs = 5000;
+// Nor one that never reads its answer. The answer itself may come late (a
+// request waits for a large collection to be read) and be large (a listing of
+// 32,000 clips): the clock for reading it starts when it is sent.
+constexpr int ServerAnswerTimeoutMs = 60000;
 
 QByteArray frame(const QByteArray& payload) {
     QByteArray out(4, Qt::Uninitialized);
@@ -32,26 +36,28 @@ QByteArray frame(const QByteArray& payload) {
 
 // The length of the frame at the start of `buffer`; -1 while the header is
 // incomplete, -2 when it announces more than the limit.
-qint64 frameLength(const QByteArray& buffer) {
+qint64 frameLength(const QByteArray& buffer, qint32 limit = TInstance::MaxMessageBytes) {
     if (buffer.size() < 4)
         return -1;
     const quint32 length = qFromBigEndian<quint32>(buffer.constData());
-    if (length > quint32(TInstance::MaxMessageBytes))
+    if (length > quint32(limit))
         return -2;
     return length;
 }
 
 // Reads one frame from a blocking socket until `deadline`; false on timeout,
-// an oversized frame or a connection closed early.
-bool readFrame(QLocalSocket& socket, const QDeadlineTimer& deadline, QByteArray* payload) {
-    QByteArray buffer;
+// an oversized frame or a connection closed early. `buffer` keeps what came
+// after the frame for the next one.
+bool readFrame(QLocalSocket& socket, const QDeadlineTimer& deadline, QByteArray& buffer,
+               QByteArray* payload, qint32 limit) {
     for (;;) {
         buffer += socket.readAll();
-        const qint64 length = frameLength(buffer);
+        const qint64 length = frameLength(buffer, limit);
         if (length == -2)
             return false;
         if (length >= 0 && buffer.size() >= 4 + length) {
             *payload = buffer.mid(4, length);
+            buffer.remove(0, 4 + length);
             return true;
         }
         if (deadline.hasExpired())
@@ -170,15 +176,21 @@ bool TInstance::Send(const QString& socketPath, const QStringList& message, TIns
             !socket.waitForBytesWritten(int(qMax<qint64>(1, deadline.remainingTime()))))
             return false;
     }
+    QByteArray buffer;
     QByteArray answerBytes;
-    if (!readFrame(socket, deadline, &answerBytes))
+    if (!readFrame(socket, deadline, buffer, &answerBytes, MaxMessageBytes))
         return false;
     const QJsonObject object = QJsonDocument::fromJson(answerBytes).object();
     if (!object.contains(QLatin1String("code")))
         return false;
+    QByteArray data;
+    if (object.value(QLatin1String("data")).toBool() &&
+        !readFrame(socket, deadline, buffer, &data, MaxReplyBytes))
+        return false;
     if (reply) {
         reply->Code = object.value(QLatin1String("code")).toInt();
         reply->Text = object.value(QLatin1String("text")).toString();
+        reply->Data = std::move(data);
     }
     socket.disconnectFromServer();
     return true;
@@ -195,7 +207,10 @@ void TInstance::acceptConnections() {
         }
         connect(socket, &QLocalSocket::readyRead, this, [this, socket] { readRequest(socket); });
         connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
-        QTimer::singleShot(ServerReadTimeoutMs, socket, [socket] { socket->abort(); });
+        QTimer::singleShot(ServerReadTimeoutMs, socket, [socket] {
+            if (!socket->property("answered").toBool())
+                socket->abort();
+        });
         readRequest(socket);
     }
 }
@@ -223,7 +238,26 @@ void TInstance::readRequest(QLocalSocket* socket) {
     QJsonObject object;
     object.insert(QLatin1String("code"), reply.Code);
     object.insert(QLatin1String("text"), reply.Text);
-    socket->write(frame(QJsonDocument(object).toJson(QJsonDocument::Compact)));
+    const bool tooLarge = reply.Data.size() > MaxReplyBytes;
+    if (tooLarge) {
+        object.insert(QLatin1String("code"), ReplyTooLarge);
+        object.insert(QLatin1String("text"), QStringLiteral("the answer is too large to send"));
+    } else if (!reply.Data.isEmpty()) {
+        object.insert(QLatin1String("data"), true);
+    }
+    QByteArray payload = QJsonDocument(object).toJson(QJsonDocument::Compact);
+    if (payload.size() > MaxMessageBytes) {
+        object = {};
+        object.insert(QLatin1String("code"), ReplyTooLarge);
+        object.insert(QLatin1String("text"), QStringLiteral("the answer is too large to send"));
+        payload = frame(QJsonDocument(object).toJson(QJsonDocument::Compact));
+    } else if (!tooLarge && !reply.Data.isEmpty()) {
+        payload = frame(payload) + frame(reply.Data);
+    } else {
+        payload = frame(payload);
+    }
+    socket->write(payload);
+    QTimer::singleShot(ServerAnswerTimeoutMs, socket, [socket] { socket->abort(); });
     socket->disconnectFromServer();
 }
 

@@ -7,7 +7,8 @@
 // The channel carries one request and one reply per connection, each framed
 // as a four-byte big-endian length and a UTF-8 JSON document: the request is an
 // array of strings (a command and its arguments), the reply an object with
-// "code" (0 done) and "text".
+// "code" (0 done) and "text"; a reply with "data" true is followed by one
+// more frame holding raw bytes.
 
 #include "platform/fileio.h"
 #include "shell/startup/startupfailure.h"
@@ -28,8 +29,14 @@ namespace tessaro {
 inline constexpr char InstanceName[] = "Norvane-Tessaro";
 
 struct TInstanceReply {
+    TInstanceReply() = default;
+    TInstanceReply(int code, QString text, QByteArray data = {})
+        : Code(code), Text(std::move(text)), Data(std::move(data)) {}
     int Code = 0;
     QString Text;
+    // Bytes the tool prints as they stand (a listing, a clip's content): sent
+    // in a frame of their own after the reply, never escaped into its text.
+    QByteArray Data;
 };
 
 class TInstance : public QObject {
@@ -42,6 +49,10 @@ public:
     static constexpr int ReplyBadRequest = 65;
     // Requests larger than this are refused before anything is read into memory.
     static constexpr qint32 MaxMessageBytes = 1 << 20;
+    // Replies carry what the tool prints (a listing of 32,000 clips, a large
+    // clip) and come from the program itself: the limit is wider.
+    static constexpr qint32 MaxReplyBytes = 256 << 20;
+    static constexpr int ReplyTooLarge = 66;
     // The request "activate" asks the running instance to come forward.
     static constexpr char ActivateCommand[] = "activate";
 

@@ -419,10 +419,11 @@ bool TProgram::createMainWindow() {
     m_instance->SetMessageHandler([this](const QStringList& message) {
         const QString command = message.value(0);
         const bool steering = cli::IsProgramCommand(command);
+        const bool query = cli::IsQueryCommand(command);
         // A dialog waits for the user, maybe about the very collection a
         // request would change: the tool is told to come back later. Showing,
-        // hiding and the pause change no collection.
-        if ((!steering || cli::ProgramCommandChangesHistory(command)) &&
+        // hiding, the pause and the queries change no collection.
+        if (!query && (!steering || cli::ProgramCommandChangesHistory(command)) &&
             (QApplication::activeModalWidget() || QApplication::activePopupWidget()))
             return TInstanceReply{cli::ecStoreError,
                                   QStringLiteral("Tessaro is waiting for an answer in a dialog; "
@@ -431,7 +432,7 @@ bool TProgram::createMainWindow() {
             return m_programCommands->Handle(message);
         const TInstanceReply reply = m_commands->Handle(message);
         // The tool's readers take the tree from the settings store on disk.
-        if (reply.Code == cli::ecOk && m_registry) {
+        if (reply.Code == cli::ecOk && !query && m_registry) {
             QString error;
             if (!m_registry->flush(&error))
                 std::fprintf(stderr, "tessaro: %s\n", qPrintable(error));
