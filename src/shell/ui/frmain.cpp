@@ -577,6 +577,7 @@ void TfrMain::ApplyConfiguration(quint8 changes) {
             if (p->Tray)
                 p->Tray->SetActive(params.MinimizeToTray);
             m_hintShortcuts = params.HintShortcuts;
+            TCSTButton::SetShortcutsInTooltips(params.HintShortcuts);
             m_showHints = params.ShowHints;
             const int style = qBound(0, int(params.HeaderStyle), int(hsOwnerDraw));
             m_hpMain->SetHeaderStyle(THDockTreeHeaderStyle(style));
