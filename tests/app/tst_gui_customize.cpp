@@ -93,6 +93,7 @@ private Q_SLOTS:
     void leavingRestoresBarsAndRestartKeepsEntries();
     void deletedToolbarStaysGone();
     void overflowGoesToChevronOrRows();
+    void menuTitlesStandOnEndOnTheLeft();
 
 private:
     TfrMain* window() const { return m_program->get()->MainWindow(); }
@@ -558,6 +559,45 @@ void TestGuiCustomize::overflowGoesToChevronOrRows() {
     actions().EndCustomization();
     QTRY_COMPARE_WITH_TIMEOUT(mainBar()->Thickness(), oneRow, kGuiWaitMs);
     QTRY_VERIFY_WITH_TIMEOUT(more->isVisible() && mainBar()->height() == oneRow, kGuiWaitMs);
+}
+
+void TestGuiCustomize::menuTitlesStandOnEndOnTheLeft() {
+    QVERIFY(m_program->bringForward());
+    TCSTDockSite* left = window()->DockSite(QStringLiteral("CSTDock4"));
+    QVERIFY(left && left->Vertical());
+    const QPoint grip =
+        menuBar()->mapToGlobal(QPoint(TCSTToolbarWindow::GripSize / 2, menuBar()->height() / 2));
+    // Dropped on the left edge of the client area, next to the empty dock.
+    const QPoint edge = left->mapToGlobal(QPoint(TCSTDockSite::EdgeZone / 2, 120));
+    QVERIFY(pointer(
+        QStringList{QStringLiteral("mousemove")} + xy(grip) +
+        QStringList{QStringLiteral("mousedown"), QStringLiteral("1"), QStringLiteral("mousemove")} +
+        xy((grip + edge) / 2) + QStringList{QStringLiteral("mousemove")} + xy(edge) +
+        QStringList{QStringLiteral("mouseup"), QStringLiteral("1")}));
+    QTRY_VERIFY_WITH_TIMEOUT(menuBar()->Dock() == left, kGuiWaitMs);
+    // Each title stands on end, as long as its caption, as wide as the bar.
+    const QList<TCSTButton*> titles = menuBar()->MenuButtons();
+    QVERIFY(!titles.isEmpty());
+    for (TCSTButton* t : titles) {
+        QTRY_VERIFY_WITH_TIMEOUT(t->isVisible() && t->height() > t->width(), kGuiWaitMs);
+        QCOMPARE(t->Orientation(), Qt::Vertical);
+        const int caption = t->fontMetrics().horizontalAdvance(t->Caption().remove(u'&'));
+        QVERIFY2(t->height() >= caption, qPrintable(t->Caption()));
+    }
+    // The window's layout has settled: the left dock as wide as the bar, the
+    // top one holding only the toolbar.
+    TCSTDockSite* top = window()->DockSite(QStringLiteral("CSTDock2"));
+    QTRY_VERIFY_WITH_TIMEOUT(left->width() == menuBar()->Thickness() &&
+                                 top->height() == mainBar()->height() &&
+                                 menuBar()->height() == left->height(),
+                             kGuiWaitMs);
+    QVERIFY(test::saveScreenshot(window(), QStringLiteral("bars-menu-left-dock.png")));
+    // A title there still opens its menu.
+    QVERIFY(pointer(QStringList{QStringLiteral("mousemove")} + xy(centreOf(titles[0])) +
+                    QStringList{QStringLiteral("click"), QStringLiteral("1")}));
+    QTRY_VERIFY_WITH_TIMEOUT(popup() && popup() == menuBar()->ButtonMenu(titles[0]), kGuiWaitMs);
+    QVERIFY(pointer({QStringLiteral("key"), QStringLiteral("Escape")}));
+    QTRY_VERIFY_WITH_TIMEOUT(!popup(), kGuiWaitMs);
 }
 
 TESSARO_GUI_TEST_MAIN(TestGuiCustomize)

@@ -18,6 +18,7 @@
 #include <functional>
 
 class QMenu;
+class QPainter;
 class QRubberBand;
 
 namespace tessaro {
@@ -101,7 +102,8 @@ public:
     bool Combo() const { return m_combo; }
     void SetCombo(bool on) { m_combo = on; }
     Qt::Orientation Orientation() const { return m_orientation; }
-    void SetOrientation(Qt::Orientation o) { m_orientation = o; }
+    // Turning the button moves the bar's thickness to its other side.
+    void SetOrientation(Qt::Orientation o);
     // The bar's own action for the button: visibility goes through it.
     void SetBarAction(QAction* action) { m_barAction = action; }
     // The hot state of a menu-bar button in keyboard mode: drawn raised as if
@@ -121,6 +123,26 @@ public:
     void SetCanResize(bool on) { m_canResize = on; }
     static constexpr int ResizeZone = 7;
 
+    // A colour chooser's button: a 3-pixel strip at the end shows the colour.
+    bool ColorSelect() const { return m_colorSelect; }
+    void SetColorSelect(bool on);
+    QColor SelectedColor() const { return m_selectedColor; }
+    // Only a colour-select button takes a colour; colorChanged only when it
+    // really changes.
+    void SetSelectedColor(const QColor& color);
+
+    // With shortcuts in tooltips on, the tooltip of a button bound to an
+    // action that has shortcuts reads "hint (shortcuts)". One setting for the
+    // whole program, as the desktop's tooltips are.
+    static void SetShortcutsInTooltips(bool on);
+    static bool ShortcutsInTooltips();
+    QString ToolTipText() const;
+
+    // On a vertical bar the face stands on end: picture above the caption,
+    // the caption turned by 90 degrees.
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
     void LinkCaption(const QString& caption) override;
     void LinkChecked(bool checked) override;
     void LinkEnabled(bool enabled) override;
@@ -135,6 +157,7 @@ Q_SIGNALS:
     // The user dragged an end of the button in customization state: its new
     // length along the bar.
     void resizedByUser(int length);
+    void colorChanged(const QColor& color);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -142,12 +165,16 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
+    bool event(QEvent* event) override;
 
 private:
     void updateFace();
     // -1 at the start, 1 at the end of a selected resizable button, else 0.
     int resizeZoneAt(const QPoint& local) const;
     int along(const QPoint& p) const;
+    bool turnedFace() const;
+    void paintTurnedFace(QPainter& painter);
+    void paintColorStrip(QPainter& painter);
 
     TCSTItem* m_entry = nullptr;
     QString m_caption;
@@ -158,6 +185,8 @@ private:
     int m_resizing = 0;
     QPoint m_pressPoint;
     QRubberBand* m_outline = nullptr;
+    bool m_colorSelect = false;
+    QColor m_selectedColor;
     bool m_barMnemonic = false;
     QPointer<TCSTImageList> m_images, m_disabledImages;
     int m_imageIndex = -1;

@@ -73,28 +73,6 @@ void TCSTButton::SetCustomizationState(bool on) {
     update();
 }
 
-void TCSTButton::paintEvent(QPaintEvent* event) {
-    if (m_customizing) {
-        QToolButton::paintEvent(event);
-        if (m_selected) {
-            QPainter painter(this);
-            painter.setPen(QPen(Qt::black, 3));
-            painter.setBrush(Qt::NoBrush);
-            painter.drawRect(rect().adjusted(1, 1, -2, -2));
-        }
-        return;
-    }
-    if (!m_selected) {
-        QToolButton::paintEvent(event);
-        return;
-    }
-    QStylePainter painter(this);
-    QStyleOptionToolButton option;
-    initStyleOption(&option);
-    option.state |= QStyle::State_MouseOver | QStyle::State_Raised | QStyle::State_HasFocus;
-    painter.drawComplexControl(QStyle::CC_ToolButton, option);
-}
-
 int TCSTButton::along(const QPoint& p) const {
     return m_orientation == Qt::Vertical ? p.y() : p.x();
 }

@@ -574,6 +574,7 @@ void TfrMain::ApplyConfiguration(quint8 changes) {
             if (p->Tray)
                 p->Tray->SetActive(params.MinimizeToTray);
             m_hintShortcuts = params.HintShortcuts;
+            TCSTButton::SetShortcutsInTooltips(params.HintShortcuts);
             m_showHints = params.ShowHints;
             const int style = qBound(0, int(params.HeaderStyle), int(hsOwnerDraw));
             m_hpMain->SetHeaderStyle(THDockTreeHeaderStyle(style));
@@ -827,60 +828,6 @@ void TfrMain::rebuildBars() {
     }
     if (p->Tray)
         p->Tray->RebuildMenu();
-}
-
-TCSTToolbarWindow* TfrMain::NewToolbar(const QString& caption) {
-    TCSTToolbar* model = NewUserToolbar(this, *m_actions, caption);
-    model->SetHost(QString());
-    model->FloatingPos = QPoint(100, 80);
-    model->Visible = true;
-    ToolbarsOf(*m_actions).Add(model);
-    Action(QStringLiteral("acVWToolbars"))->SetMAItemCount(qMax(1, ToolbarsOf(*m_actions).Count()));
-    rebuildBars();
-    return BarWindow(model->objectName());
-}
-
-void TfrMain::SetToolbarCaption(TCSTToolbar* toolbar, const QString& caption) {
-    if (!toolbar || !toolbar->HasOption(ctoCanChangeProps))
-        return;
-    toolbar->SetCaption(caption);
-    if (TCSTToolbarWindow* w = BarWindow(toolbar->objectName()))
-        w->ApplyModel();
-    if (p->Tray)
-        p->Tray->RebuildMenu();
-}
-
-bool TfrMain::DeleteToolbar(TCSTToolbar* toolbar) {
-    if (!DeleteUserToolbar(*m_actions, toolbar))
-        return false;
-    Action(QStringLiteral("acVWToolbars"))->SetMAItemCount(qMax(1, ToolbarsOf(*m_actions).Count()));
-    if (p->Tray)
-        p->Tray->RebuildMenu();
-    return true;
-}
-
-void TfrMain::switchBarsCustomization(bool on) {
-    const QList<TCSTDockSite*> docks = findChildren<TCSTDockSite*>();
-    for (TCSTDockSite* dock : docks)
-        dock->setUpdatesEnabled(false);
-    for (const auto& w : m_barWindows) {
-        if (!w)
-            continue;
-        if (on)
-            w->EnterCustomization();
-        else
-            w->LeaveCustomization();
-    }
-    if (p->StatusPanel) {
-        if (on)
-            p->StatusPanel->EnterCustomization();
-        else
-            p->StatusPanel->LeaveCustomization();
-    }
-    for (TCSTDockSite* dock : docks) {
-        dock->Realign();
-        dock->setUpdatesEnabled(true);
-    }
 }
 
 // --- events
