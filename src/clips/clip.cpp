@@ -102,6 +102,14 @@ QByteArray textThumbnail(const QByteArray& text, bool* whole) {
 
 namespace {
 
+// A clip file changed in place (a case change): through the atomic write, so
+// the old content stays until the new one is whole; a failure is the caller's.
+void rewriteClipFile(const QString& path, const QByteArray& data) {
+    QString error;
+    if (!platform::writeFileAtomic(path, data, &error))
+        throw std::runtime_error(error.toStdString());
+}
+
 // Puts `markBack` behind the part of `line`, drawn elided as `shown` from
 // `left`, that `mark` names; nothing when that part is not shown whole.
 void markLine(QPainter& painter, const QString& line, const QString& shown, int left, int top,
@@ -276,13 +284,12 @@ void TTextClip::ChangeCase(TCaseKind kind) {
 }
 
 void TTextClip::SetText(const QByteArray& text) {
-    QFile::remove(ClipPath());
-    QFile::remove(ThumbPath());
     const QList<QByteArray> lines = splitLines(text);
-    platform::writeNewFile(ClipPath(), joinCrLf(lines));
+    // Replaced in one step: a crash or a full disk leaves the old text whole.
+    rewriteClipFile(ClipPath(), joinCrLf(lines));
     Complete = lines.size() < 4;
     const QByteArray thumb = capThumbnail(joinCrLf(lines.mid(0, 3)));
-    platform::writeNewFile(ThumbPath(), thumb);
+    rewriteClipFile(ThumbPath(), thumb);
     ThumbText = thumb;
     Revised();
     if (Group) {
@@ -366,13 +373,11 @@ void TRTFClip::ChangeCase(TCaseKind kind) {
             rich.replaceCharacter(i, r);
         before = r.at(0);
     }
-    QFile::remove(ClipPath());
-    platform::writeNewFile(ClipPath(), rich.saveRtf());
+    rewriteClipFile(ClipPath(), rich.saveRtf());
     Complete = rich.lineCount() < 4;
     const QList<QByteArray> lines = splitLines(rich.plainText().toUtf8());
     const QByteArray thumb = capThumbnail(joinCrLf(lines.mid(0, 3)));
-    QFile::remove(ThumbPath());
-    platform::writeNewFile(ThumbPath(), thumb);
+    rewriteClipFile(ThumbPath(), thumb);
     ThumbText = thumb;
     Revised();
     Group->IndexEntryChanged();
