@@ -9,6 +9,7 @@
 #include "customization/ui/cstcontrols.h"
 #include "customization/ui/cstmenus.h"
 #include "customization/ui/csttoolbarwindow.h"
+#include "customization/ui/frcstsetup.h"
 #include "docking/ui/hpanel.h"
 #include "localization/localizator.h"
 #include "platform/fake/fakeclipboard.h"
@@ -181,7 +182,7 @@ private Q_SLOTS:
     void applyConfiguration();
     void minimizeRestoreCaptions();
     void languageSwitch();
-    void customizeTellsItIsMissing();
+    void customizeOpensTheDialog();
     void screenshot();
 };
 
@@ -680,18 +681,17 @@ void TestFrMain::languageSwitch() {
     QCOMPARE(s.action("acGNShowHide")->Caption(), QStringLiteral("Minimieren"));
 }
 
-void TestFrMain::customizeTellsItIsMissing() {
+// "Customize" opens the dialog and customization mode; a window closed with
+// the dialog still open ends the mode on its way out.
+void TestFrMain::customizeOpensTheDialog() {
     Home home;
     Session s(home);
-    QString seen;
-    QTimer::singleShot(0, [&seen] {
-        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
-            seen = box->text();
-            box->accept();
-        }
-    });
     s.action("acGNCustomize")->Execute();
-    QVERIFY2(seen.contains(QLatin1String("not available")), qPrintable(seen));
+    TfrCSTSetup* dialog = s.main->CustomizationDialog();
+    QVERIFY(dialog);
+    QVERIFY(s.action("acGNCustomize")->ActionList()->IsCustomizing());
+    s.action("acGNCustomize")->Execute();
+    QCOMPARE(s.main->CustomizationDialog(), dialog);
 }
 
 void TestFrMain::screenshot() {

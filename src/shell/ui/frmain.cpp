@@ -11,6 +11,7 @@
 #include "customization/ui/cstmenus.h"
 #include "customization/ui/cstpanelwindow.h"
 #include "customization/ui/csttoolbarwindow.h"
+#include "customization/ui/frcstsetup.h"
 #include "docking/ui/docklayoutstore.h"
 #include "docking/ui/hpanel.h"
 #include "localization/localizator.h"
@@ -323,6 +324,13 @@ TfrMain::TfrMain(const TfrMainDeps& deps, QWidget* parent)
 
 TfrMain::~TfrMain() {
     m_closing = true;
+    // Customization ends while the window is whole: the bars switch back
+    // through it, and the list's own end (with the window's children) must
+    // find nobody listening.
+    delete m_cstSetup.data();
+    if (m_actions && m_actions->IsCustomizing())
+        m_actions->EndCustomization();
+    disconnect(m_actions, nullptr, this, nullptr);
     // The parts that hold the action list go before it.
     delete p->Tray;
     p->Tray = nullptr;
