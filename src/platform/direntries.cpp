@@ -41,7 +41,11 @@ bool mayWrite(const struct stat& st) {
 
 } // namespace
 
-bool readDirEntries(const QByteArray& dir, std::vector<DirEntry>& entries, QString* error) {
+namespace {
+
+// Calls `visit(fd, entry)` for each entry of `dir` (fd: the open folder, for
+// the *at calls); false with `error` when the folder cannot be opened or read.
+template <typename Visit> bool visitEntries(const QByteArray& dir, QString* error, Visit visit) {
     const int fd = ::open(dir.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) {
         if (error)
@@ -56,29 +60,9 @@ bool readDirEntries(const QByteArray& dir, std::vector<DirEntry>& entries, QStri
         return false;
     }
     errno = 0;
-    while (dirent* de = ::readdir(d)) {
-        const char* n = de->d_name;
-        if (n[0] == '.' && (n[1] == 0 || (n[1] == '.' && n[2] == 0))) {
-            errno = 0;
-            continue;
-        }
-        struct stat own;
-        if (::fstatat(fd, n, &own, AT_SYMLINK_NOFOLLOW) != 0) {
-            errno = 0;
-            continue;
-        }
-        DirEntry e;
-        e.Name = QByteArray(n);
-        if (S_ISLNK(own.st_mode)) {
-            struct stat target;
-            if (::fstatat(fd, n, &target, 0) == 0)
-                fill(e, own, &target, mayWrite(target));
-            else
-                fill(e, own, nullptr, true);
-        } else {
-            fill(e, own, nullptr, mayWrite(own));
-        }
-        entries.push_back(std::move(e));
+    while (const dirent* de = ::readdir(d)) {
+        visit(fd, de);
+        // Only readdir's own failure may be left in errno at the loop's end.
         errno = 0;
     }
     const int err = errno;
@@ -91,22 +75,33 @@ bool readDirEntries(const QByteArray& dir, std::vector<DirEntry>& entries, QStri
     return true;
 }
 
+} // namespace
+
+bool readDirEntries(const QByteArray& dir, std::vector<DirEntry>& entries, QString* error) {
+    return visitEntries(dir, error, [&entries](int fd, const dirent* de) {
+        const char* n = de->d_name;
+        if (n[0] == '.' && (n[1] == 0 || (n[1] == '.' && n[2] == 0)))
+            return;
+        struct stat own;
+        if (::fstatat(fd, n, &own, AT_SYMLINK_NOFOLLOW) != 0)
+            return;
+        DirEntry e;
+        e.Name = QByteArray(n);
+        if (S_ISLNK(own.st_mode)) {
+            struct stat target;
+            if (::fstatat(fd, n, &target, 0) == 0)
+                fill(e, own, &target, mayWrite(target));
+            else
+                fill(e, own, nullptr, true);
+        } else {
+            fill(e, own, nullptr, mayWrite(own));
+        }
+        entries.push_back(std::move(e));
+    });
+}
+
 bool readFileNames(const QByteArray& dir, std::vector<QByteArray>& names, QString* error) {
-    const int fd = ::open(dir.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) {
-        if (error)
-            *error = fsError(dir, errno);
-        return false;
-    }
-    DIR* d = ::fdopendir(fd);
-    if (!d) {
-        if (error)
-            *error = fsError(dir, errno);
-        ::close(fd);
-        return false;
-    }
-    errno = 0;
-    while (dirent* de = ::readdir(d)) {
+    return visitEntries(dir, error, [&names](int fd, const dirent* de) {
         bool file = de->d_type == DT_REG;
         if (de->d_type == DT_LNK || de->d_type == DT_UNKNOWN) {
             struct stat st;
@@ -114,16 +109,7 @@ bool readFileNames(const QByteArray& dir, std::vector<QByteArray>& names, QStrin
         }
         if (file)
             names.emplace_back(de->d_name);
-        errno = 0;
-    }
-    const int err = errno;
-    ::closedir(d);
-    if (err != 0) {
-        if (error)
-            *error = fsError(dir, err);
-        return false;
-    }
-    return true;
+    });
 }
 
 bool readEntry(const QByteArray& path, DirEntry& entry) {
