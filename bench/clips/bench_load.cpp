@@ -12,6 +12,7 @@
 // the system's temporary folder). Every figure is the median of five loads,
 // after one load that warms the file cache.
 
+#include "benchfiles.h"
 #include "clips/clipgroup.h"
 #include "clips/imageio.h"
 #include "clips/indexfile.h"
@@ -37,13 +38,7 @@ constexpr int kTextClips = 32000;
 constexpr int kBitmapClips = 5000;
 constexpr int kRuns = 5;
 
-void writeFile(const QString& path, const QByteArray& data) {
-    QFile f(path);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(data) != data.size()) {
-        std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
-        std::exit(1);
-    }
-}
+using tessaro::bench::writeFile;
 
 // Three lines of text per clip, as a capture's thumbnail holds.
 void makeTextCollection(const QString& folder) {

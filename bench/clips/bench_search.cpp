@@ -8,6 +8,7 @@
 // The history lives in a temporary folder below TESSARO_BENCH_DIR (default:
 // the system's temporary folder). Figures are medians of five runs.
 
+#include "benchfiles.h"
 #include "clips/clip.h"
 #include "clips/clipgroup.h"
 #include "clips/clipsearch.h"
@@ -33,13 +34,7 @@ namespace {
 constexpr int kClips = 32000;
 constexpr int kRuns = 5;
 
-void writeFile(const QString& path, const QByteArray& data) {
-    QFile f(path);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(data) != data.size()) {
-        std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
-        std::exit(1);
-    }
-}
+using tessaro::bench::writeFile;
 
 // Clips of a few hundred bytes, their thumbnails the first three lines.
 void makeHistory(const QString& folder) {
