@@ -60,6 +60,20 @@ QString qtFilter(const QString& format, const QString& ext) {
     return bar < 0 ? text : text.left(bar);
 }
 
+QString fileExtension(const TCSTActionList& list, int kind) {
+    const QString exts[] = {list.ShortcutsFileExt, list.CtxMenusFileExt, list.ToolbarsFileExt};
+    return exts[kind];
+}
+
+// The file a load or save of that kind names: its filter and starting folder
+// are the list's settings for the kind.
+QString askFile(const TCSTActionList& list, int kind, bool save,
+                const std::function<QString(bool, const QString&, const QString&)>& ask) {
+    const QString dirs[] = {list.ShortcutsFileDir, list.CtxMenusFileDir, list.ToolbarsFileDir};
+    return ask(save, qtFilter(DialogString(kFilterStrings[kind]), fileExtension(list, kind)),
+               dirs[kind]);
+}
+
 } // namespace
 
 TfrCSTSetup::TfrCSTSetup(TCSTActionList& list, TCSTPersistence& store, int pageMask, QWidget* owner)
@@ -282,12 +296,7 @@ void TfrCSTSetup::tbDeleteClicked() {
 // ---- Files ----
 
 void TfrCSTSetup::loadFile(int kind) {
-    const QString exts[] = {m_list.ShortcutsFileExt, m_list.CtxMenusFileExt,
-                            m_list.ToolbarsFileExt};
-    const QString dirs[] = {m_list.ShortcutsFileDir, m_list.CtxMenusFileDir,
-                            m_list.ToolbarsFileDir};
-    const QString file =
-        AskFileName(false, qtFilter(DialogString(kFilterStrings[kind]), exts[kind]), dirs[kind]);
+    const QString file = askFile(m_list, kind, false, AskFileName);
     if (file.isEmpty())
         return;
     try {
@@ -312,18 +321,13 @@ void TfrCSTSetup::loadFile(int kind) {
 }
 
 void TfrCSTSetup::saveFile(int kind) {
-    const QString exts[] = {m_list.ShortcutsFileExt, m_list.CtxMenusFileExt,
-                            m_list.ToolbarsFileExt};
-    const QString dirs[] = {m_list.ShortcutsFileDir, m_list.CtxMenusFileDir,
-                            m_list.ToolbarsFileDir};
-    QString file =
-        AskFileName(true, qtFilter(DialogString(kFilterStrings[kind]), exts[kind]), dirs[kind]);
+    QString file = askFile(m_list, kind, true, AskFileName);
     if (file.isEmpty())
         return;
     // A name without an extension gets the page's own, so the file is found
     // again under the filter it was saved with.
     if (QFileInfo(file).suffix().isEmpty())
-        file += QLatin1Char('.') + exts[kind];
+        file += QLatin1Char('.') + fileExtension(m_list, kind);
     try {
         switch (kind) {
         case fkShortcuts:
