@@ -1,6 +1,8 @@
 #include "customization/actionicons.h"
 
 #include <QFile>
+#include <QImageReader>
+#include <QPixmap>
 
 #include <array>
 
@@ -76,15 +78,23 @@ QIcon ActionFallbackIcon(int imageIndex) {
     if (imageIndex < 0 || imageIndex >= ActionImageCount())
         return {};
     InitActionIconResources();
-    const QString path = QStringLiteral(":/tessaro/icons/%1.png").arg(imageIndex);
-    return QFile::exists(path) ? QIcon(path) : QIcon();
+    const QImage image = ReadPngPicture(QStringLiteral(":/tessaro/icons/%1.png").arg(imageIndex));
+    return image.isNull() ? QIcon() : QIcon(QPixmap::fromImage(image));
+}
+
+QImage ReadPngPicture(const QString& path) {
+    QImageReader reader(path, "png");
+    reader.setAutoDetectImageFormat(false);
+    return reader.read();
 }
 
 QIcon ActionIcon(int imageIndex) {
     const QString name = ActionIconName(imageIndex);
     if (name.isEmpty())
         return {};
-    return QIcon::fromTheme(name, ActionFallbackIcon(imageIndex));
+    // The fallback only when the theme lacks the picture: reading all of them
+    // at every start is wasted where the theme has them.
+    return QIcon::hasThemeIcon(name) ? QIcon::fromTheme(name) : ActionFallbackIcon(imageIndex);
 }
 
 void FillActionImages(TCSTImageList& list) {

@@ -4,6 +4,7 @@
 // picture of our own when the theme has none.
 
 #include <QIcon>
+#include <QImage>
 #include <QList>
 #include <QObject>
 
@@ -30,6 +31,9 @@ int ActionImageCount();
 QString ActionIconName(int imageIndex);
 // The bundled picture only (":/tessaro/icons/<index>.png"); null outside the range.
 QIcon ActionFallbackIcon(int imageIndex);
+// A PNG file as a picture, read without letting Qt guess the format: a guess
+// loads every picture plugin and its libraries, which costs the start-up dearly.
+QImage ReadPngPicture(const QString& path);
 // The theme's icon of that name with the bundled picture as fallback.
 QIcon ActionIcon(int imageIndex);
 // Fills `list` with ActionIcon(0) .. ActionIcon(ActionImageCount() - 1).

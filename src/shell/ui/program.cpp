@@ -15,6 +15,7 @@
 #include "settings/localtimer.h"
 #include "settings/reginistorage.h"
 #include "settings/shellopen.h"
+#include "settings/tracemark.h"
 #include "settings/ui/dialogservices.h"
 #include "settings/ui/messagebox.h"
 #include "shell/desktopcommands.h"
@@ -216,10 +217,12 @@ int TProgram::Start() {
     default:
         break;
     }
+    TraceMark("instance-ready");
     // The log holds this run only; its clock starts here.
     m_starting = true;
     m_startTime.start();
     m_log = std::make_unique<TLog>(LogFilePath());
+    TraceMark("log-open");
     SetLog(m_log.get());
     // The window is shown by the start-up below, never by Qt on its own. The
     // title goes on the windows themselves: a display name would be appended
@@ -233,6 +236,7 @@ int TProgram::Start() {
     }
     if (!openSettings())
         return fail(TStartupFailure::ConfigurationUnusable());
+    TraceMark("settings-opened");
     // Errors here are not fatal: the join below reports a missing display.
     createShellServices();
     try {
@@ -246,6 +250,7 @@ int TProgram::Start() {
     ApplyQtTranslations(*m_lang);
     // The interface elements are named in the current language.
     m_config->Elements.LocalizeElements([](int n) { return GetString(n); });
+    TraceMark("language-loaded");
     // The language-file update ends the program here.
     m_commandLine = TCommandLine::Parse(m_options.Arguments);
     const int commandCode = RunCommandLineAction(
@@ -277,7 +282,9 @@ int TProgram::Start() {
         Shutdown();
         return 1;
     }
+    TraceMark("window-created");
     const QString joinError = joinClipboard();
+    TraceMark("clipboard-joined");
     m_mainWindow->ShowStatusText(FormatText(stringOr(kStartedString, "Started at %d sec."),
                                             {int(m_startTime.elapsed() / 1000)}));
     if (!joinError.isEmpty()) {
@@ -315,6 +322,7 @@ bool TProgram::openSettings() {
     const QString machineError = m_registry->openMachineStore(machineFile);
     if (!machineError.isEmpty())
         std::fprintf(stderr, "tessaro: %s\n", qPrintable(machineError));
+    TraceMark("stores-read");
     // The text converters the machine store lists join the format registry.
     SetConverterModuleName(m_options.ExecutablePath);
     DiscoverConverters(
@@ -324,6 +332,7 @@ bool TProgram::openSettings() {
                 m_log->Add(line);
         },
         QDir::cleanPath(installFolder + QStringLiteral("../..")));
+    TraceMark("formats-ready");
     TConfigEnvironment env = TConfigEnvironment::Standard();
     env.ExecutablePath = m_options.ExecutablePath;
     env.DataHome = m_options.DataHome;

@@ -1,14 +1,20 @@
 #include "shell/ui/programicon.h"
 
+#include "customization/actionicons.h"
+
 #include <QDir>
 #include <QFileInfo>
+#include <QPixmap>
 
 namespace tessaro {
 
 namespace {
 
 const QString kIconName = QStringLiteral("tessaro");
-constexpr int kSizes[] = {16, 22, 24, 32, 48, 64, 128, 256};
+// Every size goes to the window manager with each top-level window, so the
+// largest (256, three times all the others together) is left out: desktops
+// take bigger pictures from the installed theme.
+constexpr int kSizes[] = {16, 22, 24, 32, 48, 64, 128};
 
 } // namespace
 
@@ -22,8 +28,9 @@ QIcon ProgramIcon(const QString& executablePath) {
     for (int size : kSizes) {
         const QString file =
             QDir::cleanPath(hicolor + QStringLiteral("%1x%1/apps/tessaro.png").arg(size));
-        if (QFileInfo::exists(file))
-            icon.addFile(file, QSize(size, size));
+        const QImage image = ReadPngPicture(file);
+        if (!image.isNull())
+            icon.addPixmap(QPixmap::fromImage(image));
     }
     return icon;
 }
