@@ -1,7 +1,9 @@
 #include "customization/actionicons.h"
 
 #include <QFile>
+#include <QIconEngine>
 #include <QImageReader>
+#include <QPainter>
 #include <QPixmap>
 
 #include <array>
@@ -88,13 +90,61 @@ QImage ReadPngPicture(const QString& path) {
     return reader.read();
 }
 
+namespace {
+
+// Looks the picture up in the icon theme (else the bundled one) when it is
+// first drawn or measured: the theme's first lookup reads its whole folder
+// index, which a start that shows no bar (minimized to the tray) never needs.
+class TActionIconEngine final : public QIconEngine {
+public:
+    explicit TActionIconEngine(int imageIndex) : m_index(imageIndex) {}
+
+    void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode,
+               QIcon::State state) override {
+        icon().paint(painter, rect, Qt::AlignCenter, mode, state);
+    }
+    QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
+        return icon().pixmap(size, mode, state);
+    }
+    QPixmap scaledPixmap(const QSize& size, QIcon::Mode mode, QIcon::State state,
+                         qreal scale) override {
+        return icon().pixmap(size, scale, mode, state);
+    }
+    QSize actualSize(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
+        return icon().actualSize(size, mode, state);
+    }
+    QList<QSize> availableSizes(QIcon::Mode mode, QIcon::State state) override {
+        return icon().availableSizes(mode, state);
+    }
+    QIconEngine* clone() const override { return new TActionIconEngine(*this); }
+    QString key() const override { return QStringLiteral("tessaro-action"); }
+    QString iconName() override { return ActionIconName(m_index); }
+    // Every image index has its bundled picture.
+    bool isNull() override { return false; }
+
+private:
+    const QIcon& icon() {
+        if (!m_resolved) {
+            m_resolved = true;
+            const QString name = ActionIconName(m_index);
+            // The bundled picture only where the theme lacks one.
+            m_icon =
+                QIcon::hasThemeIcon(name) ? QIcon::fromTheme(name) : ActionFallbackIcon(m_index);
+        }
+        return m_icon;
+    }
+
+    int m_index;
+    bool m_resolved = false;
+    QIcon m_icon;
+};
+
+} // namespace
+
 QIcon ActionIcon(int imageIndex) {
-    const QString name = ActionIconName(imageIndex);
-    if (name.isEmpty())
+    if (ActionIconName(imageIndex).isEmpty())
         return {};
-    // The fallback only when the theme lacks the picture: reading all of them
-    // at every start is wasted where the theme has them.
-    return QIcon::hasThemeIcon(name) ? QIcon::fromTheme(name) : ActionFallbackIcon(imageIndex);
+    return QIcon(new TActionIconEngine(imageIndex));
 }
 
 void FillActionImages(TCSTImageList& list) {

@@ -232,6 +232,8 @@ class TestDecoders : public QObject {
 private Q_SLOTS:
     void initTestCase();
     void cleanup();
+    // First: it looks at what the process has loaded before any decode.
+    void pictureLibraryLoadsOnFirstUse();
     void photoshop_data();
     void photoshop();
     void animator();
@@ -260,6 +262,33 @@ void TestDecoders::initTestCase() {
 void TestDecoders::cleanup() {
     SetMaxPicturePixels(kDefaultMaxPicturePixels);
     SetEpsTimeLimitMs(kDefaultEpsTimeLimitMs);
+}
+
+namespace {
+
+bool mapped(const char* library) {
+    QFile maps(QStringLiteral("/proc/self/maps"));
+    return maps.open(QIODevice::ReadOnly) && maps.readAll().contains(library);
+}
+
+} // namespace
+
+void TestDecoders::pictureLibraryLoadsOnFirstUse() {
+    // Every format known, as at start-up, without GraphicsMagick in the process.
+    QVERIFY(FormatsRegistry().Count() > 0);
+    QVERIFY(!mapped("libGraphicsMagick"));
+    // A 2 x 1 Targa: the first picture only it reads brings it in.
+    const QByteArray tga = QByteArray(2, 0) + char(2) + QByteArray(9, 0) + le16(2) + le16(1) +
+                           char(24) + char(0x20) + QByteArray("\x10\x20\x30\x40\x50\x60", 6);
+    const QString file = write(QStringLiteral("small.tga"), tga);
+    TBasicFileFormat* format = FormatsRegistry().FindByExtension(file);
+    QVERIFY(format);
+    FakeGraphicsView view;
+    QString info;
+    format->LoadAsGraphics(file, view, info);
+    QCOMPARE(view.picture.size(), QSize(2, 1));
+    QCOMPARE(view.picture.pixel(0, 0), qRgb(0x30, 0x20, 0x10));
+    QVERIFY(mapped("libtessaro-magick.so"));
 }
 
 QString TestDecoders::write(const QString& name, const QByteArray& bytes) {

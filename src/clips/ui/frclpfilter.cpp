@@ -45,7 +45,6 @@ void TfrClp::buildFilterBar(QWidget* parent) {
     m_edFilter = new QLineEdit(m_pnFilter);
     m_edFilter->setObjectName(QStringLiteral("edFilter"));
     m_edFilter->setMaxLength(kMaxPattern);
-    m_edFilter->setClearButtonEnabled(true);
     m_edFilter->setToolTip(
         QStringLiteral("Shows only the clips holding this text. Enter pastes the first, Esc "
                        "clears"));
@@ -113,6 +112,10 @@ void TfrClp::buildFilterBar(QWidget* parent) {
 }
 
 void TfrClp::OpenFilter(const QString& typed) {
+    // The clear button's picture comes through the icon theme, whose first
+    // lookup reads its whole folder index: when the box is first opened, not at
+    // every start.
+    m_edFilter->setClearButtonEnabled(true);
     m_pnFilter->show();
     m_edFilter->setFocus(Qt::ShortcutFocusReason);
     if (typed.isEmpty())

@@ -30,7 +30,6 @@ TBarPanel::TBarPanel(QWidget* parent) : QFrame(parent) {
     for (int i = 0; i < bbCount; ++i) {
         auto* b = new QToolButton(this);
         b->setObjectName(QString::fromLatin1(kNames[i]));
-        b->setIcon(style()->standardIcon(kIcons[i]));
         b->setAutoRaise(true);
         if (i < bbPicture) {
             b->setText(QString::fromLatin1(kCaptions[i]));
@@ -50,6 +49,17 @@ TBarPanel::TBarPanel(QWidget* parent) : QFrame(parent) {
         m_buttons[i] = b;
     }
     hide();
+}
+
+void TBarPanel::showEvent(QShowEvent* event) {
+    // The bar starts hidden and most users never show it; the style's pictures
+    // are read (with every picture plugin of Qt) only when it first is.
+    if (!m_iconsSet) {
+        m_iconsSet = true;
+        for (int i = 0; i < bbCount; ++i)
+            m_buttons[i]->setIcon(style()->standardIcon(kIcons[i]));
+    }
+    QFrame::showEvent(event);
 }
 
 void TBarPanel::SetCaptions(const QStringList& captions) {

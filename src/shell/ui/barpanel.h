@@ -22,8 +22,12 @@ public:
 Q_SIGNALS:
     void buttonClicked(int button);
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
     QToolButton* m_buttons[bbCount] = {};
+    bool m_iconsSet = false;
 };
 
 } // namespace tessaro

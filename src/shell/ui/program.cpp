@@ -323,16 +323,21 @@ bool TProgram::openSettings() {
     if (!machineError.isEmpty())
         std::fprintf(stderr, "tessaro: %s\n", qPrintable(machineError));
     TraceMark("stores-read");
-    // The text converters the machine store lists join the format registry.
+    // The text converters the machine store lists join the format registry
+    // when it is first needed: building it and trying each converter costs a
+    // start that previews nothing a tenth of its time.
     SetConverterModuleName(m_options.ExecutablePath);
-    DiscoverConverters(
-        FormatsRegistry(), *m_registry,
-        [this](const QString& line) {
-            if (m_log)
-                m_log->Add(line);
-        },
-        QDir::cleanPath(installFolder + QStringLiteral("../..")));
-    TraceMark("formats-ready");
+    SetFormatsRegistryCompletion(
+        [this, base = QDir::cleanPath(installFolder + QStringLiteral("../.."))](
+            TQRNFormatsList& formats) {
+            DiscoverConverters(
+                formats, *m_registry,
+                [this](const QString& line) {
+                    if (m_log)
+                        m_log->Add(line);
+                },
+                base);
+        });
     TConfigEnvironment env = TConfigEnvironment::Standard();
     env.ExecutablePath = m_options.ExecutablePath;
     env.DataHome = m_options.DataHome;
@@ -575,6 +580,8 @@ void TProgram::Shutdown() {
     if (m_shutDown)
         return;
     m_shutDown = true;
+    // The registry's completion points at this program's stores.
+    SetFormatsRegistryCompletion({});
     if (QCoreApplication* app = QCoreApplication::instance())
         app->removeEventFilter(this);
     m_splash.reset();

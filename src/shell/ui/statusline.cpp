@@ -6,6 +6,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLocale>
+#include <QPainter>
 #include <QProgressBar>
 #include <QStyle>
 #include <QTimer>
@@ -100,14 +101,36 @@ int TStatusLine::ProgressValue() const {
     return m_progressBar->isHidden() ? -1 : m_progressBar->value();
 }
 
+namespace {
+
+// An open ring with an arrow head, drawn here: the style's "reload" picture
+// goes through the icon theme, whose lookup costs every start that loads a
+// collection (the busy mark shows while it loads).
+QPixmap busyPicture(const QColor& colour) {
+    const int side = 16;
+    QPixmap picture(side, side);
+    picture.fill(Qt::transparent);
+    QPainter p(&picture);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(colour, 2, Qt::SolidLine, Qt::RoundCap));
+    const QRectF ring(3, 3, side - 6, side - 6);
+    p.drawArc(ring, 90 * 16, 270 * 16);
+    p.setPen(Qt::NoPen);
+    p.setBrush(colour);
+    const QPointF top(ring.center().x(), ring.top());
+    p.drawPolygon(QPolygonF{top + QPointF(-1, -3.5), top + QPointF(4, 0), top + QPointF(-1, 3.5)});
+    return picture;
+}
+
+} // namespace
+
 void TStatusLine::SetBusy(bool busy) {
     if (busy == m_busy)
         return;
     m_busy = busy;
     QLabel* l = m_labels[spBusy];
     if (busy) {
-        const int side = 16;
-        l->setPixmap(style()->standardIcon(QStyle::SP_BrowserReload).pixmap(side, side));
+        l->setPixmap(busyPicture(l->palette().color(QPalette::WindowText)));
     } else {
         l->setPixmap(QPixmap());
     }

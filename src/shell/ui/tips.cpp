@@ -20,7 +20,6 @@ TTipsPanel::TTipsPanel(TConfig& config, const TLocalizator* localizator, QWidget
 
     m_picture = new QLabel(this);
     m_picture->setObjectName(QStringLiteral("imDTip"));
-    m_picture->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxInformation).pixmap(32, 32));
     m_picture->setAlignment(Qt::AlignTop | Qt::AlignHCenter);
 
     m_title = new QLabel(QStringLiteral("Did you know ..."), this);
@@ -40,7 +39,6 @@ TTipsPanel::TTipsPanel(TConfig& config, const TLocalizator* localizator, QWidget
     m_close = new QToolButton(this);
     m_close->setObjectName(QStringLiteral("sbClose"));
     m_close->setAutoRaise(true);
-    m_close->setIcon(style()->standardIcon(QStyle::SP_TitleBarCloseButton));
     m_close->setToolTip(QStringLiteral("Close Tip of the day window"));
     m_close->setStatusTip(m_close->toolTip());
     m_close->setAccessibleName(m_close->toolTip());
@@ -87,6 +85,18 @@ int TTipsPanel::TakeNextTip(qint32& nextTip, int count) {
 
 const TLocalizator* TTipsPanel::localizator() const {
     return m_localizator ? m_localizator : Localizator();
+}
+
+void TTipsPanel::showEvent(QShowEvent* event) {
+    // The style's pictures go through the icon theme, whose first lookup reads
+    // its whole folder index: not at a start where the panel stays hidden.
+    if (!m_picturesSet) {
+        m_picturesSet = true;
+        m_picture->setPixmap(
+            style()->standardIcon(QStyle::SP_MessageBoxInformation).pixmap(32, 32));
+        m_close->setIcon(style()->standardIcon(QStyle::SP_TitleBarCloseButton));
+    }
+    QWidget::showEvent(event);
 }
 
 void TTipsPanel::ShowNextTip() {

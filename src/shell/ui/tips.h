@@ -51,6 +51,9 @@ Q_SIGNALS:
     // The panel was shown or hidden by its own controls or by Toggle.
     void tipsShownChanged(bool shown);
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
     void showTip();
     void closePanel();
@@ -64,6 +67,7 @@ private:
     int m_shownTip = -1;
     QLabel* m_next;
     QToolButton* m_close;
+    bool m_picturesSet = false;
 };
 
 } // namespace tessaro

@@ -7,6 +7,7 @@
 #include <QFileInfo>
 
 #include <atomic>
+#include <utility>
 
 namespace tessaro {
 
@@ -329,9 +330,29 @@ TBasicFileFormat* TQRNFormatsList::FindByExtension(const QString& fileName) cons
     return nullptr;
 }
 
+namespace {
+
+std::function<void(TQRNFormatsList&)> gRegistryCompletion;
+bool gRegistryBuilt = false;
+
+} // namespace
+
+void SetFormatsRegistryCompletion(std::function<void(TQRNFormatsList&)> complete) {
+    if (gRegistryBuilt && complete)
+        complete(FormatsRegistry());
+    else
+        gRegistryCompletion = std::move(complete);
+}
+
 TQRNFormatsList& FormatsRegistry() {
     static TQRNFormatsList registry;
-    static const bool filled = (FillFormatsRegistry(registry), true);
+    static const bool filled = [] {
+        FillFormatsRegistry(registry);
+        gRegistryBuilt = true;
+        if (const auto complete = std::exchange(gRegistryCompletion, {}))
+            complete(registry);
+        return true;
+    }();
     Q_UNUSED(filled);
     return registry;
 }

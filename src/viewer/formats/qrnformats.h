@@ -103,9 +103,14 @@ private:
     std::vector<std::unique_ptr<TBasicFileFormat>> FItems;
 };
 
-// The registry with every built-in member, built on first use (which is before
-// the first window, as the program asks for it at start).
+// The registry with every built-in member, built on first use (the first
+// preview or save), then completed by the step set below. Main thread only.
 TQRNFormatsList& FormatsRegistry();
+// What the program adds to the registry once it is built (its text converters):
+// set at start, run on the first FormatsRegistry() call, so a start that never
+// previews a file neither builds the registry nor looks for converters. Run at
+// once when the registry is built already; an empty function clears it.
+void SetFormatsRegistryCompletion(std::function<void(TQRNFormatsList&)> complete);
 // Fills `list` with the built-in members in registry order; used by
 // FormatsRegistry and by tests that want a registry of their own.
 void FillFormatsRegistry(TQRNFormatsList& list);

@@ -1,51 +1,73 @@
 #include "viewer/formats/qrnformatsdecoders.h"
 
 #include "viewer/formats/builtindecoders.h"
+#include "viewer/formats/magickmodule.h"
 #include "viewer/formats/qrnformats.h"
 #include "viewer/formats/viewertexts.h"
 
 #include <QBuffer>
+#include <QCoreApplication>
 #include <QFile>
+#include <QFileInfo>
 #include <QImageReader>
-
-#include <Magick++.h>
-
-#include <mutex>
+#include <QLibrary>
 
 namespace tessaro {
 
 namespace {
 
-// The library asks this between rows of a decode: a preview load that was
-// abandoned (or a program that is closing) makes it stop early. Decodes on
-// threads without a load scope are never stopped.
-MagickPassFail monitor(const char*, const MagickLib::magick_int64_t,
-                       const MagickLib::magick_uint64_t, MagickLib::ExceptionInfo*) {
-    return LoadUnwanted() ? MagickFail : MagickPass;
-}
-
-void initMagick() {
-    static std::once_flag once;
-    std::call_once(once, [] {
-        Magick::InitializeMagick(nullptr);
-        MagickLib::SetMonitorHandler(monitor);
-    });
-}
-
-// Applied before every decode, since the limit is a setting that may change.
-void applyMagickLimits() {
-    const qint64 pixels = MaxPicturePixels();
-    MagickLib::SetMagickResourceLimit(MagickLib::PixelsResource, pixels);
-    MagickLib::SetMagickResourceLimit(MagickLib::WidthResource, qMin<qint64>(pixels, 1 << 20));
-    MagickLib::SetMagickResourceLimit(MagickLib::HeightResource, qMin<qint64>(pixels, 1 << 20));
-    // No pixel cache on disk: a picture that does not fit the memory limit fails.
-    MagickLib::SetMagickResourceLimit(MagickLib::DiskResource, 0);
-    MagickLib::SetMagickResourceLimit(MagickLib::MemoryResource, pixels * 16);
-}
-
 [[noreturn]] void fail(const QString& fileName, const QString& reason) {
     throw EQRNFormatError(
         LangText(kCannotReadFile, "File %s cannot be read: %s", {fileName, reason}));
+}
+
+// The folder of the program's run-time libraries: lib/tessaro beside bin/.
+QString moduleFolder() {
+    const QString bin = QCoreApplication::instance()
+                            ? QCoreApplication::applicationDirPath()
+                            : QFileInfo(QStringLiteral("/proc/self/exe")).canonicalPath();
+    return QFileInfo(bin + QStringLiteral("/../lib/tessaro")).absoluteFilePath();
+}
+
+struct LoadedModule {
+    const magick::TApi* Api = nullptr;
+    QString Error;
+};
+
+// Loaded once and kept: a decode may run on any thread, and unloading
+// GraphicsMagick while it keeps threads of its own is not safe.
+const LoadedModule& magickModule() {
+    static const LoadedModule module = [] {
+        LoadedModule m;
+        QLibrary library(moduleFolder() + QLatin1Char('/') +
+                         QLatin1String(magick::kModuleFileName));
+        library.setLoadHints(QLibrary::PreventUnloadHint);
+        const auto entry =
+            reinterpret_cast<TessaroMagickApiFn>(library.resolve("tessaro_magick_api"));
+        if (!entry) {
+            m.Error = library.errorString();
+            return m;
+        }
+        const magick::TApi* api = entry();
+        if (!api || api->Version != magick::kApiVersion)
+            m.Error = QStringLiteral("%1 is of another version").arg(library.fileName());
+        else
+            m.Api = api;
+        return m;
+    }();
+    return module;
+}
+
+const magick::TApi& magickApi(const QString& fileName) {
+    const LoadedModule& module = magickModule();
+    if (!module.Api)
+        fail(fileName,
+             QStringLiteral("the picture library could not be loaded: %1").arg(module.Error));
+    return *module.Api;
+}
+
+bool loadUnwanted() {
+    return LoadUnwanted();
 }
 
 } // namespace
@@ -100,76 +122,48 @@ QImage TBuiltinPictureDecoder::Decode(const QString& fileName) {
 }
 
 bool TMagickPictureDecoder::Available(const char* coder) {
-    initMagick();
-    MagickLib::ExceptionInfo exception;
-    MagickLib::GetExceptionInfo(&exception);
-    const MagickLib::MagickInfo* info = MagickLib::GetMagickInfo(coder, &exception);
-    MagickLib::DestroyExceptionInfo(&exception);
-    return info && info->decoder;
+    const LoadedModule& module = magickModule();
+    return module.Api && module.Api->Available(coder);
 }
 
 QImage TMagickPictureDecoder::Decode(const QString& fileName) {
     const QByteArray bytes = ReadPictureFile(fileName);
     if (bytes.isEmpty())
         fail(fileName, QStringLiteral("the file is empty"));
-    initMagick();
-    applyMagickLimits();
-    try {
-        const Magick::Blob blob(bytes.constData(), size_t(bytes.size()));
-        Magick::Image image;
-        image.quiet(true);
-        image.magick(FCoder.toStdString());
-        image.ping(blob);
-        CheckPictureSize(fileName, image.columns(), image.rows());
-        image = Magick::Image();
-        image.quiet(true); // warnings about minor damage do not stop a decode
-        image.magick(FCoder.toStdString());
-        try {
-            image.read(blob);
-        } catch (const Magick::Exception&) {
-            if (LoadUnwanted())
-                throw ELoadAbandoned();
-            throw;
-        }
-        if (LoadUnwanted())
-            throw ELoadAbandoned();
-        const qint64 w = image.columns();
-        const qint64 h = image.rows();
-        CheckPictureSize(fileName, w, h);
-        QImage out(int(w), int(h), QImage::Format_ARGB32);
-        if (out.isNull())
-            fail(fileName, QStringLiteral("out of memory"));
-        // BGRA bytes in memory are exactly ARGB32 on a little-endian machine.
-        static_assert(Q_BYTE_ORDER == Q_LITTLE_ENDIAN);
-        for (int y = 0; y < out.height(); ++y)
-            image.write(0, y, unsigned(w), 1, "BGRA", Magick::CharPixel, out.scanLine(y));
-        return out;
-    } catch (const Magick::Warning&) {
-        fail(fileName, QStringLiteral("the picture is damaged"));
-    } catch (const Magick::Exception& e) {
-        fail(fileName, QString::fromLocal8Bit(e.what()));
+    const magick::TApi& api = magickApi(fileName);
+    if (!api.Available(FCoder.constData()))
+        fail(fileName, QStringLiteral("the installed picture library has no %1 reader")
+                           .arg(QString::fromLatin1(FCoder)));
+    QString error;
+    qint64 width = 0;
+    qint64 height = 0;
+    if (!api.Ping(FCoder.constData(), bytes, &width, &height, &error))
+        fail(fileName, error);
+    CheckPictureSize(fileName, width, height);
+    QImage out;
+    switch (api.Decode(FCoder.constData(), bytes, MaxPicturePixels(), loadUnwanted, &out, &error)) {
+    case magick::TDecodeResult::Abandoned:
+        throw ELoadAbandoned();
+    case magick::TDecodeResult::Failed:
+        fail(fileName, error);
+    case magick::TDecodeResult::Ok:
+        break;
     }
+    CheckPictureSize(fileName, out.width(), out.height());
+    return out;
 }
 
 bool WriteGifFile(const QString& fileName, const QImage& image) {
     if (image.isNull())
         return false;
-    initMagick();
-    try {
-        const QImage argb = image.convertToFormat(QImage::Format_ARGB32);
-        Magick::Image out(unsigned(argb.width()), unsigned(argb.height()), "BGRA",
-                          Magick::CharPixel, argb.constBits());
-        out.magick("GIF");
-        Magick::Blob blob;
-        out.write(&blob);
-        QFile file(fileName);
-        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-            return false;
-        return file.write(static_cast<const char*>(blob.data()), qint64(blob.length())) ==
-               qint64(blob.length());
-    } catch (const Magick::Exception&) {
+    const LoadedModule& module = magickModule();
+    QByteArray bytes;
+    if (!module.Api || !module.Api->EncodeGif(image, &bytes))
         return false;
-    }
+    QFile file(fileName);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return false;
+    return file.write(bytes) == bytes.size();
 }
 
 } // namespace tessaro

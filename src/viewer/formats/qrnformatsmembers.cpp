@@ -28,11 +28,9 @@ std::unique_ptr<TPictureDecoder> builtin(TBytesDecoder decode) {
     return std::make_unique<TBuiltinPictureDecoder>(decode);
 }
 
+// GraphicsMagick's coders are not asked for here: that would load the library
+// at every start. A coder an unusual build lacks says so when a file is opened.
 template <class Decoder> std::unique_ptr<TPictureDecoder> make(const char* name) {
-    if constexpr (std::is_same_v<Decoder, TMagickPictureDecoder>) {
-        if (!TMagickPictureDecoder::Available(name))
-            return nullptr;
-    }
     return std::make_unique<Decoder>(QByteArray(name));
 }
 
