@@ -55,8 +55,6 @@ void restore(const char* name, bool had, const QByteArray& value) {
 } // namespace
 
 SwaySession::SwaySession() : m_dir(QDir::tempPath() + QStringLiteral("/tessaro-sway-XXXXXX")) {
-    m_hadRuntime = qEnvironmentVariableIsSet("XDG_RUNTIME_DIR");
-    m_oldRuntime = qgetenv("XDG_RUNTIME_DIR");
     m_hadWayland = qEnvironmentVariableIsSet("WAYLAND_DISPLAY");
     m_oldWayland = qgetenv("WAYLAND_DISPLAY");
     m_hadDisplay = qEnvironmentVariableIsSet("DISPLAY");
@@ -82,7 +80,6 @@ SwaySession::~SwaySession() {
             QThread::msleep(10);
         }
     }
-    restore("XDG_RUNTIME_DIR", m_hadRuntime, m_oldRuntime);
     restore("WAYLAND_DISPLAY", m_hadWayland, m_oldWayland);
     restore("DISPLAY", m_hadDisplay, m_oldDisplay);
 }
@@ -160,8 +157,9 @@ bool SwaySession::start() {
                 !accepts(m_dir.path() + QLatin1Char('/') + name))
                 continue;
             m_socket = name;
-            qputenv("XDG_RUNTIME_DIR", dir);
-            qputenv("WAYLAND_DISPLAY", name.toLocal8Bit());
+            // A full path: clients find the compositor whatever their own
+            // runtime folder is (the programs under test get private ones).
+            qputenv("WAYLAND_DISPLAY", QFile::encodeName(socketPath()));
             qunsetenv("DISPLAY");
             return true;
         }

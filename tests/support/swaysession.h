@@ -1,8 +1,8 @@
 #pragma once
 // A private Wayland compositor for one test program: sway on its headless
 // backend with software rendering, in a runtime folder of its own, so test
-// programs never share a compositor. WAYLAND_DISPLAY and XDG_RUNTIME_DIR point
-// at it for the life of the session (DISPLAY is unset meanwhile); the
+// programs never share a compositor. WAYLAND_DISPLAY holds the full path of
+// its socket for the life of the session (DISPLAY is unset meanwhile); the
 // destructor ends sway and puts the environment back.
 //
 // sway refuses to run as root; a root test starts it as the user nobody, and
@@ -30,6 +30,7 @@ public:
     // The socket name ("wayland-N") and the runtime folder that holds it.
     QString socketName() const { return m_socket; }
     QString runtimeDir() const { return m_dir.path(); }
+    QString socketPath() const { return m_dir.path() + QLatin1Char('/') + m_socket; }
 
 private:
     bool start();
@@ -40,8 +41,8 @@ private:
     bool m_running = false;
     bool m_missing = false;
     QString m_error;
-    QByteArray m_oldRuntime, m_oldWayland, m_oldDisplay;
-    bool m_hadRuntime = false, m_hadWayland = false, m_hadDisplay = false;
+    QByteArray m_oldWayland, m_oldDisplay;
+    bool m_hadWayland = false, m_hadDisplay = false;
 };
 
 } // namespace tessaro::test
