@@ -92,12 +92,23 @@ class TestCliWayland : public QObject {
         return rows;
     }
 
+    // The index as it is on disk: the number of clips once it is complete.
+    int indexCount() const {
+        QFile f(historyFolder() + "fat.ini");
+        if (!f.open(QIODevice::ReadOnly))
+            return 0;
+        for (const QByteArray& line : f.readAll().split('\n'))
+            if (line.trimmed().startsWith("ClipCount="))
+                return line.trimmed().mid(10).toInt();
+        return 0;
+    }
+
     bool waitForRows(int count) {
         const QDeadlineTimer deadline(kWaitMs);
-        while (list().size() != count) {
+        while (indexCount() != count) {
             if (deadline.hasExpired())
                 return false;
-            QTest::qWait(20);
+            QTest::qWait(5);
         }
         return true;
     }
@@ -193,11 +204,15 @@ private Q_SLOTS:
             QVERIFY2(waitForRows(i + 1), qPrintable(QStringLiteral("copy %1").arg(i)));
         }
         const QList<QStringList> rows = list();
+        QStringList seen;
+        for (const QStringList& row : rows)
+            seen << row.join(QLatin1Char(' '));
+        const QByteArray all = seen.join(QStringLiteral(" | ")).toUtf8();
         for (int i = 0; i < copies.size(); ++i) {
             const QStringList& row = rows[copies.size() - 1 - i];
-            QCOMPARE(row.value(1), copies[i].kind);
+            QVERIFY2(row.value(1) == copies[i].kind, all.constData());
             if (!copies[i].shown.isEmpty())
-                QCOMPARE(row.value(4), copies[i].shown);
+                QVERIFY2(row.value(4) == copies[i].shown, all.constData());
         }
         int code = -1;
         QCOMPARE(cli({"get", "3"}, &code), QByteArray("Grüße von Wayland"));
@@ -221,10 +236,11 @@ private Q_SLOTS:
         QVERIFY(waitForRows(1));
         QCOMPARE(list().value(0).value(4), QStringLiteral("danach"));
         const QDir folder(historyFolder());
-        for (const QString& name : folder.entryList(QDir::Files))
-            QVERIFY2(!QFile(folder.filePath(name)).open(QIODevice::ReadOnly) ||
-                         !QFile(folder.filePath(name)).readAll().contains("geheim"),
-                     qPrintable(name));
+        for (const QString& name : folder.entryList(QDir::Files)) {
+            QFile f(folder.filePath(name));
+            QVERIFY(f.open(QIODevice::ReadOnly));
+            QVERIFY2(!f.readAll().contains("geheim"), qPrintable(name));
+        }
     }
 
     // put serves the clip to wl-paste and is not captured as a new copy; a
