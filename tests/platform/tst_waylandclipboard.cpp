@@ -273,6 +273,42 @@ private Q_SLOTS:
         QTest::qWait(200);
         QVERIFY(other->isConnected());
     }
+
+    // No compositor at the given name: everything refuses, nothing crashes.
+    void noCompositor() {
+        const auto none = wayland::Connection::open(QStringLiteral("/nonexistent/wayland-9"));
+        QVERIFY(!none->isConnected());
+        WaylandClipboard c(WaylandClipboard::Selection::Clipboard, none);
+        QVERIFY(!c.isConnected());
+        QVERIFY(!c.open());
+        QVERIFY(!c.clear());
+        QVERIFY(!c.setData(QStringLiteral("text/plain"), "x"));
+        std::unique_ptr<Clipboard> reader = c.readerForWorker();
+        QVERIFY(reader->open());
+        QVERIFY(reader->formats().isEmpty());
+        QVERIFY(!reader->data(QStringLiteral("text/plain"), -1));
+    }
+
+    // Runs last: the compositor ends under a live connection. The loss is
+    // reported, the selections refuse from then on, and a reader made before
+    // gives up in bounded time.
+    void compositorGoesAway() {
+        QSignalSpy lost(m_connection.get(), &wayland::Connection::lost);
+        wlCopy({}, "before the end");
+        QTRY_COMPARE(offered(*m_clipboard), kWlCopyText);
+        std::unique_ptr<Clipboard> reader = m_clipboard->readerForWorker();
+        cleanup(); // wl-copy goes first, so no one serves the offer
+        g_sway->stop();
+        QTRY_VERIFY(!lost.isEmpty());
+        QVERIFY(!m_connection->isConnected());
+        QVERIFY(!m_clipboard->open());
+        QVERIFY(!m_primary->open());
+        QVERIFY(reader->open());
+        QElapsedTimer t;
+        t.start();
+        QVERIFY(!reader->data(QStringLiteral("text/plain"), -1));
+        QVERIFY(t.elapsed() < WaylandClipboard::kTransferDeadlineMs + 1000);
+    }
 };
 
 int main(int argc, char** argv) {

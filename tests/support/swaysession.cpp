@@ -68,6 +68,12 @@ SwaySession::SwaySession() : m_dir(QDir::tempPath() + QStringLiteral("/tessaro-s
 }
 
 SwaySession::~SwaySession() {
+    stop();
+    restore("WAYLAND_DISPLAY", m_hadWayland, m_oldWayland);
+    restore("DISPLAY", m_hadDisplay, m_oldDisplay);
+}
+
+void SwaySession::stop() {
     if (m_pid > 0) {
         ::kill(m_pid, SIGTERM);
         const QDeadlineTimer deadline(3000);
@@ -79,9 +85,9 @@ SwaySession::~SwaySession() {
             }
             QThread::msleep(10);
         }
+        m_pid = -1;
     }
-    restore("WAYLAND_DISPLAY", m_hadWayland, m_oldWayland);
-    restore("DISPLAY", m_hadDisplay, m_oldDisplay);
+    m_running = false;
 }
 
 bool SwaySession::start() {

@@ -24,6 +24,8 @@ public:
     SwaySession& operator=(const SwaySession&) = delete;
 
     bool isRunning() const { return m_running; }
+    // Ends the compositor now, as a session that goes away would.
+    void stop();
     // sway is not installed: tests skip instead of failing.
     bool missing() const { return m_missing; }
     QString errorString() const { return m_error; }

@@ -138,6 +138,10 @@ std::optional<QByteArray> Offer::read(const QString& mime, qsizetype maxBytes, i
                 return over(f.second.size()) ? std::nullopt : std::optional<QByteArray>(f.second);
         return std::nullopt;
     }
+    // A connection that failed drops the request and closes its end of the
+    // pipe: the empty answer would pass for the owner's data.
+    if (wl_display_get_error(m_display->display) != 0)
+        return std::nullopt;
     int fds[2];
     if (::pipe2(fds, O_CLOEXEC) != 0)
         return std::nullopt;
@@ -166,7 +170,8 @@ std::optional<QByteArray> Offer::read(const QString& mime, qsizetype maxBytes, i
         if (n < 0)
             break;
         if (n == 0) {
-            result = bytes;
+            if (wl_display_get_error(m_display->display) == 0)
+                result = bytes;
             break;
         }
         bytes.append(chunk, n);
