@@ -5,6 +5,7 @@
 #include "platform/wayland/waylandclipboard.h"
 #include "platform/wayland/waylandconnection.h"
 #include "platform/wayland/waylandkeyinjector.h"
+#include "platform/wayland/waylandtoplevels.h"
 #include "support/swaysession.h"
 
 #include <QDeadlineTimer>
@@ -70,7 +71,8 @@ private Q_SLOTS:
         env.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_dir.path());
         m_probe.setProcessEnvironment(env);
         m_probe.start(QStringLiteral(TESSARO_BIN_DIR "/probe"),
-                      {QStringLiteral("--out"), outFile()});
+                      {QStringLiteral("--out"), outFile(), QStringLiteral("--title"),
+                       QStringLiteral("probe A")});
         QVERIFY(m_probe.waitForStarted());
         QTRY_VERIFY2_WITH_TIMEOUT(m_probe.canReadLine(), m_probe.readAllStandardError().constData(),
                                   10000);
@@ -120,6 +122,41 @@ private Q_SLOTS:
         m_keys->sendVirtualKey(kVkInsert, false);
         m_keys->sendVirtualKey(kVkShift, false);
         QCOMPARE(QString::fromUtf8(probeText()), QStringLiteral("aus der Ablage ä"));
+    }
+
+    // The compositor's window list: the window in front, the one that had
+    // the focus before it, activating that one so that keys go there, and a
+    // window that closes leaving the list.
+    void windowList() {
+        WaylandToplevelTracker windows(m_connection);
+        QVERIFY(windows.isConnected());
+        const auto front = [&] { return windows.title(windows.foregroundWindow()); };
+        QTRY_COMPARE(front(), QStringLiteral("probe A"));
+        const WindowId a = windows.foregroundWindow();
+        QVERIFY(!windows.isOwnWindow(a));
+
+        QProcess second;
+        QProcessEnvironment env = m_probe.processEnvironment();
+        second.setProcessEnvironment(env);
+        second.start(QStringLiteral(TESSARO_BIN_DIR "/probe"),
+                     {QStringLiteral("--title"), QStringLiteral("probe B")});
+        QVERIFY(second.waitForStarted());
+        QTRY_COMPARE_WITH_TIMEOUT(front(), QStringLiteral("probe B"), 10000);
+        const WindowId b = windows.foregroundWindow();
+        QCOMPARE(windows.windowBelow(b), a);
+        QCOMPARE(windows.appId(b), QStringLiteral("probe"));
+
+        QVERIFY(windows.activate(a));
+        QTRY_COMPARE(windows.foregroundWindow(), a);
+        QCOMPARE(windows.windowBelow(a), b);
+        QVERIFY(m_keys->sendCharacter(U'z'));
+        QCOMPARE(probeText(), QByteArray("z"));
+
+        second.kill();
+        second.waitForFinished();
+        QTRY_VERIFY(windows.title(b).isEmpty());
+        QCOMPARE(windows.windowBelow(a), WindowId(0));
+        QVERIFY(!windows.activate(b));
     }
 };
 

@@ -2,6 +2,7 @@
 
 #include "virtual-keyboard-unstable-v1-client-protocol.h"
 #include "wlr-data-control-unstable-v1-client-protocol.h"
+#include "wlr-foreign-toplevel-management-unstable-v1-client-protocol.h"
 
 #include <QDeadlineTimer>
 #include <QSocketNotifier>
@@ -250,6 +251,14 @@ Connection::~Connection() {
         wl_display_flush(m_display->display);
 }
 
+wl_proxy* Connection::bindToplevelManager() {
+    if (!hasToplevelList())
+        return nullptr;
+    return static_cast<wl_proxy*>(wl_registry_bind(m_registry, m_toplevelName,
+                                                   &zwlr_foreign_toplevel_manager_v1_interface,
+                                                   m_toplevelVersion));
+}
+
 void Connection::flush() {
     if (isConnected())
         wl_display_flush(m_display->display);
@@ -293,6 +302,11 @@ void Connection::onGlobal(void* data, wl_registry* registry, uint32_t name, cons
         self->m_manager = static_cast<zwlr_data_control_manager_v1*>(
             wl_registry_bind(registry, name, &zwlr_data_control_manager_v1_interface,
                              std::min<uint32_t>(version, 2)));
+    } else if (iface == zwlr_foreign_toplevel_manager_v1_interface.name &&
+               self->m_toplevelName == 0) {
+        // Bound by whoever listens to it: its first events come at once.
+        self->m_toplevelName = name;
+        self->m_toplevelVersion = std::min<uint32_t>(version, 3);
     } else if (iface == zwp_virtual_keyboard_manager_v1_interface.name && !self->m_keyboards) {
         self->m_keyboards = static_cast<zwp_virtual_keyboard_manager_v1*>(
             wl_registry_bind(registry, name, &zwp_virtual_keyboard_manager_v1_interface, 1));

@@ -24,6 +24,7 @@ struct wl_display;
 struct wl_registry;
 struct wl_seat;
 struct wl_callback;
+struct wl_proxy;
 struct zwlr_data_control_manager_v1;
 struct zwlr_data_control_device_v1;
 struct zwlr_data_control_offer_v1;
@@ -89,6 +90,11 @@ public:
     bool hasDataControl() const { return isConnected() && m_device != nullptr; }
     bool hasPrimary() const { return hasDataControl() && m_deviceVersion >= 2; }
     bool hasVirtualKeyboard() const { return isConnected() && m_keyboards != nullptr; }
+    // The compositor lists the windows of all programs (foreign-toplevel).
+    bool hasToplevelList() const { return isConnected() && m_toplevelName != 0; }
+    // Binds the window list's manager; the caller sets its listener at once,
+    // before events are dispatched again. Null when there is none.
+    wl_proxy* bindToplevelManager();
 
     // What the selection holds now; null when it is empty.
     std::shared_ptr<const Offer> current(Selection which) const { return m_current[which]; }
@@ -146,6 +152,8 @@ private:
     zwlr_data_control_device_v1* m_device = nullptr;
     zwp_virtual_keyboard_manager_v1* m_keyboards = nullptr;
     uint32_t m_deviceVersion = 0;
+    uint32_t m_toplevelName = 0;
+    uint32_t m_toplevelVersion = 0;
     bool m_failed = false;
     bool m_starting = false;
     QSocketNotifier* m_notifier = nullptr;

@@ -3,6 +3,7 @@
 #include "platform/wayland/waylandclipboard.h"
 #include "platform/wayland/waylandconnection.h"
 #include "platform/wayland/waylandkeyinjector.h"
+#include "platform/wayland/waylandtoplevels.h"
 #include "platform/wayland/waylandwindowtracker.h"
 
 namespace tessaro::platform {
@@ -15,7 +16,11 @@ public:
         const std::shared_ptr<wayland::Connection> c = wayland::Connection::open();
         clipboard = std::make_unique<WaylandClipboard>(WaylandClipboard::Selection::Clipboard, c);
         primary = std::make_unique<WaylandClipboard>(WaylandClipboard::Selection::Primary, c);
-        windows = std::make_unique<WaylandFocusTracker>();
+        // The compositor's window list where it offers one, else the focus alone.
+        if (c->hasToplevelList())
+            windows = std::make_unique<WaylandToplevelTracker>(c);
+        else
+            windows = std::make_unique<WaylandFocusTracker>();
         auto injector = std::make_unique<WaylandKeyInjector>(c);
         // Without a virtual keyboard there is no typing: the roles say so by
         // their absence, and pasting leaves the clip on the clipboard.

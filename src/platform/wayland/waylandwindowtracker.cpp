@@ -17,7 +17,8 @@ WindowId WaylandFocusTracker::foregroundWindow() {
 WindowId WaylandFocusTracker::windowBelow(WindowId from) {
     // The compositor hands the focus on when ours goes; which window gets it is
     // not ours to know.
-    return from == kOurWindow ? kFocusedElsewhere : 0;
+    // Our window as Qt names it (its native id) counts as ours too.
+    return from != 0 && from != kFocusedElsewhere ? kFocusedElsewhere : 0;
 }
 
 bool WaylandFocusTracker::activate(WindowId window) {
