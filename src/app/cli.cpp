@@ -18,12 +18,16 @@
 #include "platform/keyinjector.h"
 #include "platform/registry.h"
 #include "platform/x11/x11desktop.h"
+#if defined(TESSARO_HAVE_WAYLAND)
+#include "platform/wayland/waylanddesktop.h"
+#endif
 #include "settings/config.h"
 #include "settings/exregistry.h"
 #include "settings/reginistorage.h"
 #include "shell/desktopcommands.h"
 #include "shell/paste.h"
 #include "shell/startup/collectioncommands.h"
+#include "shell/startup/desktopsession.h"
 #include "shell/startup/programcommands.h"
 #include "shell/sysshortcuts.h"
 
@@ -111,11 +115,34 @@ const char kHelp[] =
     "it, so that its window shows the change, and list, get and search are answered\n"
     "from the collections it holds; capture does not run beside it.\n"
     "\n"
+    "capture and put work on the X11 display (DISPLAY), or on a Wayland compositor\n"
+    "when WAYLAND_DISPLAY is set and DISPLAY is not; --platform-wayland and\n"
+    "--platform-x11 choose one. On Wayland there are no system-wide hot keys: bind\n"
+    "tessaro-cli paste N or toggle to keys in the compositor's configuration.\n"
+    "\n"
     "Exit codes: 0 success, 1 usage error, 2 not found, 3 store error,\n"
     "4 a hot key was refused (another program holds it).\n";
 
 constexpr int kDefaultHistorySize = 200;
 constexpr int kLockTimeoutMs = 10000;
+
+// The session capture and put work on, chosen once in main().
+bool g_wayland = false;
+
+std::unique_ptr<platform::Desktop> makeDesktop() {
+#if defined(TESSARO_HAVE_WAYLAND)
+    if (g_wayland)
+        return platform::makeWaylandDesktop();
+#endif
+    return platform::makeX11Desktop();
+}
+
+QString noClipboardText(const QString& command) {
+    return g_wayland ? QStringLiteral("the Wayland compositor offers no clipboard watching "
+                                      "(zwlr_data_control_manager_v1): %1 needs it")
+                           .arg(command)
+                     : QStringLiteral("no X display: %1 needs an X11 session").arg(command);
+}
 
 int fail(int code, const QString& message) {
     std::fprintf(stderr, "tessaro-cli: %s\n", qPrintable(message));
@@ -727,7 +754,7 @@ int cmdCapture(QGuiApplication& app, platform::Desktop& desktop, Settings& setti
     if (cli::ProgramRuns())
         return fail(kStoreError, QStringLiteral("tessaro runs and captures the clipboard itself"));
     if (!desktop.clipboardConnected())
-        return fail(kStoreError, QStringLiteral("no X display: capture needs an X11 session"));
+        return fail(kStoreError, noClipboardText(QStringLiteral("capture")));
     store.services.Clipboard = desktop.clipboard.get();
     TClipGroup* history = store.open(QStringLiteral("Clipboard"), true);
     if (!history)
@@ -762,8 +789,12 @@ int cmdCapture(QGuiApplication& app, platform::Desktop& desktop, Settings& setti
     commands.SetHistory(history);
     if (!hotKeys.isEmpty()) {
         if (!desktop.keyboardConnected())
-            return fail(kStoreError, QStringLiteral("no XTEST or XKB on the display: hot keys "
-                                                    "need both"));
+            return fail(kStoreError,
+                        g_wayland ? QStringLiteral("Wayland gives programs no system-wide hot "
+                                                   "keys: bind tessaro-cli paste N or toggle "
+                                                   "in the compositor instead")
+                                  : QStringLiteral("no XTEST or XKB on the display: hot keys "
+                                                   "need both"));
         for (const QString& binding : hotKeys)
             if (const int code = addHotKey(commands.Shortcuts(), binding); code != kOk)
                 return code;
@@ -797,7 +828,7 @@ int cmdPut(QGuiApplication& app, platform::Desktop& desktop, const TConfig& conf
     Store store(config);
     platform::Clipboard& clipboard = *desktop.clipboard;
     if (!desktop.clipboardConnected())
-        return fail(kStoreError, QStringLiteral("no X display"));
+        return fail(kStoreError, noClipboardText(QStringLiteral("put")));
     MarkedClipboard marked(clipboard);
     store.services.Clipboard = &marked;
     TClipGroup* group = store.open(name, false);
@@ -831,11 +862,29 @@ int main(int argc, char** argv) {
     }
     const bool needsDisplay =
         command == QLatin1String("capture") || command == QLatin1String("put");
-    if (needsDisplay && qEnvironmentVariableIsEmpty("DISPLAY"))
+    QStringList rawArgs;
+    for (int i = 2; i < argc; ++i)
+        rawArgs << QString::fromLocal8Bit(argv[i]);
+    g_wayland =
+        ChooseDesktopSession(rawArgs, qgetenv("DISPLAY"), qgetenv("WAYLAND_DISPLAY"), QByteArray())
+            .Session == TDesktopSession::Wayland;
+#if !defined(TESSARO_HAVE_WAYLAND)
+    if (needsDisplay && g_wayland)
+        return fail(kStoreError, QStringLiteral("this build has no Wayland support: %1 needs "
+                                                "an X11 session (--platform-x11)")
+                                     .arg(command));
+#endif
+    if (needsDisplay && g_wayland && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
+        return fail(kStoreError, QStringLiteral("no Wayland compositor (WAYLAND_DISPLAY is not "
+                                                "set): %1 needs one")
+                                     .arg(command));
+    if (needsDisplay && !g_wayland && qEnvironmentVariableIsEmpty("DISPLAY"))
         return fail(kStoreError, QStringLiteral("no X display (DISPLAY is not set): %1 needs an "
                                                 "X11 session")
                                      .arg(command));
-    if (needsDisplay)
+    // On Wayland the clipboard goes through a connection of our own; the tool
+    // shows no window, so Qt needs no display there.
+    if (needsDisplay && !g_wayland)
         qputenv("QT_QPA_PLATFORM", "xcb");
     else if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -862,7 +911,10 @@ int main(int argc, char** argv) {
     QCommandLineOption regexOpt(QStringLiteral("regex"));
     QCommandLineOption linesOpt(QStringLiteral("lines"));
     QCommandLineOption nulOpt(QStringLiteral("0"));
-    parser.addOptions({maxOpt, pngOpt, timeoutOpt, hotKeyOpt, allOpt, regexOpt, linesOpt, nulOpt});
+    QCommandLineOption waylandOpt(kPlatformWaylandSwitch.mid(2));
+    QCommandLineOption x11Opt(kPlatformX11Switch.mid(2));
+    parser.addOptions({maxOpt, pngOpt, timeoutOpt, hotKeyOpt, allOpt, regexOpt, linesOpt, nulOpt,
+                       waylandOpt, x11Opt});
     if (!parser.parse(app.arguments()))
         return fail(kUsage, parser.errorText());
     QStringList args = parser.positionalArguments();
@@ -891,8 +943,7 @@ int main(int argc, char** argv) {
         if (!ok || max < 1 || !args.isEmpty())
             return fail(kUsage, QStringLiteral("usage: capture [--max N] (N >= 1) "
                                                "[--hotkey NAME=SHORTCUT]..."));
-        return cmdCapture(app, *platform::makeX11Desktop(), settings, max,
-                          parser.values(hotKeyOpt));
+        return cmdCapture(app, *makeDesktop(), settings, max, parser.values(hotKeyOpt));
     }
     if (command == QLatin1String("list"))
         return cmdList(config, args);
@@ -916,5 +967,5 @@ int main(int argc, char** argv) {
     const int timeout = parser.isSet(timeoutOpt) ? parser.value(timeoutOpt).toInt(&ok) : 60;
     if (!ok || timeout < 1)
         return fail(kUsage, QStringLiteral("--timeout needs a number of seconds"));
-    return cmdPut(app, *platform::makeX11Desktop(), config, args, timeout);
+    return cmdPut(app, *makeDesktop(), config, args, timeout);
 }

@@ -1,8 +1,12 @@
 // tessaro: the program with its main window.
 
 #include "platform/x11/x11desktop.h"
+#if defined(TESSARO_HAVE_WAYLAND)
+#include "platform/wayland/waylanddesktop.h"
+#endif
 #include "settings/tracemark.h"
 #include "shell/startup/commandline.h"
+#include "shell/startup/desktopsession.h"
 #include "shell/startup/guardedapplication.h"
 #include "shell/startup/startupfailure.h"
 #include "shell/ui/program.h"
@@ -62,24 +66,40 @@ int main(int argc, char** argv) {
     }
     catchCloseSignals();
     TraceMark("process-start");
-    // Without X there are no global hot keys, no pasting and no clipboard
-    // watching; no window could say so either.
-    if (!PrepareX11Platform()) {
-        const TStartupFailure failure = TStartupFailure::NoXDisplay();
-        std::fprintf(stderr, "tessaro: %s\n", qPrintable(failure.Text));
-        return failure.ExitCode;
-    }
-    const QString display = qEnvironmentVariable("DISPLAY");
-    if (qgetenv("QT_QPA_PLATFORM").startsWith("xcb") && !LocalXDisplayReachable(display)) {
-        const TStartupFailure failure = TStartupFailure::XDisplayUnreachable(display);
-        std::fprintf(stderr, "tessaro: %s\n", qPrintable(failure.Text));
-        return failure.ExitCode;
+    const TSessionChoice session = ChooseDesktopSession(parameters);
+    TProgramOptions options;
+    options.MakeDesktop = platform::makeX11Desktop;
+    if (session.Session == TDesktopSession::Wayland) {
+#if defined(TESSARO_HAVE_WAYLAND)
+        QString error;
+        if (!PrepareWaylandPlatform(&error)) {
+            std::fprintf(stderr, "tessaro: %s\n", qPrintable(error));
+            return 1;
+        }
+        options.MakeDesktop = platform::makeWaylandDesktop;
+#else
+        std::fprintf(stderr, "tessaro: this build has no Wayland support; start it with "
+                             "--platform-x11 (through XWayland)\n");
+        return 1;
+#endif
+    } else {
+        // Without X there are no global hot keys, no pasting and no clipboard
+        // watching; no window could say so either.
+        if (!PrepareX11Platform()) {
+            const TStartupFailure failure = TStartupFailure::NoXDisplay();
+            std::fprintf(stderr, "tessaro: %s\n", qPrintable(failure.Text));
+            return failure.ExitCode;
+        }
+        const QString display = qEnvironmentVariable("DISPLAY");
+        if (qgetenv("QT_QPA_PLATFORM").startsWith("xcb") && !LocalXDisplayReachable(display)) {
+            const TStartupFailure failure = TStartupFailure::XDisplayUnreachable(display);
+            std::fprintf(stderr, "tessaro: %s\n", qPrintable(failure.Text));
+            return failure.ExitCode;
+        }
     }
     TGuardedApplication<QApplication> app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("tessaro"));
-    TProgramOptions options;
-    options.MakeDesktop = platform::makeX11Desktop;
-    options.Arguments = app.arguments().mid(1);
+    options.Arguments = ChooseDesktopSession(app.arguments().mid(1)).Parameters;
     TProgram program(std::move(options));
     int code = 1;
     try {

@@ -2,9 +2,12 @@
 
 #include "clips/clipformats.h"
 #include "clips/clipgroup.h"
+#include "localization/localizator.h"
 #include "platform/clipboard.h"
 #include "platform/keyinjector.h"
 #include "shell/sendkeys.h"
+
+#include <utility>
 
 namespace tessaro {
 
@@ -81,6 +84,9 @@ void TPasteService::offerPrimary() {
 bool TPasteService::SendPaste() {
     m_pending.reset();
     m_stepTimer.stop();
+    if (!d.Keys && !std::exchange(m_toldNoTyping, true) && d.ShowMessage)
+        d.ShowMessage(LangText(kNoTypingCaption, "Paste"),
+                      LangText(kNoTypingText, "This desktop lets no program type into other windows. The clip is on the clipboard: paste it yourself with Ctrl+V."));
     if (m_target == 0)
         return false;
     if (d.Hide)

@@ -57,6 +57,10 @@ public:
         std::function<void()> Restore;
     };
 
+    // Language strings of the notice that nothing can be typed here.
+    static constexpr int kNoTypingCaption = 260;
+    static constexpr int kNoTypingText = 261;
+
     explicit TPasteService(TDependencies deps);
     TPasteService(const TPasteService&) = delete;
     TPasteService& operator=(const TPasteService&) = delete;
@@ -125,6 +129,10 @@ private:
     void offerPrimary();
 
     TDependencies d;
+    // The desktop offers no way to type into other programs (a Wayland
+    // compositor without a virtual keyboard): said once, then the clip just
+    // stays on the clipboard.
+    bool m_toldNoTyping = false;
     platform::WindowId m_target = 0;
     std::optional<Pending> m_pending;
     // Owned here: freeing the service stops a paste that still waits.

@@ -87,7 +87,8 @@ QString TShortcutsList::StorageKey() {
     return TConfig::ProductKey + QLatin1String("\\SysShortcuts");
 }
 
-TShortcutsList::TShortcutsList(platform::GlobalHotKeys* hotKeys, TLanguageStrings strings) {
+TShortcutsList::TShortcutsList(platform::GlobalHotKeys* hotKeys, TLanguageStrings strings)
+    : m_hotKeys(hotKeys) {
     for (const Command& c : kCommands) {
         m_items.push_back(
             std::make_unique<TTSOShortCut>(hotKeys, QString::fromLatin1(c.name), c.description));

@@ -73,6 +73,8 @@ public:
 
     int Count() const { return int(m_items.size()); }
     TTSOShortCut* Item(int index) const;
+    // The desktop lets this program have system-wide keys (not so on Wayland).
+    bool HotKeysOffered() const { return m_hotKeys != nullptr; }
     // By command name, compared without regard to case; null when none.
     TTSOShortCut* Find(const QString& commandName) const;
     // Calls the handler of the command that owns `id`; false when none does.
@@ -89,6 +91,7 @@ public:
 
 private:
     std::vector<std::unique_ptr<TTSOShortCut>> m_items;
+    platform::GlobalHotKeys* m_hotKeys = nullptr;
 };
 
 } // namespace tessaro

@@ -46,6 +46,7 @@ struct Fixture {
     QList<quint8> applied; // the change sets the main window was given
     QList<quint16> keys{0, 0, 0};
     quint16 refused = 0; // a combination "another program" holds
+    bool hotKeysOffered = true; // false: a desktop without system-wide keys
 
     Fixture() {
         registry.createKey(RegRoot::CurrentUser, kProduct);
@@ -71,6 +72,7 @@ struct Fixture {
         deps.Shortcuts.Count = [this] { return int(keys.size()); };
         deps.Shortcuts.Description = [](int row) { return QStringLiteral("Command %1").arg(row); };
         deps.Shortcuts.ShortCut = [this](int row) { return keys[row]; };
+        deps.Shortcuts.Offered = [this] { return hotKeysOffered; };
         deps.Shortcuts.SetShortCut = [this](int row, quint16 key) {
             if (key && key == refused)
                 return false;
@@ -458,6 +460,27 @@ private Q_SLOTS:
         QVERIFY(!dialog->lbShortcutTaken->isVisible());
         // Shortcuts are no change group: nothing waits for Apply.
         QCOMPARE(int(dialog->ChangeSet()), 0);
+    }
+
+    // Where the desktop has no system-wide keys for programs, the page says how
+    // to bind the commands in the compositor, and no key can be assigned.
+    void shortcutsWithoutSystemKeys_data() {
+        QTest::addColumn<bool>("offered");
+        QTest::newRow("X11") << true;
+        QTest::newRow("Wayland") << false;
+    }
+    void shortcutsWithoutSystemKeys() {
+        QFETCH(bool, offered);
+        Fixture fx;
+        fx.hotKeysOffered = offered;
+        auto dialog = fx.open();
+        dialog->show();
+        dialog->ShowShortcuts();
+        QCOMPARE(dialog->lbShortcutsElsewhere->isVisible(), !offered);
+        QVERIFY(dialog->lbShortcutsElsewhere->text().contains(QStringLiteral("tessaro-cli paste")));
+        dialog->lvShortcuts->setCurrentItem(dialog->lvShortcuts->topLevelItem(1));
+        QCOMPARE(dialog->hkShortcut->isEnabled(), offered);
+        QCOMPARE(dialog->btShortcutChange->isEnabled(), offered);
     }
 
     void autostartFollowsTheBox() {

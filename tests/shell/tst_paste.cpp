@@ -55,9 +55,11 @@ struct Fixture {
     int hides = 0;
     int keysBeforeHide = -1;
     bool minimized = false;
+    QStringList messages;
 
-    // The history holds A (top), B, C, ... as given.
-    explicit Fixture(const QList<QByteArray>& clips = {"A", "B", "C"}) {
+    // The history holds A (top), B, C, ... as given. Without `typing` the
+    // desktop has no way to type into other programs.
+    explicit Fixture(const QList<QByteArray>& clips = {"A", "B", "C"}, bool typing = true) {
         services.Clipboard = &clipboard;
         history = group(gtClipboard, QStringLiteral("Clipboard"));
         history->MaxClips = 20;
@@ -69,9 +71,12 @@ struct Fixture {
         TPasteService::TDependencies d;
         d.Clipboard = &clipboard;
         d.Primary = &primary;
-        d.Keys = &keys;
+        d.Keys = typing ? &keys : nullptr;
         d.Windows = &windows;
         d.History = history.get();
+        d.ShowMessage = [this](const QString& caption, const QString& text) {
+            messages << caption + QLatin1Char(':') + text;
+        };
         d.Hide = [this] {
             ++hides;
             if (keysBeforeHide < 0)
@@ -111,6 +116,7 @@ private Q_SLOTS:
     void pasteFromHistory_data();
     void pasteFromHistory();
     void pasteWithoutTarget();
+    void pasteWhereNothingCanBeTyped();
     void targetNeverInFront();
     void focusedWindowAtThePress();
     void pasteWaitsWithoutBlocking_data();
@@ -184,6 +190,23 @@ void TestPaste::pasteWithoutTarget() {
     QCOMPARE(textOf(f.clipboard), QByteArray("B"));
     QVERIFY(f.keys.events().isEmpty());
     QCOMPARE(f.hides, 1);
+}
+
+void TestPaste::pasteWhereNothingCanBeTyped() {
+    // A desktop without typing (Wayland without a virtual keyboard): each paste
+    // still puts its clip on the clipboard, and the user is told once how to
+    // finish it.
+    Fixture f({"A", "B", "C"}, false);
+    f.paste->TrackTargetWindow();
+    f.paste->PasteFromHistory(1);
+    QCOMPARE(textOf(f.clipboard), QByteArray("B"));
+    QCOMPARE(f.messages.size(), 1);
+    QVERIFY(f.messages[0].startsWith(QStringLiteral("Paste:")));
+    QVERIFY(f.messages[0].contains(QStringLiteral("Ctrl+V")));
+    f.paste->PasteFromHistory(1);
+    QCOMPARE(textOf(f.clipboard), QByteArray("A"));
+    QCOMPARE(f.messages.size(), 1);
+    QVERIFY(f.keys.events().isEmpty());
 }
 
 void TestPaste::targetNeverInFront() {

@@ -43,6 +43,9 @@ struct TSysShortcutRows {
     // Assigns at once; false when the system refused the combination, and then
     // the command keeps the shortcut it had.
     std::function<bool(int row, quint16 shortcut)> SetShortCut;
+    // Whether the desktop lets programs have system-wide shortcuts at all
+    // (Wayland compositors do not); unset means it does.
+    std::function<bool()> Offered;
 };
 
 struct TfrParamsDeps {
@@ -167,6 +170,7 @@ public:
     THotKeyEdit* hkShortcut;
     QPushButton* btShortcutChange;
     QLabel* lbShortcutTaken;
+    QLabel* lbShortcutsElsewhere;
 
     QWidget* tsPrivacy;
     QLabel* lbIgnoredOwners;

@@ -438,11 +438,23 @@ void TfrParams::buildShortcuts() {
                             tsShortcuts);
     lbShortcutTaken->setWordWrap(true);
     lbShortcutTaken->setVisible(false);
+    // Where the desktop keeps system-wide keys to itself, the user binds the
+    // commands there.
+    lbShortcutsElsewhere =
+        label("lbShortcutsElsewhere",
+              "This desktop gives programs no system-wide shortcuts. Bind the commands to keys "
+              "in the compositor's configuration instead, for example tessaro-cli paste 1 or "
+              "tessaro-cli toggle (tessaro-cli --help lists them all).",
+              tsShortcuts);
+    lbShortcutsElsewhere->setWordWrap(true);
+    lbShortcutsElsewhere->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    lbShortcutsElsewhere->setVisible(false);
     for (QWidget* w : {static_cast<QWidget*>(lbHotKey), static_cast<QWidget*>(hkShortcut),
                        static_cast<QWidget*>(btShortcutChange)})
         w->setEnabled(false);
 
     auto* layout = new QVBoxLayout(tsShortcuts);
+    layout->addWidget(lbShortcutsElsewhere);
     layout->addWidget(list);
     layout->addWidget(lvShortcuts, 1);
     auto* edit = new QHBoxLayout;
@@ -460,6 +472,7 @@ void TfrParams::buildShortcuts() {
 void TfrParams::fillShortcuts() {
     lvShortcuts->clear();
     const TSysShortcutRows& rows = d.Shortcuts;
+    lbShortcutsElsewhere->setVisible(rows.Offered && !rows.Offered());
     if (!rows.Count)
         return;
     for (int i = 0; i < rows.Count(); ++i)
@@ -468,7 +481,8 @@ void TfrParams::fillShortcuts() {
 
 void TfrParams::shortcutSelected() {
     const int row = lvShortcuts->currentIndex().row();
-    const bool on = row >= 0 && d.Shortcuts.ShortCut;
+    const bool offered = !d.Shortcuts.Offered || d.Shortcuts.Offered();
+    const bool on = row >= 0 && d.Shortcuts.ShortCut && offered;
     for (QWidget* w : {static_cast<QWidget*>(lbHotKey), static_cast<QWidget*>(hkShortcut),
                        static_cast<QWidget*>(btShortcutChange)})
         w->setEnabled(on);

@@ -23,6 +23,7 @@ void TfrMain::ShowPreferences(int page) {
             deps.Shortcuts.Count = [list] { return list->Count(); };
             deps.Shortcuts.Description = [list](int row) { return list->Item(row)->Description(); };
             deps.Shortcuts.ShortCut = [list](int row) { return list->Item(row)->ShortCut(); };
+            deps.Shortcuts.Offered = [list] { return list->HotKeysOffered(); };
             deps.Shortcuts.SetShortCut = [list](int row, quint16 shortcut) {
                 TTSOShortCut* command = list->Item(row);
                 const quint16 old = command->ShortCut();
