@@ -3,6 +3,7 @@
 #include "clips/capturehook.h"
 #include "clips/clipformats.h"
 #include "clips/clipgroup.h"
+#include "clips/cliptexts.h"
 #include "clips/ignoreclipboard.h"
 #include "clips/imageio.h"
 #include "platform/clipboard.h"
@@ -288,8 +289,9 @@ TClip* TClipGroup::finishCapture(int index, std::unique_ptr<TClip> clip, bool cu
         if (!m_lastWriteError.isEmpty() && !m_captureFailureShown) {
             m_captureFailureShown = true;
             // The error names the file and the system's reason, never the data.
-            const QString message = QStringLiteral("The copied data could not be kept in %1: %2")
-                                        .arg(Name, m_lastWriteError);
+            const QString message =
+                LangText(kCaptureNotKept, "The copied data could not be kept in %s: %s",
+                         {Name, m_lastWriteError});
             if (m_services.LogLine)
                 m_services.LogLine(message);
             if (m_services.ShowWarning && !m_closing)

@@ -1,5 +1,7 @@
 #include "clips/clipexport.h"
 
+#include "clips/cliptexts.h"
+
 #include "platform/fileio.h"
 #include "richtext/richtextconverter.h"
 #include "viewer/metafile/metafileplayer.h"
@@ -11,10 +13,16 @@
 namespace tessaro {
 namespace {
 
-const QStringList kPictureFilters{QStringLiteral("PNG image (*.png)"),
-                                  QStringLiteral("JPEG image (*.jpg *.jpeg)"),
-                                  QStringLiteral("BMP image (*.bmp)")};
-const QString kTextFilter = QStringLiteral("Text file (*.txt)");
+// Read at each use: the filters follow a language switch.
+QStringList pictureFilters() {
+    return {LangText(kFilterPng, "PNG image (*.png)"),
+            LangText(kFilterJpeg, "JPEG image (*.jpg *.jpeg)"),
+            LangText(kFilterBmp, "BMP image (*.bmp)")};
+}
+
+QString textFilter() {
+    return LangText(kFilterText, "Text file (*.txt)");
+}
 
 bool encodePicture(const QImage& image, const QByteArray& format, QByteArray& out) {
     QBuffer buffer(&out);
@@ -36,18 +44,18 @@ QByteArray ClipTextBytes(const TClip& clip, bool* ok) {
 QStringList ClipSaveFilters(const TClip& clip) {
     switch (clip.Kind) {
     case ctText:
-        return {kTextFilter};
+        return {textFilter()};
     case ctRTF:
-        return {QStringLiteral("Rich text (*.rtf)"), kTextFilter};
+        return {LangText(kFilterRichText, "Rich text (*.rtf)"), textFilter()};
     case ctBitmap:
-        return kPictureFilters;
+        return pictureFilters();
     case ctMetafile:
         return QStringList{static_cast<const TMetafileClip&>(clip).IsEnhanced()
-                               ? QStringLiteral("Enhanced metafile (*.emf)")
-                               : QStringLiteral("Windows metafile (*.wmf)")} +
-               kPictureFilters;
+                               ? LangText(kFilterEnhancedMetafile, "Enhanced metafile (*.emf)")
+                               : LangText(kFilterWindowsMetafile, "Windows metafile (*.wmf)")} +
+               pictureFilters();
     case ctFiles:
-        return {QStringLiteral("List of files (*.txt)")};
+        return {LangText(kFilterFileList, "List of files (*.txt)")};
     default:
         return {};
     }
@@ -104,7 +112,8 @@ bool SaveClipToFile(TClip& clip, RichTextConverter& rich, const QString& fileNam
     }
     case ctBitmap: {
         if (!picture) {
-            *error = QStringLiteral("A picture can be saved as PNG, JPEG or BMP only.");
+            *error =
+                LangText(kPictureSaveFormats, "A picture can be saved as PNG, JPEG or BMP only.");
             return false;
         }
         ok = EncodeClipPicture(clip, pictureFormat, out);
@@ -115,9 +124,10 @@ bool SaveClipToFile(TClip& clip, RichTextConverter& rich, const QString& fileNam
         const bool enhanced = mf.IsEnhanced();
         const bool own = ext == QLatin1String(enhanced ? "emf" : "wmf");
         if (!own && !picture) {
-            *error = enhanced
-                         ? QStringLiteral("This metafile can be saved as EMF, PNG, JPEG or BMP.")
-                         : QStringLiteral("This metafile can be saved as WMF, PNG, JPEG or BMP.");
+            *error = enhanced ? LangText(kEnhancedMetafileSaveFormats,
+                                         "This metafile can be saved as EMF, PNG, JPEG or BMP.")
+                              : LangText(kWindowsMetafileSaveFormats,
+                                         "This metafile can be saved as WMF, PNG, JPEG or BMP.");
             return false;
         }
         if (own) {
@@ -134,7 +144,7 @@ bool SaveClipToFile(TClip& clip, RichTextConverter& rich, const QString& fileNam
         break;
     }
     if (!ok) {
-        *error = QStringLiteral("The clip's data cannot be read.");
+        *error = LangText(kClipDataUnreadable, "The clip's data cannot be read.");
         return false;
     }
     return platform::writeFileAtomic(fileName, out, error, 0644);

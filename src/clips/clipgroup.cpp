@@ -2,6 +2,7 @@
 
 #include "clips/clipformats.h"
 #include "clips/cliploader.h"
+#include "clips/cliptexts.h"
 #include "clips/ignoreclipboard.h"
 #include "clips/imageio.h"
 #include "clips/indexfile.h"
@@ -814,7 +815,7 @@ QByteArray TClipGroup::indexText() {
 
 void TClipGroup::indexWriteFailed() {
     const QString message =
-        QStringLiteral("Error in FAT file of %1. Please restart Tessaro.").arg(Name);
+        LangText(kIndexWriteError, "Error in FAT file of %s. Please restart Tessaro.", {Name});
     if (m_closing) {
         if (m_services.LogLine)
             m_services.LogLine(message);

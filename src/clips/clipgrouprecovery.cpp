@@ -6,6 +6,7 @@
 
 #include "clips/clipformats.h"
 #include "clips/clipgroup.h"
+#include "clips/cliptexts.h"
 #include "clips/imageio.h"
 #include "platform/fileio.h"
 #include "richtext/richtextconverter.h"
@@ -226,28 +227,33 @@ void TClipGroup::finishRecovery() {
     // From now on the index lists every clip file of the folder.
     const bool saved = SaveIndex();
 
-    QString message;
+    // One sentence per finding, each from the language file.
+    QStringList said;
     if (!f.Damaged.isEmpty())
-        message = QStringLiteral("The index of %1 was damaged.").arg(Name);
+        said << LangText(kIndexDamaged, "The index of %s was damaged.", {Name});
     else if (f.Missing)
-        message = QStringLiteral("The index of %1 was missing.").arg(Name);
+        said << LangText(kIndexMissing, "The index of %s was missing.", {Name});
     else
-        message =
-            QStringLiteral("The index of %1 did not list every clip of its folder.").arg(Name);
+        said << LangText(kIndexShort, "The index of %s did not list every clip of its folder.",
+                         {Name});
     if (f.Recovered > 0)
-        message += QStringLiteral(" %1 taken back in from the folder, after the listed ones.")
-                       .arg(f.Recovered == 1 ? QStringLiteral("1 clip was")
-                                             : QStringLiteral("%1 clips were").arg(f.Recovered));
+        said << LangCountText(kClipsTakenBack,
+                              "%d clip was taken back in from the folder, after the listed "
+                              "ones.|%d clips were taken back in from the folder, after the "
+                              "listed ones.",
+                              f.Recovered);
     if (!keptAs.isEmpty())
-        message += QStringLiteral(" The damaged index was kept as %1.")
-                       .arg(keptAs.join(QStringLiteral(", ")));
+        said << LangText(kDamagedIndexKept, "The damaged index was kept as %s.",
+                         {keptAs.join(QStringLiteral(", "))});
     if (f.Unreadable > 0)
-        message += QStringLiteral(" %1 nothing readable and stayed in the folder.")
-                       .arg(f.Unreadable == 1 ? QStringLiteral("1 file holds")
-                                              : QStringLiteral("%1 files hold").arg(f.Unreadable));
+        said << LangCountText(kFilesUnreadable,
+                              "%d file holds nothing readable and stayed in the folder.|%d files "
+                              "hold nothing readable and stayed in the folder.",
+                              f.Unreadable);
     if (!saved)
-        message += QStringLiteral(" The index could not be rewritten.");
-    message += QStringLiteral(" Folder: %1").arg(QDir::toNativeSeparators(m_folder));
+        said << LangText(kIndexNotRewritten, "The index could not be rewritten.");
+    said << LangText(kRecoveryFolder, "Folder: %s", {QDir::toNativeSeparators(m_folder)});
+    const QString message = said.join(QLatin1Char(' '));
     if (m_services.IndexRecovered)
         m_services.IndexRecovered(this, message);
 }

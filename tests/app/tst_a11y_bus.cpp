@@ -33,10 +33,17 @@ private Q_SLOTS:
     void everyShownControlIsNamed();
     void menusReadByCaption();
     void controlsOperable();
+    void readInGerman();
 
 private:
     QJsonObject probe(const QStringList& args, bool* ok = nullptr) const;
     QJsonArray tree() const { return probe({QStringLiteral("tree")}).value("nodes").toArray(); }
+    // The menu bar's titles as the bus names them.
+    QStringList menuTitles() const;
+    // The captions of the items of the menu bar's menu `title`, opened
+    // through the bus; empty when it does not open.
+    QStringList menuCaptions(const QString& title) const;
+    bool showing(const QString& role, const QString& name) const;
     // The names of the showing nodes of `role` in the subtree of the first
     // node of `containerRole` named `container`.
     QStringList namesUnder(const QJsonArray& nodes, const QString& containerRole,
@@ -83,6 +90,50 @@ QStringList TestA11yBus::namesUnder(const QJsonArray& nodes, const QString& cont
             out << n.value("name").toString();
     }
     return out;
+}
+
+QStringList TestA11yBus::menuTitles() const {
+    QStringList menus;
+    int barDepth = -1;
+    for (const QJsonValue& v : tree()) {
+        const QJsonObject n = v.toObject();
+        const int depth = n.value("depth").toInt();
+        if (n.value("role").toString() == QLatin1String("menu bar")) {
+            barDepth = depth;
+            continue;
+        }
+        if (barDepth >= 0 && depth <= barDepth)
+            barDepth = -1;
+        // The bar's titles, not the items of menus below them.
+        if (barDepth >= 0 && depth == barDepth + 1 &&
+            n.value("role").toString() == QLatin1String("menu item"))
+            menus << n.value("name").toString();
+    }
+    return menus;
+}
+
+QStringList TestA11yBus::menuCaptions(const QString& title) const {
+    bool ok = false;
+    const QJsonObject answer = probe({QStringLiteral("menu"), title}, &ok);
+    if (!ok)
+        qWarning().noquote() << QJsonDocument(answer).toJson();
+    QStringList out;
+    for (const QJsonValue& v : answer.value("items").toArray()) {
+        const QJsonObject item = v.toObject();
+        if (item.value("role").toString() != QLatin1String("separator"))
+            out << item.value("name").toString().section(QLatin1Char('\t'), 0, 0);
+    }
+    return out;
+}
+
+bool TestA11yBus::showing(const QString& role, const QString& name) const {
+    for (const QJsonValue& v : tree()) {
+        const QJsonObject n = v.toObject();
+        if (n.value("role").toString() == role && n.value("name").toString() == name &&
+            n.value("states").toArray().contains(QStringLiteral("showing")))
+            return true;
+    }
+    return false;
 }
 
 void TestA11yBus::initTestCase() {
@@ -173,34 +224,13 @@ void TestA11yBus::everyShownControlIsNamed() {
 }
 
 void TestA11yBus::menusReadByCaption() {
-    QStringList menus;
-    int barDepth = -1;
-    for (const QJsonValue& v : tree()) {
-        const QJsonObject n = v.toObject();
-        const int depth = n.value("depth").toInt();
-        if (n.value("role").toString() == QLatin1String("menu bar")) {
-            barDepth = depth;
-            continue;
-        }
-        if (barDepth >= 0 && depth <= barDepth)
-            barDepth = -1;
-        // The bar's titles, not the items of menus below them.
-        if (barDepth >= 0 && depth == barDepth + 1 &&
-            n.value("role").toString() == QLatin1String("menu item"))
-            menus << n.value("name").toString();
-    }
+    const QStringList menus = menuTitles();
     QVERIFY2(menus.size() >= 4, qPrintable(menus.join(" | ")));
     QStringList all;
     for (const QString& menu : menus) {
-        bool ok = false;
-        const QJsonObject answer = probe({QStringLiteral("menu"), menu}, &ok);
-        const QJsonArray items = answer.value("items").toArray();
-        QVERIFY2(ok && !items.isEmpty(), QJsonDocument(answer).toJson().constData());
-        for (const QJsonValue& v : items) {
-            const QJsonObject item = v.toObject();
-            if (item.value("role").toString() == QLatin1String("separator"))
-                continue;
-            const QString caption = item.value("name").toString().section(QLatin1Char('\t'), 0, 0);
+        const QStringList captions = menuCaptions(menu);
+        QVERIFY2(!captions.isEmpty(), qPrintable(menu));
+        for (const QString& caption : captions) {
             QVERIFY2(!caption.trimmed().isEmpty() && caption != QLatin1String("<empty>"),
                      qPrintable(menu));
             all << caption;
@@ -214,15 +244,6 @@ void TestA11yBus::menusReadByCaption() {
 // browser opens from the View menu, and the collections tree's close button
 // hides the tree.
 void TestA11yBus::controlsOperable() {
-    const auto showing = [this](const QString& role, const QString& name) {
-        for (const QJsonValue& v : tree()) {
-            const QJsonObject n = v.toObject();
-            if (n.value("role").toString() == role && n.value("name").toString() == name &&
-                n.value("states").toArray().contains(QStringLiteral("showing")))
-                return true;
-        }
-        return false;
-    };
     bool ok = false;
     probe(
         {QStringLiteral("choose"), QStringLiteral("View"), QStringLiteral("Display Files Browser")},
@@ -235,6 +256,65 @@ void TestA11yBus::controlsOperable() {
     QVERIFY(showing(QStringLiteral("tree"), collections));
     probe({QStringLiteral("press"), QStringLiteral("push button"),
            QStringLiteral("Hide collections tree")},
+          &ok);
+    QVERIFY(ok);
+    QVERIFY(
+        QTest::qWaitFor([&] { return !showing(QStringLiteral("tree"), collections); }, kGuiWaitMs));
+}
+
+// A screen reader's user switches the program to Deutsch through the bus and
+// reads it in German: the menu bar, menu items by their German captions, the
+// collections tree by the collections' German names, the clip list by the
+// clips' texts, and a button by its German name.
+void TestA11yBus::readInGerman() {
+    bool ok = false;
+    probe({QStringLiteral("choose"), QStringLiteral("View"), QStringLiteral("Deutsch")}, &ok);
+    QVERIFY(ok);
+    QStringList titles;
+    QVERIFY2(QTest::qWaitFor(
+                 [&] {
+                     titles = menuTitles();
+                     return titles.contains(QStringLiteral("Ansicht"));
+                 },
+                 kGuiWaitMs),
+             qPrintable(titles.join(" | ")));
+    QCOMPARE(titles, (QStringList{"Clip", "Bearbeiten", "Ansicht", "Sammlung", "Hilfe"}));
+
+    const std::pair<const char*, const char*> items[] = {
+        {"Clip", "Einstellungen ..."},
+        {"Ansicht", "Datei-Browser anzeigen"},
+        {"Ansicht", "Sammlungsbaum anzeigen"},
+        {"Hilfe", "Über ..."},
+    };
+    for (const auto& [menu, item] : items) {
+        const QStringList captions = menuCaptions(QString::fromUtf8(menu));
+        QVERIFY2(captions.contains(QString::fromUtf8(item)),
+                 qPrintable(QString::fromUtf8(menu) + ": " + captions.join(" | ")));
+    }
+
+    // The tree was hidden before: shown again through its German menu item.
+    probe({QStringLiteral("choose"), QStringLiteral("Ansicht"),
+           QStringLiteral("Sammlungsbaum anzeigen")},
+          &ok);
+    QVERIFY(ok);
+    const QString collections = QStringLiteral("Clip-Sammlungen");
+    QVERIFY(
+        QTest::qWaitFor([&] { return showing(QStringLiteral("tree"), collections); }, kGuiWaitMs));
+    const QStringList nodes =
+        namesUnder(tree(), QStringLiteral("tree"), collections, QStringLiteral("table cell"));
+    for (const char* name : {"Zwischenablage", "Sammlungen", "Papierkorb"})
+        QVERIFY2(nodes.contains(QString::fromUtf8(name)), qPrintable(nodes.join(" | ")));
+
+    // The clip list is named after the shown collection, in German; its rows
+    // are the clips' own texts.
+    const QStringList clips =
+        namesUnder(tree(), QStringLiteral("tree"), QStringLiteral("Zwischenablage"),
+                   QStringLiteral("table cell"));
+    QCOMPARE(clips.mid(0, 2), (QStringList{QStringLiteral("second a11y clip with a second line"),
+                                           QStringLiteral("first a11y clip")}));
+
+    probe({QStringLiteral("press"), QStringLiteral("push button"),
+           QStringLiteral("Sammlungsbaum ausblenden")},
           &ok);
     QVERIFY(ok);
     QVERIFY(
