@@ -24,6 +24,7 @@
 #include "shell/ui/statusline.h"
 
 #include <QMenu>
+#include <QSizeGrip>
 #include <QTreeView>
 
 using namespace tessaro;
@@ -110,6 +111,7 @@ private Q_SLOTS:
     void actionFromEachMenu();
     void pointerSwitchesMenus();
     void statusLineShowsItsEntries();
+    void statusLineSizeGrip();
 
 private:
     TfrMain* window() const { return m_program->get()->MainWindow(); }
@@ -578,6 +580,29 @@ void TestGuiToolbars::statusLineShowsItsEntries() {
     panel->ItemList()->Delete(0);
     panel->RebuildControls();
     QTRY_VERIFY_WITH_TIMEOUT(shown->Controls().isEmpty(), kGuiWaitMs);
+}
+
+// The status line's size grip sits in the bottom-right corner and resizes the
+// window when dragged; while the window is maximized it is not there.
+void TestGuiToolbars::statusLineSizeGrip() {
+    QVERIFY(m_program->bringForward());
+    auto* grip = window()->StatusLine()->findChild<QSizeGrip*>();
+    QVERIFY(grip);
+    QTRY_VERIFY_WITH_TIMEOUT(grip->isVisible(), kGuiWaitMs);
+    const QPoint corner = window()->mapToGlobal(QPoint(window()->width(), window()->height()));
+    const QRect onScreen(grip->mapToGlobal(QPoint(0, 0)), grip->size());
+    QVERIFY((onScreen.bottomRight() - corner).manhattanLength() < 6);
+    const QSize before = window()->size();
+    QVERIFY(drag(onScreen.center(), onScreen.center() + QPoint(60, 40)));
+    QTRY_VERIFY_WITH_TIMEOUT(window()->width() >= before.width() + 50 &&
+                                 window()->height() >= before.height() + 30,
+                             kGuiWaitMs);
+    QVERIFY(test::saveScreenshot(window(), QStringLiteral("status-line-size-grip.png")));
+
+    window()->showMaximized();
+    QTRY_VERIFY_WITH_TIMEOUT(window()->isMaximized() && !grip->isVisible(), kGuiWaitMs);
+    window()->showNormal();
+    QTRY_VERIFY_WITH_TIMEOUT(!window()->isMaximized() && grip->isVisible(), kGuiWaitMs);
 }
 
 TESSARO_GUI_TEST_MAIN(TestGuiToolbars)
