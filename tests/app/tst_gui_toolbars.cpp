@@ -484,10 +484,15 @@ void TestGuiToolbars::actionFromEachMenu() {
     TfrClp* clips = window()->ClpFrame();
     QVERIFY(clips);
     QTRY_VERIFY_WITH_TIMEOUT(clips->HistoryGroup() && clips->HistoryGroup()->Loaded(), kGuiWaitMs);
-    for (const char* text : {"first menu clip", "second menu clip"})
-        if (clips->HistoryGroup()->Count() < 2)
-            QVERIFY(test::foreignCopy(text));
-    QTRY_VERIFY_WITH_TIMEOUT(clips->HistoryGroup()->Count() >= 2, kGuiWaitMs);
+    // One copy taken in before the next: a copy replaced before the program
+    // read it is never seen.
+    for (const char* text : {"first menu clip", "second menu clip"}) {
+        const int had = clips->HistoryGroup()->Count();
+        if (had >= 2)
+            break;
+        QVERIFY(test::foreignCopy(text));
+        QTRY_VERIFY_WITH_TIMEOUT(clips->HistoryGroup()->Count() > had, kGuiWaitMs);
+    }
     QVERIFY(m_program->bringForward());
     // Each row starts from the clipboard's history, nothing selected.
     if (clips->ShownGroup() != clips->HistoryGroup())
