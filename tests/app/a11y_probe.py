@@ -7,6 +7,9 @@ screen reader does, and answers in JSON on standard output.
   a11y_probe.py choose CAPTION ITEM  opens the menu and runs its item
   a11y_probe.py press ROLE NAME      the first showing node of that role and
                                      name performs its first action
+  a11y_probe.py extents ROLE NAME    where that node is on the screen
+  a11y_probe.py popup ROLE NAME      as press, then lists the popup menu that
+                                     opens and closes it
 Exit code 2 while the program is not on the bus yet.
 """
 import json
@@ -21,7 +24,16 @@ INTERESTING_STATES = {
     pyatspi.STATE_CHECKED: "checked",
     pyatspi.STATE_FOCUSED: "focused",
     pyatspi.STATE_ENABLED: "enabled",
+    pyatspi.STATE_CHECKABLE: "checkable",
+    pyatspi.STATE_EXPANDED: "expanded",
+    pyatspi.STATE_HAS_POPUP: "has popup",
+    pyatspi.STATE_PRESSED: "pressed",
 }
+
+
+def states_of(node):
+    states = node.getState().getStates()
+    return sorted(v for k, v in INTERESTING_STATES.items() if k in states)
 
 
 def application():
@@ -36,12 +48,11 @@ def application():
 def nodes(root, depth=0, out=None, max_children=500):
     out = [] if out is None else out
     try:
-        states = root.getState().getStates()
         out.append({
             "role": root.getRoleName(),
             "name": root.name,
             "depth": depth,
-            "states": sorted(v for k, v in INTERESTING_STATES.items() if k in states),
+            "states": states_of(root),
         })
         count = root.childCount
     except Exception:  # a node that went away while we read
@@ -130,7 +141,8 @@ def open_menu(app, title, choose=None):
         for i in range(popup.childCount):
             child = popup.getChildAtIndex(i)
             if child is not None:
-                out.append({"role": child.getRoleName(), "name": child.name})
+                out.append({"role": child.getRoleName(), "name": child.name,
+                            "states": states_of(child)})
         return out
 
     items = []
@@ -145,18 +157,19 @@ def open_menu(app, title, choose=None):
     if not wait(filled, 5):
         item.queryAction().doAction(0)  # an open that raced a closing menu
         wait(filled, 5)
+    title_states = states_of(item)
     if choose is not None:
         popup = popup_of()
         for i in range(popup.childCount if popup else 0):
             child = popup.getChildAtIndex(i)
             if child is not None and caption(child.name) == choose:
                 child.queryAction().doAction(0)
-                return {"items": items}
+                return {"items": items, "title": title_states}
         escape()
         return {"error": "no item %r in %s" % (choose, title)}
     escape()
     wait(lambda: showing_popup(app) is None, 5)
-    return {"items": items}
+    return {"items": items, "title": title_states}
 
 
 def press(app, role, name):
@@ -165,6 +178,42 @@ def press(app, role, name):
         return {"error": "no showing %s %r" % (role, name)}
     node.queryAction().doAction(0)
     return {"ok": True}
+
+
+def press_for_popup(app, role, name):
+    node = find(app, lambda o: o.getRoleName() == role and caption(o.name) == name and showing(o))
+    if node is None:
+        return {"error": "no showing %s %r" % (role, name)}
+    node.queryAction().doAction(0)
+    popup = None
+
+    def opened():
+        # The menu is the button's child, or a popup window of its own.
+        nonlocal popup
+        popup = node.getChildAtIndex(0) if node.childCount else None
+        if popup is None or not showing(popup):
+            popup = showing_popup(app)
+        return popup is not None and popup.childCount > 0
+
+    if not wait(opened, 5):
+        return {"error": "%r opens no menu" % name}
+    items = []
+    for i in range(popup.childCount):
+        child = popup.getChildAtIndex(i)
+        if child is not None:
+            items.append({"role": child.getRoleName(), "name": child.name,
+                          "states": states_of(child)})
+    escape()
+    wait(lambda: showing_popup(app) is None, 5)
+    return {"items": items}
+
+
+def extents(app, role, name):
+    node = find(app, lambda o: o.getRoleName() == role and caption(o.name) == name and showing(o))
+    if node is None:
+        return {"error": "no showing %s %r" % (role, name)}
+    box = node.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+    return {"x": box.x, "y": box.y, "width": box.width, "height": box.height}
 
 
 def main(argv):
@@ -180,6 +229,10 @@ def main(argv):
         answer = open_menu(app, argv[2], argv[3])
     elif argv[1] == "press":
         answer = press(app, argv[2], argv[3])
+    elif argv[1] == "extents":
+        answer = extents(app, argv[2], argv[3])
+    elif argv[1] == "popup":
+        answer = press_for_popup(app, argv[2], argv[3])
     else:
         answer = {"error": "unknown command " + argv[1]}
     print(json.dumps(answer))

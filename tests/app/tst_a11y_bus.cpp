@@ -10,6 +10,8 @@
 #include <QJsonObject>
 #include <QSet>
 
+#include <algorithm>
+
 using namespace tessaro;
 
 namespace {
@@ -33,6 +35,8 @@ private Q_SLOTS:
     void everyShownControlIsNamed();
     void menusReadByCaption();
     void controlsOperable();
+    void barsReadWithCaptionsAndStates();
+    // Last: it switches the program to German.
     void readInGerman();
 
 private:
@@ -44,8 +48,10 @@ private:
     // through the bus; empty when it does not open.
     QStringList menuCaptions(const QString& title) const;
     bool showing(const QString& role, const QString& name) const;
-    // The names of the showing nodes of `role` in the subtree of the first
-    // node of `containerRole` named `container`.
+    // The showing nodes of `role` in the subtree of the first node of
+    // `containerRole` named `container`, and their names.
+    QList<QJsonObject> nodesUnder(const QJsonArray& nodes, const QString& containerRole,
+                                  const QString& container, const QString& role) const;
     QStringList namesUnder(const QJsonArray& nodes, const QString& containerRole,
                            const QString& container, const QString& role) const;
 
@@ -73,6 +79,14 @@ QJsonObject TestA11yBus::probe(const QStringList& args, bool* ok) const {
 QStringList TestA11yBus::namesUnder(const QJsonArray& nodes, const QString& containerRole,
                                     const QString& container, const QString& role) const {
     QStringList out;
+    for (const QJsonObject& n : nodesUnder(nodes, containerRole, container, role))
+        out << n.value("name").toString();
+    return out;
+}
+
+QList<QJsonObject> TestA11yBus::nodesUnder(const QJsonArray& nodes, const QString& containerRole,
+                                           const QString& container, const QString& role) const {
+    QList<QJsonObject> out;
     int depth = -1;
     for (const QJsonValue& v : nodes) {
         const QJsonObject n = v.toObject();
@@ -87,7 +101,7 @@ QStringList TestA11yBus::namesUnder(const QJsonArray& nodes, const QString& cont
         }
         if (n.value("role").toString() == role &&
             n.value("states").toArray().contains(QStringLiteral("showing")))
-            out << n.value("name").toString();
+            out << n;
     }
     return out;
 }
@@ -319,6 +333,135 @@ void TestA11yBus::readInGerman() {
     QVERIFY(ok);
     QVERIFY(
         QTest::qWaitFor([&] { return !showing(QStringLiteral("tree"), collections); }, kGuiWaitMs));
+namespace {
+
+QStringList statesOf(const QJsonObject& node) {
+    QStringList out;
+    for (const QJsonValue& v : node.value("states").toArray())
+        out << v.toString();
+    return out;
+}
+
+QString geometry(const QStringList& windows) {
+    QString out;
+    for (const QString& id : windows) {
+        QByteArray g;
+        test::xdotool({QStringLiteral("getwindowgeometry"), id}, &g);
+        out += QString::fromUtf8(g);
+    }
+    return out;
+}
+
+QString listed(const QList<QJsonObject>& nodes) {
+    QStringList out;
+    for (const QJsonObject& n : nodes)
+        out << n.value("name").toString() + QLatin1Char('[') + statesOf(n).join(QLatin1Char(',')) +
+                   QLatin1Char(']');
+    return out.join(QStringLiteral(" | "));
+}
+
+} // namespace
+
+// The bars as a reader meets them: the main toolbar as a tool bar of that
+// name whose buttons read their captions and whether they can be used; a menu
+// title that says its menu is open, and menu items that say they are checked;
+// the status line's texts; and, with the window made too narrow, the
+// toolbar's chevron, whose menu offers the buttons left out.
+void TestA11yBus::barsReadWithCaptionsAndStates() {
+    const QString toolbar = QStringLiteral("Main toolbar");
+    const QList<QJsonObject> buttons =
+        nodesUnder(tree(), QStringLiteral("tool bar"), toolbar, QStringLiteral("push button"));
+    QStringList names;
+    for (const QJsonObject& b : buttons)
+        names << b.value("name").toString();
+    for (const char* caption : {"Paste fragment", "Copy", "Delete", "Refresh", "Exit"})
+        QVERIFY2(names.contains(QLatin1String(caption)), qPrintable(listed(buttons)));
+    for (const QJsonObject& b : buttons) {
+        const QString name = b.value("name").toString();
+        // Exit is always at hand; zooming needs a picture in the viewer.
+        if (name == QLatin1String("Exit"))
+            QVERIFY2(statesOf(b).contains(QStringLiteral("enabled")), qPrintable(listed(buttons)));
+        if (name == QLatin1String("Zoom in"))
+            QVERIFY2(!statesOf(b).contains(QStringLiteral("enabled")), qPrintable(listed(buttons)));
+    }
+
+    // The View menu, open: its title says so; the frames shown are checked.
+    bool ok = false;
+    const QJsonObject view = probe({QStringLiteral("menu"), QStringLiteral("View")}, &ok);
+    QVERIFY2(ok, QJsonDocument(view).toJson().constData());
+    QStringList title;
+    for (const QJsonValue& v : view.value("title").toArray())
+        title << v.toString();
+    QVERIFY2(title.contains(QStringLiteral("expanded")), qPrintable(title.join(QLatin1Char(','))));
+    QList<QJsonObject> items;
+    for (const QJsonValue& v : view.value("items").toArray())
+        items << v.toObject();
+    bool browserChecked = false;
+    for (const QJsonObject& item : items)
+        if (item.value("name").toString().startsWith(QStringLiteral("Display Files Browser")))
+            browserChecked = statesOf(item).contains(QStringLiteral("checked"));
+    QVERIFY2(browserChecked, qPrintable(listed(items)));
+    // Closed again, the title says that too.
+    const QList<QJsonObject> titles =
+        nodesUnder(tree(), QStringLiteral("menu bar"), QStringLiteral("Main menu"),
+                   QStringLiteral("menu item"));
+    QVERIFY(!titles.isEmpty());
+    for (const QJsonObject& t : titles)
+        QVERIFY2(!statesOf(t).contains(QStringLiteral("expanded")), qPrintable(listed(titles)));
+
+    // The status line reads how many clips the list holds.
+    const QStringList status =
+        namesUnder(tree(), QStringLiteral("status bar"), QString(), QStringLiteral("label"));
+    QVERIFY2(status.contains(QStringLiteral("2 clips")), qPrintable(status.join(" | ")));
+
+    // Moved by its grip to the left edge of a window too low for it, the
+    // toolbar's chevron is read and opens the rest.
+    QByteArray ids;
+    QVERIFY(test::xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                           QStringLiteral("--pid"), QString::number(m_tessaro.processId())},
+                          &ids));
+    const QStringList windows = QString::fromUtf8(ids).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    QVERIFY(!windows.isEmpty());
+    for (const QString& id : windows)
+        QVERIFY(test::xdotool(
+            {QStringLiteral("windowsize"), id, QStringLiteral("640"), QStringLiteral("400")}));
+    const QJsonObject bar =
+        probe({QStringLiteral("extents"), QStringLiteral("tool bar"), toolbar}, &ok);
+    QVERIFY2(ok, QJsonDocument(bar).toJson().constData());
+    const QJsonObject menuBar = probe(
+        {QStringLiteral("extents"), QStringLiteral("menu bar"), QStringLiteral("Main menu")}, &ok);
+    QVERIFY2(ok, QJsonDocument(menuBar).toJson().constData());
+    const auto at = [](int x, int y) {
+        return QStringList{QStringLiteral("mousemove"), QString::number(x), QString::number(y)};
+    };
+    const int gripX = bar.value("x").toInt() + 4;
+    const int gripY = bar.value("y").toInt() + bar.value("height").toInt() / 2;
+    const int leftX = menuBar.value("x").toInt() + 6;
+    const int leftY = menuBar.value("y").toInt() + 150;
+    QVERIFY(test::xdotool(at(gripX, gripY) +
+                          QStringList{QStringLiteral("mousedown"), QStringLiteral("1")} +
+                          at((gripX + leftX) / 2, (gripY + leftY) / 2) + at(leftX, leftY) +
+                          QStringList{QStringLiteral("mouseup"), QStringLiteral("1")}));
+    const QString more = QStringLiteral("More buttons");
+    QList<QJsonObject> chevron;
+    QVERIFY2(QTest::qWaitFor(
+                 [&] {
+                     chevron = nodesUnder(tree(), QStringLiteral("tool bar"), toolbar,
+                                          QStringLiteral("push button"));
+                     return std::any_of(chevron.begin(), chevron.end(), [&](const QJsonObject& n) {
+                         return n.value("name").toString() == more &&
+                                statesOf(n).contains(QStringLiteral("enabled"));
+                     });
+                 },
+                 kGuiWaitMs),
+             qPrintable(listed(chevron) + geometry(windows)));
+    const QJsonObject hidden =
+        probe({QStringLiteral("popup"), QStringLiteral("push button"), more}, &ok);
+    QVERIFY2(ok, QJsonDocument(hidden).toJson().constData());
+    QStringList offered;
+    for (const QJsonValue& v : hidden.value("items").toArray())
+        offered << v.toObject().value("name").toString().section(QLatin1Char('\t'), 0, 0);
+    QVERIFY2(offered.contains(QStringLiteral("Exit")), qPrintable(offered.join(" | ")));
 }
 
 TESSARO_GUI_TEST_MAIN(TestA11yBus)

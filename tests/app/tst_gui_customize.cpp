@@ -12,6 +12,7 @@
 #include "customization/cstactionlist.h"
 #include "customization/cstbars.h"
 #include "customization/cstediting.h"
+#include "customization/cstpersistence.h"
 #include "customization/ui/cstcontrols.h"
 #include "customization/ui/cstpanelwindow.h"
 #include "customization/ui/csttoolbarwindow.h"
@@ -89,6 +90,7 @@ private Q_SLOTS:
     void escapeKeepsTheButton();
     void resizableButtonResizes();
     void statusLineTakesItsEntries();
+    void statusLineEntryTakesItsWidth();
     void userToolbarTakesEntries();
     void leavingRestoresBarsAndRestartKeepsEntries();
     void deletedToolbarStaysGone();
@@ -423,6 +425,49 @@ void TestGuiCustomize::statusLineTakesItsEntries() {
     TCSTButton* onPanel = buttonFor(panel, "acGNShowHide");
     QVERIFY(onPanel && onPanel->CustomizationState());
     QVERIFY(test::saveScreenshot(window(), QStringLiteral("status-line-customizing.png")));
+}
+
+// A resizable entry of the status line is as wide as the user made it, while
+// customizing and after.
+void TestGuiCustomize::statusLineEntryTakesItsWidth() {
+    TCSTAction* showHide = window()->Action(QStringLiteral("acGNShowHide"));
+    TCSTActionOptions options = showHide->Options();
+    options.Include(aoCanResizeControl);
+    showHide->SetOptions(options);
+    TCSTPanelWindow* panel = window()->StatusPanel();
+    TCSTItem* entry = panel->Model()->ItemList()->Items(0);
+    QVERIFY(entry && entry->CSTAction() == showHide);
+    entry->SetWidth(60);
+    panel->BuildControls();
+    TCSTButton* button = buttonFor(panel, "acGNShowHide");
+    QVERIFY(button && button->CanResize());
+    QTRY_COMPARE_WITH_TIMEOUT(button->width(), 60, kGuiWaitMs);
+
+    QVERIFY(pointer(QStringList{QStringLiteral("mousemove")} + xy(centreOf(button)) +
+                    QStringList{QStringLiteral("click"), QStringLiteral("1")}));
+    QTRY_VERIFY_WITH_TIMEOUT(button->Selected(), kGuiWaitMs);
+    const QPoint end = button->mapToGlobal(QPoint(button->width() - 3, button->height() / 2));
+    QVERIFY(pointer(
+        QStringList{QStringLiteral("mousemove")} + xy(end) +
+        QStringList{QStringLiteral("mousedown"), QStringLiteral("1"), QStringLiteral("mousemove")} +
+        xy(end + QPoint(20, 0)) + QStringList{QStringLiteral("mousemove")} +
+        xy(end + QPoint(40, 0)) + QStringList{QStringLiteral("mouseup"), QStringLiteral("1")}));
+    QTRY_COMPARE_WITH_TIMEOUT(entry->Width(), 100, kGuiWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(buttonFor(panel, "acGNShowHide") &&
+                                 buttonFor(panel, "acGNShowHide")->width() == 100,
+                             kGuiWaitMs);
+    // The stored entry carries the width.
+    QCOMPARE(ItemEntryText(*entry, true).section(QLatin1Char('?'), 0, 1),
+             QStringLiteral("acGNShowHide?100"));
+
+    // Out of customization the entry keeps that width.
+    actions().EndCustomization();
+    QTRY_VERIFY_WITH_TIMEOUT(buttonFor(panel, "acGNShowHide") &&
+                                 !buttonFor(panel, "acGNShowHide")->CustomizationState(),
+                             kGuiWaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(buttonFor(panel, "acGNShowHide")->width(), 100, kGuiWaitMs);
+    actions().BeginCustomization(nullptr);
+    QTRY_VERIFY_WITH_TIMEOUT(mainBar()->Customizing(), kGuiWaitMs);
 }
 
 void TestGuiCustomize::userToolbarTakesEntries() {

@@ -8,6 +8,8 @@
 #include "tst_gui_support.h"
 #include "tst_inprocess.h"
 
+#include "clips/clipgroup.h"
+#include "clips/ui/frclp.h"
 #include "customization/cstaction.h"
 #include "customization/cstactionlist.h"
 #include "customization/cstbars.h"
@@ -22,6 +24,8 @@
 #include "shell/ui/statusline.h"
 
 #include <QMenu>
+#include <QSizeGrip>
+#include <QTreeView>
 
 using namespace tessaro;
 
@@ -103,9 +107,11 @@ private Q_SLOTS:
     void hiddenToolbarStaysHidden();
     void menuBarByKeyboard();
     void altLetterOpensEachMenu();
-    void actionFromTheMenuBar();
+    void actionFromEachMenu_data();
+    void actionFromEachMenu();
     void pointerSwitchesMenus();
     void statusLineShowsItsEntries();
+    void statusLineSizeGrip();
 
 private:
     TfrMain* window() const { return m_program->get()->MainWindow(); }
@@ -118,6 +124,11 @@ private:
     // Leaves keyboard mode and any open menu the way a user does.
     bool leaveMenus();
     bool restart();
+    // Runs the item of `action` (or, for a sub menu, its item `subItem`) of
+    // the menu titled `title`, with the keys or the pointer.
+    bool choose(const QString& title, const QString& action, const QString& subItem, bool byKeys);
+    // Down through the open `menu` until its active item is a wanted one.
+    bool walkTo(QMenu* menu, const std::function<bool(QAction*)>& wanted);
     // Right-clicks the menu bar and chooses the item of that toolbar caption.
     bool toggleFromBarsMenu(const QString& caption);
 
@@ -357,30 +368,172 @@ void TestGuiToolbars::altLetterOpensEachMenu() {
     QVERIFY(leaveMenus());
 }
 
-void TestGuiToolbars::actionFromTheMenuBar() {
-    QVERIFY(m_program->bringForward());
-    // "Display Tessaro bar" from the View menu, chosen with arrows and Enter.
-    int view = -1;
-    const QList<TCSTButton*> titles = menuBar()->MenuButtons();
-    for (int i = 0; i < titles.size(); ++i)
-        if (titles[i]->Caption() == QStringLiteral("&View"))
-            view = i;
-    QVERIFY(view >= 0);
-    for (int round = 0; round < 2; ++round) {
-        const bool shown = window()->BarPanel()->isVisible();
-        QVERIFY(key(QStringLiteral("alt+v")));
-        QTRY_VERIFY_WITH_TIMEOUT(popup() == menuOf(view), kGuiWaitMs);
-        QMenu* menu = popup();
-        for (int step = 0; step < 40 && actionOf(menu->activeAction()) != "acVWBar"; ++step) {
-            QAction* before = menu->activeAction();
-            QVERIFY(key(QStringLiteral("Down")));
-            QTRY_VERIFY_WITH_TIMEOUT(menu->activeAction() != before, kGuiWaitMs);
-        }
-        QCOMPARE(actionOf(menu->activeAction()), QStringLiteral("acVWBar"));
-        QVERIFY(key(QStringLiteral("Return")));
-        QTRY_COMPARE_WITH_TIMEOUT(window()->BarPanel()->isVisible(), !shown, kGuiWaitMs);
-        QTRY_VERIFY_WITH_TIMEOUT(!popup() && !behaviour()->KeyboardMode(), kGuiWaitMs);
+// What a chosen item did, as the user sees it.
+enum MenuEffect {
+    DialogOpens,   // a dialog of that title opens (and is closed)
+    ClipCopied,    // the clip selected before is on the clipboard
+    BarPanelFlips, // the Tessaro bar shows or goes
+    TrashShown,    // the trash is the collection shown
+};
+
+void TestGuiToolbars::actionFromEachMenu_data() {
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<QString>("subItem");
+    QTest::addColumn<bool>("byKeys");
+    QTest::addColumn<int>("effect");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("Clip, pointer") << "&Clip"
+                                   << "acGNParams"
+                                   << "" << false << int(DialogOpens) << "Preferences";
+    QTest::newRow("Edit, keys") << "&Edit"
+                                << "acEDCopy"
+                                << "" << true << int(ClipCopied) << "";
+    QTest::newRow("View, keys") << "&View"
+                                << "acVWBar"
+                                << "" << true << int(BarPanelFlips) << "";
+    QTest::newRow("View, pointer") << "&View"
+                                   << "acVWBar"
+                                   << "" << false << int(BarPanelFlips) << "";
+    // Right on an item with a sub menu opens the sub menu, not the next title.
+    QTest::newRow("Collection sub menu, keys") << "C&ollection"
+                                               << "acCLList"
+                                               << "Trash" << true << int(TrashShown) << "";
+    QTest::newRow("Collection sub menu, pointer") << "C&ollection"
+                                                  << "acCLList"
+                                                  << "Trash" << false << int(TrashShown) << "";
+    QTest::newRow("Help, keys") << "&Help"
+                                << "acHLPAbout"
+                                << "" << true << int(DialogOpens) << "About Tessaro";
+}
+
+bool TestGuiToolbars::walkTo(QMenu* menu, const std::function<bool(QAction*)>& wanted) {
+    for (int step = 0; step < 40; ++step) {
+        QAction* before = menu->activeAction();
+        if (before && wanted(before))
+            return true;
+        if (!key(QStringLiteral("Down")) ||
+            !QTest::qWaitFor([&] { return menu->activeAction() != before; }, kGuiWaitMs))
+            return false;
     }
+    return false;
+}
+
+bool TestGuiToolbars::choose(const QString& title, const QString& action, const QString& subItem,
+                             bool byKeys) {
+    const QList<TCSTButton*> titles = menuBar()->MenuButtons();
+    int index = -1;
+    for (int i = 0; i < titles.size(); ++i)
+        if (titles[i]->Caption() == title)
+            index = i;
+    if (index < 0)
+        return false;
+    const auto isAction = [&](QAction* a) { return actionOf(a) == action; };
+    const auto isSubItem = [&](QAction* a) {
+        return a->text().remove(QLatin1Char('&')) == subItem;
+    };
+    if (byKeys) {
+        const int amp = int(title.indexOf(QLatin1Char('&')));
+        if (!key(QStringLiteral("alt+") + title.mid(amp + 1, 1).toLower()) ||
+            !QTest::qWaitFor([&] { return popup() && popup() == menuOf(index); }, kGuiWaitMs))
+            return false;
+        QMenu* menu = popup();
+        if (!walkTo(menu, isAction))
+            return false;
+        if (!subItem.isEmpty()) {
+            if (!key(QStringLiteral("Right")) ||
+                !QTest::qWaitFor([&] { return popup() && popup() != menu; }, kGuiWaitMs) ||
+                !walkTo(popup(), isSubItem))
+                return false;
+        }
+        return key(QStringLiteral("Return"));
+    }
+    if (!click(titles[index]->mapToGlobal(titles[index]->rect().center())) ||
+        !QTest::qWaitFor([&] { return popup() && popup() == menuOf(index); }, kGuiWaitMs))
+        return false;
+    QMenu* menu = popup();
+    QAction* item = nullptr;
+    for (QAction* a : menu->actions())
+        if (isAction(a))
+            item = a;
+    if (!item || !QTest::qWaitFor([&] { return item->isEnabled(); }, kGuiWaitMs) ||
+        !click(menu->mapToGlobal(menu->actionGeometry(item).center())))
+        return false;
+    if (subItem.isEmpty())
+        return true;
+    if (!QTest::qWaitFor([&] { return popup() && popup() != menu; }, kGuiWaitMs))
+        return false;
+    QMenu* sub = popup();
+    for (QAction* a : sub->actions())
+        if (isSubItem(a))
+            return click(sub->mapToGlobal(sub->actionGeometry(a).center()));
+    return false;
+}
+
+// An item of every menu of the menu bar chosen with the keys (Alt+letter,
+// Down, Right into a sub menu, Enter) or the pointer, and what it does seen
+// in the window.
+void TestGuiToolbars::actionFromEachMenu() {
+    QFETCH(QString, title);
+    QFETCH(QString, action);
+    QFETCH(QString, subItem);
+    QFETCH(bool, byKeys);
+    QFETCH(int, effect);
+    QFETCH(QString, expected);
+
+    TfrClp* clips = window()->ClpFrame();
+    QVERIFY(clips);
+    QTRY_VERIFY_WITH_TIMEOUT(clips->HistoryGroup() && clips->HistoryGroup()->Loaded(), kGuiWaitMs);
+    // One copy taken in before the next: a copy replaced before the program
+    // read it is never seen.
+    for (const char* text : {"first menu clip", "second menu clip"}) {
+        const int had = clips->HistoryGroup()->Count();
+        if (had >= 2)
+            break;
+        QVERIFY(test::foreignCopy(text));
+        QTRY_VERIFY_WITH_TIMEOUT(clips->HistoryGroup()->Count() > had, kGuiWaitMs);
+    }
+    QVERIFY(m_program->bringForward());
+    // Each row starts from the clipboard's history, nothing selected.
+    if (clips->ShownGroup() != clips->HistoryGroup())
+        clips->SelectClipboardHistory();
+    QTRY_COMPARE_WITH_TIMEOUT(clips->ShownGroup(), clips->HistoryGroup(), kGuiWaitMs);
+    // For a copy, the older clip clicked: its copy changes what the clipboard holds.
+    QTreeView* list = clips->ListView();
+    QString olderText;
+    if (MenuEffect(effect) == ClipCopied) {
+        QTRY_VERIFY_WITH_TIMEOUT(list->model()->rowCount() >= 2, kGuiWaitMs);
+        const QModelIndex older = list->model()->index(1, 0);
+        olderText = older.data(Qt::AccessibleTextRole).toString();
+        list->scrollTo(older);
+        QVERIFY(click(list->viewport()->mapToGlobal(list->visualRect(older).center())));
+        QTRY_COMPARE_WITH_TIMEOUT(list->currentIndex(), older, kGuiWaitMs);
+    }
+    test::ModalAnswerer answerer(QDialog::Rejected);
+    const bool barShown = window()->BarPanel()->isVisible();
+    // Enabled by the program's idle update once the selection is in.
+    QTRY_VERIFY2_WITH_TIMEOUT(window()->Action(action)->Enabled(), qPrintable(action), kGuiWaitMs);
+    const bool chosen = choose(title, action, subItem, byKeys);
+    if (!chosen)
+        leaveMenus();
+    QVERIFY2(chosen, qPrintable(title + QLatin1Char(' ') + action));
+    switch (MenuEffect(effect)) {
+    case DialogOpens:
+        QTRY_VERIFY2_WITH_TIMEOUT(answerer.titles().contains(expected),
+                                  qPrintable(answerer.titles().join(QLatin1Char('|'))), kGuiWaitMs);
+        break;
+    case ClipCopied:
+        QTRY_COMPARE_WITH_TIMEOUT(QString::fromUtf8(test::clipboardText()), olderText, kGuiWaitMs);
+        break;
+    case BarPanelFlips:
+        QTRY_COMPARE_WITH_TIMEOUT(window()->BarPanel()->isVisible(), !barShown, kGuiWaitMs);
+        break;
+    case TrashShown:
+        QTRY_COMPARE_WITH_TIMEOUT(clips->ShownGroup(), clips->TrashGroup(), kGuiWaitMs);
+        break;
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(
+        !popup() && !behaviour()->KeyboardMode() && !QApplication::activeModalWidget(), kGuiWaitMs);
 }
 
 void TestGuiToolbars::pointerSwitchesMenus() {
@@ -432,6 +585,29 @@ void TestGuiToolbars::statusLineShowsItsEntries() {
     panel->ItemList()->Delete(0);
     panel->RebuildControls();
     QTRY_VERIFY_WITH_TIMEOUT(shown->Controls().isEmpty(), kGuiWaitMs);
+}
+
+// The status line's size grip sits in the bottom-right corner and resizes the
+// window when dragged; while the window is maximized it is not there.
+void TestGuiToolbars::statusLineSizeGrip() {
+    QVERIFY(m_program->bringForward());
+    auto* grip = window()->StatusLine()->findChild<QSizeGrip*>();
+    QVERIFY(grip);
+    QTRY_VERIFY_WITH_TIMEOUT(grip->isVisible(), kGuiWaitMs);
+    const QPoint corner = window()->mapToGlobal(QPoint(window()->width(), window()->height()));
+    const QRect onScreen(grip->mapToGlobal(QPoint(0, 0)), grip->size());
+    QVERIFY((onScreen.bottomRight() - corner).manhattanLength() < 6);
+    const QSize before = window()->size();
+    QVERIFY(drag(onScreen.center(), onScreen.center() + QPoint(60, 40)));
+    QTRY_VERIFY_WITH_TIMEOUT(window()->width() >= before.width() + 50 &&
+                                 window()->height() >= before.height() + 30,
+                             kGuiWaitMs);
+    QVERIFY(test::saveScreenshot(window(), QStringLiteral("status-line-size-grip.png")));
+
+    window()->showMaximized();
+    QTRY_VERIFY_WITH_TIMEOUT(window()->isMaximized() && !grip->isVisible(), kGuiWaitMs);
+    window()->showNormal();
+    QTRY_VERIFY_WITH_TIMEOUT(!window()->isMaximized() && grip->isVisible(), kGuiWaitMs);
 }
 
 TESSARO_GUI_TEST_MAIN(TestGuiToolbars)

@@ -1,4 +1,6 @@
 #include "customization/ui/cstcontrols.h"
+#include "customization/ui/cstmenubar.h"
+#include "customization/ui/csttoolbarwindow.h"
 
 #include "customization/actionicons.h"
 #include "customization/cstactionlist.h"
@@ -561,6 +563,8 @@ void FollowLanguage(QWidget* widget, std::function<void()> rename) {
 }
 
 QToolButton* MakeChevron(QWidget* bar, QMenu*& menu) {
+    // Before the button exists: it is read through the bars' own interfaces.
+    InstallMenuBarAccessibility();
     auto* more = new QToolButton(bar);
     more->setObjectName(QStringLiteral("MoreButton"));
     more->setAutoRaise(true);

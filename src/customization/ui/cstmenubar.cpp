@@ -11,6 +11,7 @@
 #include <QKeySequence>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QToolButton>
 
 namespace tessaro {
 
@@ -57,6 +58,20 @@ public:
             return widget()->accessibleName();
         return QAccessibleWidget::text(t);
     }
+    // A reader says whether the title's menu is open and which title the
+    // keyboard mode stands on.
+    QAccessible::State state() const override {
+        QAccessible::State s = QAccessibleWidget::state();
+        auto* title = static_cast<TCSTButton*>(widget());
+        s.hasPopup = true;
+        s.expandable = true;
+        s.expanded = menu() && menu()->isVisible();
+        s.collapsed = !s.expanded;
+        s.selectable = true;
+        s.selected = title->Selected();
+        s.focused = title->Selected();
+        return s;
+    }
     // The title's menu is its child, as under any menu bar's item: popups are
     // not among the application's windows, so this is how a reader finds it.
     int childCount() const override { return menu() ? 1 : 0; }
@@ -75,7 +90,45 @@ private:
     QPointer<TCSTToolbarWindow> m_bar;
 };
 
+// A bar's chevron: its menu opens from the event loop, so a reader's request
+// is answered at once instead of waiting for the menu to close.
+class TChevronAccessible : public QAccessibleWidget {
+public:
+    explicit TChevronAccessible(QToolButton* more)
+        : QAccessibleWidget(more, QAccessible::ButtonMenu) {}
+    QStringList actionNames() const override {
+        return widget()->isEnabled() ? QStringList{showMenuAction(), pressAction()} : QStringList();
+    }
+    void doAction(const QString& name) override {
+        if (!widget()->isEnabled() || (name != showMenuAction() && name != pressAction()))
+            return;
+        QMetaObject::invokeMethod(widget(), "showMenu", Qt::QueuedConnection);
+    }
+    QAccessible::State state() const override {
+        QAccessible::State s = QAccessibleWidget::state();
+        s.hasPopup = true;
+        s.expandable = true;
+        s.expanded = menu() && menu()->isVisible();
+        s.collapsed = !s.expanded;
+        return s;
+    }
+    // Its menu is its child, as a menu title's is.
+    int childCount() const override { return menu() ? 1 : 0; }
+    QAccessibleInterface* child(int index) const override {
+        return index == 0 && menu() ? QAccessible::queryAccessibleInterface(menu()) : nullptr;
+    }
+    int indexOfChild(const QAccessibleInterface* child) const override {
+        return child && menu() && child->object() == menu() ? 0 : -1;
+    }
+
+private:
+    QMenu* menu() const { return static_cast<QToolButton*>(widget())->menu(); }
+};
+
 QAccessibleInterface* menuBarAccessible(const QString& className, QObject* object) {
+    if (className == QLatin1String("QToolButton") &&
+        object->objectName() == QLatin1String("MoreButton"))
+        return new TChevronAccessible(static_cast<QToolButton*>(object));
     if (className == QLatin1String("tessaro::TCSTButton")) {
         auto* title = static_cast<TCSTButton*>(object);
         for (QWidget* up = title->parentWidget(); up; up = up->parentWidget())
@@ -89,6 +142,8 @@ QAccessibleInterface* menuBarAccessible(const QString& className, QObject* objec
         auto* bar = static_cast<TCSTToolbarWindow*>(object);
         if (bar->Model() && bar->Model()->HasOption(ctoMainMenu))
             return new QAccessibleWidget(bar, QAccessible::MenuBar);
+        // Any other bar reads as a tool bar of that caption, its buttons below it.
+        return new QAccessibleWidget(bar, QAccessible::ToolBar);
     }
     return nullptr;
 }
@@ -161,6 +216,18 @@ int TCSTMenuBarBehaviour::indexAt(const QPoint& global) const {
     return -1;
 }
 
+namespace {
+
+void tellExpanded(TCSTButton* title) {
+    QAccessible::State changed;
+    changed.expanded = true;
+    changed.collapsed = true;
+    QAccessibleStateChangeEvent event(title, changed);
+    QAccessible::updateAccessibility(&event);
+}
+
+} // namespace
+
 void TCSTMenuBarBehaviour::setHot(int index) {
     const QList<TCSTButton*> all = buttons();
     m_hot = index >= 0 && index < all.size() ? index : -1;
@@ -203,6 +270,7 @@ void TCSTMenuBarBehaviour::openMenu(int index, bool byKeyboard) {
         break;
     }
     menu->popup(at);
+    tellExpanded(b);
     if (byKeyboard)
         if (QAction* first = firstItem(menu))
             menu->setActiveAction(first);
@@ -216,8 +284,10 @@ void TCSTMenuBarBehaviour::closeMenuQuietly() {
         m_switching = false;
     }
     const QList<TCSTButton*> all = buttons();
-    if (m_index >= 0 && m_index < all.size())
+    if (m_index >= 0 && m_index < all.size()) {
         all[m_index]->setDown(false);
+        tellExpanded(all[m_index]);
+    }
 }
 
 void TCSTMenuBarBehaviour::switchTo(int index, bool byKeyboard) {
@@ -234,8 +304,10 @@ void TCSTMenuBarBehaviour::menuHidden() {
     if (m_switching || sender() != m_menu.data())
         return;
     const QList<TCSTButton*> all = buttons();
-    if (m_index >= 0 && m_index < all.size())
+    if (m_index >= 0 && m_index < all.size()) {
         all[m_index]->setDown(false);
+        tellExpanded(all[m_index]);
+    }
     const bool stay = m_escapePending;
     const int index = m_index;
     m_menu = nullptr;

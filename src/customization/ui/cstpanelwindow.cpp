@@ -151,13 +151,23 @@ void TCSTPanelWindow::dropEvent(QDropEvent* event) {
     }
 }
 
+int TCSTPanelWindow::controlWidth(const Control& c) const {
+    // The width the user gave a resizable entry holds in and out of
+    // customization, as on the toolbars.
+    TCSTAction* a = c.entry->CSTAction();
+    if (a && !c.entry->HasSubItemList() && a->Options().Has(aoCanResizeControl) &&
+        qobject_cast<TCSTButton*>(c.widget.data()))
+        return qMax(1, c.entry->Width());
+    return GetItemControlSize(*c.entry, const_cast<TCSTPanelWindow*>(this), c.itemNo, RowSize,
+                              Qt::Horizontal, Qt::Horizontal)
+        .width();
+}
+
 int TCSTPanelWindow::naturalLength() const {
     int total = 0;
     for (const Control& c : m_controls)
         if (c.widget && IsItemControlVisible(*c.entry, c.itemNo, false))
-            total += GetItemControlSize(*c.entry, const_cast<TCSTPanelWindow*>(this), c.itemNo,
-                                        RowSize, Qt::Horizontal, Qt::Horizontal)
-                         .width();
+            total += controlWidth(c);
     return total;
 }
 
@@ -193,9 +203,7 @@ void TCSTPanelWindow::layoutControls() {
             c.widget->hide();
             continue;
         }
-        const int w =
-            GetItemControlSize(*c.entry, this, c.itemNo, RowSize, Qt::Horizontal, Qt::Horizontal)
-                .width();
+        const int w = controlWidth(c);
         hiding = hiding || x + w > available;
         if (!hiding) {
             c.widget->setGeometry(x, (height() - RowSize) / 2, w, RowSize);

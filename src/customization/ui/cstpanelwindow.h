@@ -63,6 +63,7 @@ private:
     };
     void destroyControls();
     void layoutControls();
+    int controlWidth(const Control& c) const;
     int naturalLength() const;
 
     QPointer<TCSTPanel> m_model;
