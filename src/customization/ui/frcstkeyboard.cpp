@@ -2,6 +2,7 @@
 // (for the bars), the keyboard shortcuts and the status line's elements.
 #include "customization/cstactionlist.h"
 #include "customization/cstshortcuts.h"
+#include "customization/ui/cstactiondraglist.h"
 #include "customization/ui/frcstsetup.h"
 #include "settings/ui/dialogservices.h"
 
@@ -23,7 +24,7 @@ namespace tessaro {
 
 namespace {
 
-constexpr int kActionRole = Qt::UserRole + 1;
+constexpr int kActionRole = TCSTActionDragList::ActionRole;
 
 template <typename W> W* named(W* widget, const char* name) {
     widget->setObjectName(QLatin1String(name));
@@ -78,7 +79,7 @@ void fillActions(QListWidget* view, TCSTActionList& list, TCSTActionOption optio
 }
 
 TCSTAction* actionOf(const QListWidgetItem* item) {
-    return item ? qobject_cast<TCSTAction*>(item->data(kActionRole).value<QObject*>()) : nullptr;
+    return TCSTActionDragList::ActionOf(item);
 }
 
 QString descriptionOf(const TCSTAction* a) {
@@ -95,7 +96,7 @@ void TfrCSTSetup::buildCommandsPage() {
     tsCommands = named(new QWidget, "tsCommands");
     lbxTBCategories = named(new QListWidget, "lbxTBCategories");
     lbTBCategories = label("lbTBCategories", "%89", lbxTBCategories);
-    lbxTBActions = named(new QListWidget, "lbxTBActions");
+    lbxTBActions = named(new TCSTActionDragList, "lbxTBActions");
     lbTBActions = label("lbTBActions", "%91", lbxTBActions);
     gbTBDescription = named(new QGroupBox(QStringLiteral("%90")), "gbTBDescription");
     lbTBDescription = named(new QLabel, "lbTBDescription");
@@ -127,7 +128,7 @@ void TfrCSTSetup::buildKeyboardPage() {
     cbKBCategories = named(new QComboBox, "cbKBCategories");
     cbKBCategories->setMaxVisibleItems(20);
     lbKBCategories = label("lbKBCategories", "%89", cbKBCategories);
-    lbxKBActions = named(new QListWidget, "lbxKBActions");
+    lbxKBActions = named(new TCSTActionDragList, "lbxKBActions");
     lbKBActions = label("lbKBActions", "%91", lbxKBActions);
     gbKBDescription = named(new QGroupBox(QStringLiteral("%90")), "gbKBDescription");
     lbKBDescription = named(new QLabel, "lbKBDescription");

@@ -18,6 +18,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTreeWidget>
@@ -93,6 +94,7 @@ TfrCSTSetup::TfrCSTSetup(TCSTActionList& list, TCSTPersistence& store, int pageM
     buildCommandsPage();
     buildKeyboardPage();
     buildStatusLinePage();
+    buildObjectMenu();
     // Pages outside the mask are not shown at all; the first shown is active.
     const QList<QPair<int, QWidget*>> pages = {{pmToolbars, tsToolbars},
                                                {pmToolbarsCustomization, tsCommands},
@@ -116,7 +118,7 @@ TfrCSTSetup::TfrCSTSetup(TCSTActionList& list, TCSTPersistence& store, int pageM
     for (QPushButton* b : findChildren<QPushButton*>())
         ResolveStringRef(b);
     m_listAlive = &m_list;
-    m_list.BeginCustomization();
+    m_list.BeginCustomization(pmToolObject);
     m_customizing = true;
     fillCategories();
     RefillToolbars();

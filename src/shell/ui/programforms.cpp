@@ -119,6 +119,7 @@ QList<std::function<QWidget*()>> ProgramForms(const TProgramFormsDeps& deps) {
                                    nullptr);
         }),
         Make([shared] { return new TfrTBProp(shared->Toolbar); }),
+        Make([] { return new TfrCSTSubmenuProps(QString(), -1, nullptr); }),
     };
 }
 
