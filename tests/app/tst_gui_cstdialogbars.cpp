@@ -3,7 +3,8 @@
 // dragged from the dialog's list onto the main toolbar with the pointer
 // (xdotool) and the program's own drag, a button dragged back off, the object
 // menu opened by a right click on a bar and its commands chosen, sub menus
-// made and edited in their properties dialog; the result survives a restart.
+// made and edited in their properties dialog; a context menu edited in the
+// editor beside the dialog; the results survive a restart.
 // The functions run in order and share one program.
 
 #include "tst_gui_support.h"
@@ -14,11 +15,14 @@
 #include "customization/cstbars.h"
 #include "customization/cstediting.h"
 #include "customization/ui/cstcontrols.h"
+#include "customization/ui/cstctxmenueditor.h"
+#include "customization/ui/cstmenus.h"
 #include "customization/ui/csttoolbarwindow.h"
 #include "customization/ui/frcstsetup.h"
 #include "shell/ui/frmain.h"
 #include "shell/ui/program.h"
 
+#include <QComboBox>
 #include <QDrag>
 #include <QElapsedTimer>
 #include <QGroupBox>
@@ -114,6 +118,8 @@ private Q_SLOTS:
     void objectMenuOnAButton();
     void objectMenuOnTheFreeArea();
     void newSubmenuAndItsProperties();
+    void contextMenuEditedInTheEditor();
+    void leavingThePageCommitsTheMenu();
     void closingKeepsTheBarOverARestart();
 
 private:
@@ -123,6 +129,11 @@ private:
     TCSTItemList& mainList() const { return *mainBar()->Model()->ItemList(); }
     TCSTButton* buttonOf(const TCSTItem* entry) const;
     bool openDialog();
+    bool showPage(QWidget* page);
+    // Chooses the context menu of that display name in the page's combo box.
+    bool chooseCtxMenu(const QString& name);
+    TCSTCtxMenuEditor* editor() const { return dialog()->CtxMenuEditor; }
+    TCSTButton* editorButton(int index) const;
     // Shows the actions list page and picks the category of `a`; answers the
     // list item that stands for it.
     QListWidgetItem* listItemOf(TCSTAction* a);
@@ -139,6 +150,7 @@ private:
     QTemporaryDir m_dir;
     std::unique_ptr<test::InProcessProgram> m_program;
     QStringList m_closedWith;
+    QStringList m_menuCommitted;
 };
 
 void TestGuiCstDialogBars::initTestCase() {
@@ -158,6 +170,41 @@ bool TestGuiCstDialogBars::openDialog() {
                                 TfrCSTSetup::pmContextMenus | TfrCSTSetup::pmKeyboard);
     return QTest::qWaitFor([&] { return dialog() && dialog()->isActiveWindow(); }, kGuiWaitMs) &&
            QTest::qWaitFor([&] { return mainBar()->BarCustomizing(); }, kGuiWaitMs);
+}
+
+bool TestGuiCstDialogBars::showPage(QWidget* page) {
+    QTabWidget* tabs = dialog()->pcPages;
+    if (tabs->currentWidget() == page)
+        return true;
+    QTabBar* bar = tabs->tabBar();
+    return click(bar->mapToGlobal(bar->tabRect(tabs->indexOf(page)).center())) &&
+           QTest::qWaitFor([&] { return tabs->currentWidget() == page; }, kGuiWaitMs);
+}
+
+bool TestGuiCstDialogBars::chooseCtxMenu(const QString& name) {
+    QComboBox* combo = dialog()->cbCtxMenus;
+    const int index = combo->findText(name);
+    if (index < 0 || !click(combo->mapToGlobal(combo->rect().center())))
+        return false;
+    QAbstractItemView* view = combo->view();
+    if (!QTest::qWaitFor([&] { return view->isVisible(); }, kGuiWaitMs))
+        return false;
+    const QModelIndex item = view->model()->index(index, 0);
+    view->scrollTo(item);
+    QTest::qWait(0);
+    return click(view->viewport()->mapToGlobal(view->visualRect(item).center())) &&
+           QTest::qWaitFor([&] { return combo->currentIndex() == index && editor()->isVisible(); },
+                           kGuiWaitMs);
+}
+
+TCSTButton* TestGuiCstDialogBars::editorButton(int index) const {
+    TCSTItemList* list = editor()->ItemList();
+    if (index < 0 || index >= list->Count())
+        return nullptr;
+    for (QObject* c : list->Items(index)->Controls())
+        if (auto* b = qobject_cast<TCSTButton*>(c); b && b->isVisible())
+            return b;
+    return nullptr;
 }
 
 TCSTButton* TestGuiCstDialogBars::buttonOf(const TCSTItem* entry) const {
@@ -499,6 +546,95 @@ void TestGuiCstDialogBars::newSubmenuAndItsProperties() {
                              kGuiWaitMs);
 }
 
+void TestGuiCstDialogBars::contextMenuEditedInTheEditor() {
+    TfrCSTSetup* d = dialog();
+    QVERIFY(showPage(d->tsCtxMenus));
+    QVERIFY(!editor()->isVisible());
+    QVERIFY(chooseCtxMenu(QStringLiteral("Text clips context menu")));
+    TCSTContextMenu* menu = FindContextMenu(window()->Actions(), QStringLiteral("cpmCLPText"));
+    QVERIFY(menu);
+    QCOMPARE(editor()->EditedMenu(), menu);
+    const QStringList stored = entries(*menu->ItemList());
+    QCOMPARE(entries(*editor()->ItemList()), stored);
+    QVERIFY(!stored.isEmpty());
+    // Beside the dialog, not over it.
+    QVERIFY(editor()->frameGeometry().left() > d->frameGeometry().right());
+
+    // An action the menu lacks, dropped on the lower half of the first entry:
+    // right after it.
+    TCSTAction* added = nullptr;
+    for (const QPointer<QAction>& a : window()->Actions().Actions()) {
+        auto* cst = qobject_cast<TCSTAction*>(a.data());
+        if (cst && cst->Options().Has(aoCanBeInContextMenu) &&
+            !cst->Options().Has(aoNonAdjustable) && cst->Kind() == akNormal &&
+            !cst->Category().isEmpty() && !stored.contains(cst->Name())) {
+            added = cst;
+            break;
+        }
+    }
+    QVERIFY(added);
+    const QString category = window()->Actions().SubstituteMacros(added->Category());
+    QListWidget* categories = d->lbxCMCategories;
+    QListWidgetItem* categoryItem = categories->findItems(category, Qt::MatchExactly).value(0);
+    QVERIFY(categoryItem);
+    categories->scrollToItem(categoryItem);
+    QTest::qWait(0);
+    QVERIFY(click(
+        categories->viewport()->mapToGlobal(categories->visualItemRect(categoryItem).center())));
+    QTRY_COMPARE_WITH_TIMEOUT(categories->currentItem(), categoryItem, kGuiWaitMs);
+    QListWidget* actions = d->lbxCMActions;
+    QListWidgetItem* actionItem =
+        actions->findItems(QString(added->Caption()).remove(QLatin1Char('&')), Qt::MatchExactly)
+            .value(0);
+    QVERIFY(actionItem);
+    actions->scrollToItem(actionItem);
+    QTest::qWait(0);
+    TCSTButton* first = editorButton(0);
+    QVERIFY(first);
+    QVERIFY(drag(
+        actions, actions->viewport()->mapToGlobal(actions->visualItemRect(actionItem).center()),
+        first->mapToGlobal(QPoint(first->width() / 2, first->height() * 3 / 4)), editor()));
+    QStringList expected = stored;
+    expected.insert(1, added->Name());
+    QTRY_COMPARE_WITH_TIMEOUT(entries(*editor()->ItemList()), expected, kGuiWaitMs);
+    QVERIFY(editor()->Modified());
+    // The menu itself changes only when the edit is committed.
+    QCOMPARE(entries(*menu->ItemList()), stored);
+
+    // The new entry moved up, onto the upper half of the first: before it.
+    TCSTButton* made = nullptr;
+    QTRY_VERIFY_WITH_TIMEOUT((made = editorButton(1)) != nullptr, kGuiWaitMs);
+    first = editorButton(0);
+    QVERIFY(drag(editor(), made->mapToGlobal(made->rect().center()),
+                 first->mapToGlobal(QPoint(first->width() / 2, first->height() / 4)), editor()));
+    expected.move(1, 0);
+    QTRY_COMPARE_WITH_TIMEOUT(entries(*editor()->ItemList()), expected, kGuiWaitMs);
+
+    // The last entry dragged off onto the dialog: gone from the menu.
+    TCSTButton* last = nullptr;
+    QTRY_VERIFY_WITH_TIMEOUT((last = editorButton(expected.size() - 1)) != nullptr, kGuiWaitMs);
+    QVERIFY(drag(editor(), last->mapToGlobal(last->rect().center()),
+                 d->gbCMDescription->mapToGlobal(QPoint(10, 10)), nullptr));
+    expected.removeLast();
+    while (!expected.isEmpty() && expected.last() == QStringLiteral("|"))
+        expected.removeLast();
+    QTRY_COMPARE_WITH_TIMEOUT(entries(*editor()->ItemList()), expected, kGuiWaitMs);
+    m_menuCommitted = expected;
+}
+
+void TestGuiCstDialogBars::leavingThePageCommitsTheMenu() {
+    TCSTContextMenu* menu = FindContextMenu(window()->Actions(), QStringLiteral("cpmCLPText"));
+    QVERIFY(showPage(dialog()->tsToolbars));
+    QTRY_VERIFY_WITH_TIMEOUT(!editor()->isVisible(), kGuiWaitMs);
+    QCOMPARE(entries(*menu->ItemList()), m_menuCommitted);
+    QVERIFY(!menu->Built());
+    // Back on the page the chosen menu is shown again, as committed.
+    QVERIFY(showPage(dialog()->tsCtxMenus));
+    QTRY_VERIFY_WITH_TIMEOUT(editor()->isVisible(), kGuiWaitMs);
+    QCOMPARE(entries(*editor()->ItemList()), m_menuCommitted);
+    QVERIFY(!editor()->Modified());
+}
+
 void TestGuiCstDialogBars::closingKeepsTheBarOverARestart() {
     m_closedWith = entries(mainList());
     const TCSTActionStyle defStyle = mainBar()->Model()->DefStyle();
@@ -512,6 +648,13 @@ void TestGuiCstDialogBars::closingKeepsTheBarOverARestart() {
     QCOMPARE(mainBar()->Model()->DefStyle(), defStyle);
     QCOMPARE(mainList().Items(mainList().Count() - 1)->RawSubItemListCaption(),
              QStringLiteral("More"));
+    // The edited menu as it was stored, read again when the editor shows it.
+    QVERIFY(openDialog());
+    QVERIFY(showPage(dialog()->tsCtxMenus));
+    QVERIFY(chooseCtxMenu(QStringLiteral("Text clips context menu")));
+    QCOMPARE(entries(*editor()->ItemList()), m_menuCommitted);
+    QVERIFY(click(dialog()->btClose->mapToGlobal(dialog()->btClose->rect().center())));
+    QTRY_VERIFY_WITH_TIMEOUT(!dialog(), kGuiWaitMs);
 }
 
 TESSARO_GUI_TEST_MAIN(TestGuiCstDialogBars)

@@ -1,6 +1,7 @@
 // The customization dialog's pages over the actions: the actions by category
 // (for the bars), the keyboard shortcuts and the status line's elements.
 #include "customization/cstactionlist.h"
+#include "customization/cstbars.h"
 #include "customization/cstshortcuts.h"
 #include "customization/ui/cstactiondraglist.h"
 #include "customization/ui/frcstsetup.h"
@@ -195,6 +196,14 @@ void TfrCSTSetup::fillCategories() {
     lbxTBCategories->clear();
     lbxTBCategories->addItems(categoriesOf(m_list, aoCanBeOnToolbar));
     lbxTBCategories->setCurrentRow(0);
+    lbxCMCategories->clear();
+    lbxCMCategories->addItems(categoriesOf(m_list, aoCanBeInContextMenu));
+    lbxCMCategories->setCurrentRow(0);
+    cbCtxMenus->clear();
+    TCSTCtxMenuItemList& menus = ContextMenusOf(m_list);
+    for (int i = 0; i < menus.Count(); ++i)
+        cbCtxMenus->addItem(m_list.SubstituteMacros(menus.Items(i).DisplayName()));
+    cbCtxMenus->setCurrentIndex(-1);
     cbKBCategories->clear();
     cbKBCategories->addItems(categoriesOf(m_list, aoCanAdjustShortcuts));
     cbKBCategories->setCurrentIndex(0);

@@ -8,6 +8,7 @@
 #include "customization/cstbars.h"
 #include "customization/cstediting.h"
 #include "customization/ui/cstcontrols.h"
+#include "customization/ui/cstctxmenueditor.h"
 #include "customization/ui/cstcustomize.h"
 #include "customization/ui/csttoolbarwindow.h"
 #include "customization/ui/frcstsetup.h"
@@ -114,10 +115,14 @@ void TfrCSTSetup::PrepareObjectMenu(const QPoint& globalPos) {
     auto* toolbar = qobject_cast<TCSTToolbarWindow*>(m_objectBar.data());
     const bool onBar = list != nullptr;
     const bool onToolbar = toolbar != nullptr;
+    const bool onEditor = qobject_cast<TCSTCtxMenuEditor*>(m_objectBar.data()) != nullptr;
     TCSTAction* a = entry && !entry->HasSubItemList() ? entry->CSTAction() : nullptr;
 
-    // A sub menu stands on toolbars only; the status line shows no menus.
-    miNewSubmenu->setEnabled(onToolbar);
+    // A sub menu stands on toolbars and in menus; the status line shows none.
+    miNewSubmenu->setEnabled(onToolbar || onEditor);
+    // A menu item always shows its caption.
+    miStyleIcon->setVisible(!onEditor);
+    miDefStyleIcon->setVisible(!onEditor);
     miDefStyle->setEnabled(onBar);
     miSubmenuProps->setEnabled(entry && entry->HasSubItemList());
     miDelete->setEnabled(entry != nullptr);
@@ -174,7 +179,11 @@ void TfrCSTSetup::setOwnerDefStyle(int style) {
         bar->SetDefStyle(TCSTActionStyle(style));
     else if (auto* panel = qobject_cast<TCSTPanel*>(owner))
         panel->SetDefStyle(TCSTActionStyle(style));
+    else if (auto* editor = qobject_cast<TCSTCtxMenuEditor*>(owner))
+        editor->SetDefStyle(TCSTActionStyle(style)); // marks its edit itself
     else
+        return;
+    if (qobject_cast<TCSTCtxMenuEditor*>(owner))
         return;
     m_objectEdit->EntriesChanged();
 }

@@ -28,6 +28,7 @@ namespace tessaro {
 class TCSTAction;
 class TCSTActionList;
 class TCSTButton;
+class TCSTCtxMenuEditor;
 class TCSTEditableBar;
 class TCSTItem;
 class TCSTImageList;
@@ -94,6 +95,20 @@ public:
     QGroupBox* gbTBDescription;
     QLabel* lbTBDescription;
 
+    QWidget* tsCtxMenus;
+    QLabel* lbCtxMenu;
+    QComboBox* cbCtxMenus;
+    QPushButton* btCMLoad;
+    QPushButton* btCMSave;
+    QLabel* lbCMCategories;
+    QListWidget* lbxCMCategories;
+    QLabel* lbCMActions;
+    QListWidget* lbxCMActions;
+    QGroupBox* gbCMDescription;
+    QLabel* lbCMDescription;
+    // Shows the menu chosen in the combo box for editing, beside the dialog.
+    TCSTCtxMenuEditor* CtxMenuEditor;
+
     QWidget* tsKeyboard;
     QLabel* lbKBCategories;
     QComboBox* cbKBCategories;
@@ -149,6 +164,12 @@ protected:
 private:
     void buildToolbarsPage();
     void buildCommandsPage();
+    void buildCtxMenusPage();
+    void showCMCategory();
+    // Commits the edit of the menu chosen so far and edits the chosen one.
+    void ctxMenuChosen();
+    // Commits (when asked) and hides the context menu editor.
+    void closeCtxMenuEditor(bool commit);
     void buildKeyboardPage();
     void buildStatusLinePage();
     void buildObjectMenu();

@@ -115,7 +115,8 @@ QList<std::function<QWidget*()>> ProgramForms(const TProgramFormsDeps& deps) {
         Make([shared] {
             return new TfrCSTSetup(shared->Actions, shared->CstStore,
                                    TfrCSTSetup::pmToolbars | TfrCSTSetup::pmToolbarsCustomization |
-                                       TfrCSTSetup::pmKeyboard | TfrCSTSetup::pmStatusLine,
+                                       TfrCSTSetup::pmContextMenus | TfrCSTSetup::pmKeyboard |
+                                       TfrCSTSetup::pmStatusLine,
                                    nullptr);
         }),
         Make([shared] { return new TfrTBProp(shared->Toolbar); }),
