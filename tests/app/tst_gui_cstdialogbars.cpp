@@ -16,6 +16,7 @@
 #include "customization/cstediting.h"
 #include "customization/ui/cstcontrols.h"
 #include "customization/ui/cstctxmenueditor.h"
+#include "customization/ui/cstmenudrawing.h"
 #include "customization/ui/cstmenus.h"
 #include "customization/ui/csttoolbarwindow.h"
 #include "customization/ui/frcstsetup.h"
@@ -655,6 +656,25 @@ void TestGuiCstDialogBars::closingKeepsTheBarOverARestart() {
     QCOMPARE(entries(*editor()->ItemList()), m_menuCommitted);
     QVERIFY(click(dialog()->btClose->mapToGlobal(dialog()->btClose->rect().center())));
     QTRY_VERIFY_WITH_TIMEOUT(!dialog(), kGuiWaitMs);
+    // The program's own popup of that menu shows the stored entries, drawn
+    // by the menus' item drawing.
+    window()->PopupContextMenu(QStringLiteral("Text clips context menu"),
+                               window()->mapToGlobal(QPoint(60, 120)), nullptr);
+    QMenu* popup = nullptr;
+    QTRY_VERIFY_WITH_TIMEOUT((popup = qobject_cast<QMenu*>(QApplication::activePopupWidget())),
+                             kGuiWaitMs);
+    QVERIFY(qobject_cast<TCSTMenuItemStyle*>(popup->style()));
+    QStringList shown;
+    for (QAction* a : popup->actions())
+        if (auto* item = qobject_cast<TCSTMenuItem*>(a);
+            item && item->isVisible() && item->Entry() && item->Entry()->CSTAction())
+            shown << item->Entry()->CSTAction()->Name();
+    QStringList expected = m_menuCommitted;
+    expected.removeAll(QStringLiteral("|"));
+    for (const QString& name : std::as_const(expected))
+        QVERIFY2(shown.contains(name), qPrintable(name));
+    QVERIFY(key(QStringLiteral("Escape")));
+    QTRY_VERIFY_WITH_TIMEOUT(!QApplication::activePopupWidget(), kGuiWaitMs);
 }
 
 TESSARO_GUI_TEST_MAIN(TestGuiCstDialogBars)
