@@ -44,7 +44,8 @@ const QStringList kSections{"TfrMain",
                             "TFileOpProgressDialog",
                             "TConflictDialog",
                             "TfrCSTSetup",
-                            "TfrTBProp"};
+                            "TfrTBProp",
+                            "TfrCSTSubmenuProps"};
 
 QMap<QString, QString> sectionOf(const TExIniFile& ini, const QString& section) {
     QStringList keys;

@@ -7,6 +7,7 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QDrag>
+#include <QIcon>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -454,6 +455,20 @@ void StartEntryDrag(TCSTButton* button, const QPoint& pressPoint) {
         }
         // The drag object deletes itself.
     });
+}
+
+void StartActionDrag(TCSTAction* action, QWidget* owner, const QIcon& picture) {
+    if (!action || !owner)
+        return;
+    auto* data = new TCSTDragData;
+    data->Action = action;
+    auto* drag = new QDrag(owner);
+    drag->setMimeData(data);
+    if (!picture.isNull())
+        drag->setPixmap(picture.pixmap(16, 16));
+    drag->setDragCursor(dragCursor(true), Qt::MoveAction);
+    drag->setDragCursor(dragCursor(false), Qt::IgnoreAction);
+    drag->exec(Qt::MoveAction, Qt::MoveAction);
 }
 
 } // namespace tessaro

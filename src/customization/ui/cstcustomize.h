@@ -12,6 +12,7 @@
 
 #include <functional>
 
+class QIcon;
 class QWidget;
 
 namespace tessaro {
@@ -84,5 +85,10 @@ void CustomizeButton(TCSTButton* button, TCSTItem& entry, std::function<void()> 
 // Starts dragging the entry of `button` (in customization state on an
 // editable bar) from the event loop; the button may be gone when it ends.
 void StartEntryDrag(TCSTButton* button, const QPoint& pressPoint);
+
+// Drags `action` from a list of actions (`owner` holds the drag): a bar or
+// editor it is dropped on takes a new entry with the default style data.
+// Runs until the drag ends; nothing happens where it is not taken.
+void StartActionDrag(TCSTAction* action, QWidget* owner, const QIcon& picture);
 
 } // namespace tessaro

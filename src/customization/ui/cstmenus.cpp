@@ -3,6 +3,7 @@
 #include "customization/cstactionlist.h"
 #include "customization/cstpersistence.h"
 #include "customization/ui/cstcontrols.h"
+#include "customization/ui/cstmenudrawing.h"
 
 #include <QActionGroup>
 #include <QMenu>
@@ -588,6 +589,8 @@ TCSTContextPopup::TCSTContextPopup(TCSTContextMenu& source, TCSTActionList& acti
             setAccessibleName(ContextMenusOf(actions).Items(i).MenuName);
     // Whoever shows it (Popup, a tray), it is prepared first.
     connect(this, &QMenu::aboutToShow, this, &TCSTContextPopup::PreparePopup);
+    // Its items draw themselves the same on every theme.
+    setStyle(TCSTMenuItemStyle::Instance());
 }
 
 void TCSTContextPopup::Popup(const QPoint& globalPos, QObject* form) {

@@ -1,7 +1,9 @@
 // The customization dialog's pages over the actions: the actions by category
 // (for the bars), the keyboard shortcuts and the status line's elements.
 #include "customization/cstactionlist.h"
+#include "customization/cstbars.h"
 #include "customization/cstshortcuts.h"
+#include "customization/ui/cstactiondraglist.h"
 #include "customization/ui/frcstsetup.h"
 #include "settings/ui/dialogservices.h"
 
@@ -23,7 +25,7 @@ namespace tessaro {
 
 namespace {
 
-constexpr int kActionRole = Qt::UserRole + 1;
+constexpr int kActionRole = TCSTActionDragList::ActionRole;
 
 template <typename W> W* named(W* widget, const char* name) {
     widget->setObjectName(QLatin1String(name));
@@ -78,7 +80,7 @@ void fillActions(QListWidget* view, TCSTActionList& list, TCSTActionOption optio
 }
 
 TCSTAction* actionOf(const QListWidgetItem* item) {
-    return item ? qobject_cast<TCSTAction*>(item->data(kActionRole).value<QObject*>()) : nullptr;
+    return TCSTActionDragList::ActionOf(item);
 }
 
 QString descriptionOf(const TCSTAction* a) {
@@ -95,7 +97,7 @@ void TfrCSTSetup::buildCommandsPage() {
     tsCommands = named(new QWidget, "tsCommands");
     lbxTBCategories = named(new QListWidget, "lbxTBCategories");
     lbTBCategories = label("lbTBCategories", "%89", lbxTBCategories);
-    lbxTBActions = named(new QListWidget, "lbxTBActions");
+    lbxTBActions = named(new TCSTActionDragList, "lbxTBActions");
     lbTBActions = label("lbTBActions", "%91", lbxTBActions);
     gbTBDescription = named(new QGroupBox(QStringLiteral("%90")), "gbTBDescription");
     lbTBDescription = named(new QLabel, "lbTBDescription");
@@ -127,7 +129,7 @@ void TfrCSTSetup::buildKeyboardPage() {
     cbKBCategories = named(new QComboBox, "cbKBCategories");
     cbKBCategories->setMaxVisibleItems(20);
     lbKBCategories = label("lbKBCategories", "%89", cbKBCategories);
-    lbxKBActions = named(new QListWidget, "lbxKBActions");
+    lbxKBActions = named(new TCSTActionDragList, "lbxKBActions");
     lbKBActions = label("lbKBActions", "%91", lbxKBActions);
     gbKBDescription = named(new QGroupBox(QStringLiteral("%90")), "gbKBDescription");
     lbKBDescription = named(new QLabel, "lbKBDescription");
@@ -194,6 +196,14 @@ void TfrCSTSetup::fillCategories() {
     lbxTBCategories->clear();
     lbxTBCategories->addItems(categoriesOf(m_list, aoCanBeOnToolbar));
     lbxTBCategories->setCurrentRow(0);
+    lbxCMCategories->clear();
+    lbxCMCategories->addItems(categoriesOf(m_list, aoCanBeInContextMenu));
+    lbxCMCategories->setCurrentRow(0);
+    cbCtxMenus->clear();
+    TCSTCtxMenuItemList& menus = ContextMenusOf(m_list);
+    for (int i = 0; i < menus.Count(); ++i)
+        cbCtxMenus->addItem(m_list.SubstituteMacros(menus.Items(i).DisplayName()));
+    cbCtxMenus->setCurrentIndex(-1);
     cbKBCategories->clear();
     cbKBCategories->addItems(categoriesOf(m_list, aoCanAdjustShortcuts));
     cbKBCategories->setCurrentIndex(0);

@@ -18,6 +18,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTreeWidget>
@@ -90,12 +91,15 @@ TfrCSTSetup::TfrCSTSetup(TCSTActionList& list, TCSTPersistence& store, int pageM
 
     pcPages = named(new QTabWidget, "pcPages");
     buildToolbarsPage();
+    buildObjectMenu();
     buildCommandsPage();
+    buildCtxMenusPage();
     buildKeyboardPage();
     buildStatusLinePage();
     // Pages outside the mask are not shown at all; the first shown is active.
     const QList<QPair<int, QWidget*>> pages = {{pmToolbars, tsToolbars},
                                                {pmToolbarsCustomization, tsCommands},
+                                               {pmContextMenus, tsCtxMenus},
                                                {pmKeyboard, tsKeyboard},
                                                {pmStatusLine, tsStatusLine}};
     for (const auto& [bit, page] : pages)
@@ -116,7 +120,7 @@ TfrCSTSetup::TfrCSTSetup(TCSTActionList& list, TCSTPersistence& store, int pageM
     for (QPushButton* b : findChildren<QPushButton*>())
         ResolveStringRef(b);
     m_listAlive = &m_list;
-    m_list.BeginCustomization();
+    m_list.BeginCustomization(pmToolObject);
     m_customizing = true;
     fillCategories();
     RefillToolbars();
@@ -132,7 +136,9 @@ void TfrCSTSetup::closeEvent(QCloseEvent* e) {
         e->accept();
         return;
     }
-    // What the user changed is kept even when the program ends abnormally later.
+    // The menu being edited is kept first; then what the user changed, even
+    // when the program ends abnormally later.
+    closeCtxMenuEditor(true);
     try {
         m_store.SaveShortcutsToRegistry();
         m_store.SaveToolbarsToRegistry();
@@ -306,6 +312,8 @@ void TfrCSTSetup::loadFile(int kind) {
             refreshCurrentShortcuts();
             break;
         case fkContextMenus:
+            // The file replaces every menu: the edit in progress is dropped.
+            closeCtxMenuEditor(false);
             m_store.LoadContextMenusFromFile(file);
             break;
         case fkToolbars:
@@ -334,6 +342,7 @@ void TfrCSTSetup::saveFile(int kind) {
             m_store.SaveShortcutsToFile(file);
             break;
         case fkContextMenus:
+            closeCtxMenuEditor(true);
             m_store.SaveContextMenusToFile(file);
             break;
         case fkToolbars:

@@ -16,7 +16,9 @@ class QCheckBox;
 class QComboBox;
 class QGroupBox;
 class QLabel;
+class QLineEdit;
 class QListWidget;
+class QMenu;
 class QPushButton;
 class QTabWidget;
 class QTreeWidget;
@@ -25,6 +27,11 @@ namespace tessaro {
 
 class TCSTAction;
 class TCSTActionList;
+class TCSTButton;
+class TCSTCtxMenuEditor;
+class TCSTEditableBar;
+class TCSTItem;
+class TCSTImageList;
 class TCSTPersistence;
 class TCSTToolbar;
 
@@ -88,6 +95,20 @@ public:
     QGroupBox* gbTBDescription;
     QLabel* lbTBDescription;
 
+    QWidget* tsCtxMenus;
+    QLabel* lbCtxMenu;
+    QComboBox* cbCtxMenus;
+    QPushButton* btCMLoad;
+    QPushButton* btCMSave;
+    QLabel* lbCMCategories;
+    QListWidget* lbxCMCategories;
+    QLabel* lbCMActions;
+    QListWidget* lbxCMActions;
+    QGroupBox* gbCMDescription;
+    QLabel* lbCMDescription;
+    // Shows the menu chosen in the combo box for editing, beside the dialog.
+    TCSTCtxMenuEditor* CtxMenuEditor;
+
     QWidget* tsKeyboard;
     QLabel* lbKBCategories;
     QComboBox* cbKBCategories;
@@ -111,6 +132,27 @@ public:
     QLabel* lbElements;
     QTreeWidget* lvElements;
 
+    // The object menu of a bar, and of a button on it, while customizing.
+    QMenu* pmToolObject;
+    QAction* miNewSubmenu;
+    QAction* miSubmenuProps;
+    QAction* miDelete;
+    QAction* miStyleDefault;
+    QAction* miStyleIcon;
+    QAction* miStyleText;
+    QAction* miStyleBoth;
+    QAction* miStartGroup;
+    QMenu* miDefStyle;
+    QAction* miDefStyleIcon;
+    QAction* miDefStyleText;
+    QAction* miDefStyleBoth;
+    QAction* miProperties;
+    // The button the object menu was opened on; none on a bar's free area.
+    QPointer<TCSTButton> TargetButton;
+    // Finds the bar and button at `globalPos` and sets the menu's items for
+    // them (what is enabled, visible and checked). Runs before every popup.
+    void PrepareObjectMenu(const QPoint& globalPos);
+
     // The action chosen on the keyboard page; nullptr.
     TCSTAction* SelectedKeyboardAction() const;
     // What "&Assign" does with the typed shortcut; false when nothing changed.
@@ -122,8 +164,24 @@ protected:
 private:
     void buildToolbarsPage();
     void buildCommandsPage();
+    void buildCtxMenusPage();
+    void showCMCategory();
+    // Commits the edit of the menu chosen so far and edits the chosen one.
+    void ctxMenuChosen();
+    // Commits (when asked) and hides the context menu editor.
+    void closeCtxMenuEditor(bool commit);
     void buildKeyboardPage();
     void buildStatusLinePage();
+    void buildObjectMenu();
+    // The entry of the object menu's target button; nullptr when it is gone.
+    TCSTItem* targetEntry() const;
+    void setTargetStyle(int style);
+    void setOwnerDefStyle(int style);
+    void deleteTarget();
+    void toggleTargetGroup();
+    void targetBarProperties();
+    void newSubmenu();
+    void submenuProperties();
     void fillCategories();
     void showTBCategory();
     void showKBCategory();
@@ -153,6 +211,9 @@ private:
     QPointer<QObject> m_listAlive;
     bool m_customizing = false;
     bool m_refilling = false;
+    // The bar the object menu was opened on.
+    QPointer<QWidget> m_objectBar;
+    TCSTEditableBar* m_objectEdit = nullptr;
 };
 
 // The toolbar properties dialog: its caption and whether it fills its row.
@@ -170,6 +231,24 @@ public:
 
 private:
     TCSTToolbar& m_toolbar;
+};
+
+// The properties of a sub menu entry: its caption and its icon from the
+// program's pictures (none chosen: no icon).
+class TfrCSTSubmenuProps : public QDialog {
+    Q_OBJECT
+public:
+    TfrCSTSubmenuProps(const QString& caption, int imageIndex, TCSTImageList* images,
+                       QWidget* parent = nullptr);
+    QLabel* lbCaption;
+    QLineEdit* edCaption;
+    QLabel* lbIcons;
+    QListWidget* lvIcons;
+    QPushButton* btOk;
+    QPushButton* btCancel;
+    QString Caption() const;
+    // The chosen picture's index; -1 for none.
+    int ImageIndex() const;
 };
 
 } // namespace tessaro

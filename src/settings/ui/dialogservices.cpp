@@ -45,6 +45,10 @@ QString builtInString(int n) {
         return QStringLiteral("&Delete");
     case 62:
         return QStringLiteral("&Apply");
+    case 77:
+        return QStringLiteral("P&roperties");
+    case 92:
+        return QStringLiteral("&Default style");
     case 118:
         return QStringLiteral("bold");
     case 119:
@@ -55,6 +59,8 @@ QString builtInString(int n) {
         return QStringLiteral("underline");
     case 213:
         return QStringLiteral("None");
+    case 247:
+        return QStringLiteral("New submenu");
     default:
         return QString();
     }

@@ -115,10 +115,12 @@ QList<std::function<QWidget*()>> ProgramForms(const TProgramFormsDeps& deps) {
         Make([shared] {
             return new TfrCSTSetup(shared->Actions, shared->CstStore,
                                    TfrCSTSetup::pmToolbars | TfrCSTSetup::pmToolbarsCustomization |
-                                       TfrCSTSetup::pmKeyboard | TfrCSTSetup::pmStatusLine,
+                                       TfrCSTSetup::pmContextMenus | TfrCSTSetup::pmKeyboard |
+                                       TfrCSTSetup::pmStatusLine,
                                    nullptr);
         }),
         Make([shared] { return new TfrTBProp(shared->Toolbar); }),
+        Make([] { return new TfrCSTSubmenuProps(QString(), -1, nullptr); }),
     };
 }
 

@@ -1,0 +1,250 @@
+#include "customization/ui/cstctxmenueditor.h"
+
+#include "customization/cstaction.h"
+#include "customization/cstactionlist.h"
+#include "customization/cstbars.h"
+#include "customization/cstediting.h"
+#include "customization/cstpersistence.h"
+#include "customization/ui/cstcontrols.h"
+
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QDragEnterEvent>
+#include <QMenu>
+#include <QScreen>
+
+namespace tessaro {
+
+namespace {
+constexpr int kMargin = 4;      // around the column of buttons
+constexpr int kExtraWidth = 15; // beyond the widest button's own width
+constexpr int kSeparatorHeight = 6;
+} // namespace
+
+TCSTCtxMenuEditor::TCSTCtxMenuEditor(TCSTActionList& actions, TCSTPersistence& store,
+                                     QWidget* parent)
+    : QFrame(parent, Qt::Tool | Qt::WindowStaysOnTopHint | Qt::FramelessWindowHint),
+      m_actions(&actions), m_store(store),
+      m_subMenuAction(new TCSTAction(nullptr, QStringLiteral("SubMenuAction"))),
+      m_items(std::make_unique<TCSTItemList>(this)) {
+    m_subMenuAction->setParent(this);
+    setObjectName(QStringLiteral("CSTCtxMenuEditor"));
+    setFrameStyle(QFrame::Panel | QFrame::Raised);
+    setLineWidth(1);
+    setAutoFillBackground(true);
+    setBackgroundRole(QPalette::Button);
+    setFont(QApplication::font("QMenu"));
+    setAcceptDrops(true);
+    setAttribute(Qt::WA_ShowWithoutActivating);
+}
+
+TCSTCtxMenuEditor::~TCSTCtxMenuEditor() {
+    // The entries unlink from the actions before the sub menu action goes.
+    qDeleteAll(Controls());
+    m_items.reset();
+}
+
+QList<QWidget*> TCSTCtxMenuEditor::Controls() const {
+    QList<QWidget*> out;
+    for (const QPointer<QWidget>& w : m_controls)
+        if (w)
+            out << w;
+    return out;
+}
+
+void TCSTCtxMenuEditor::EditMenu(TCSTContextMenu* menu) {
+    m_menu = menu;
+    m_modified = false;
+    if (!menu) {
+        m_items->Clear();
+        buildControls();
+        return;
+    }
+    if (!menu->Loaded()) {
+        try {
+            m_store.LoadContextMenuFromRegistry(*menu);
+        } catch (const std::exception& e) {
+            // A damaged store: the menu as declared is what is edited.
+            qWarning("Exception: %s", e.what());
+            menu->SetLoaded(true);
+        }
+    }
+    m_items->Assign(*menu->ItemList());
+    m_defStyle = menu->DefStyle();
+    m_defaultAction = menu->DefaultAction();
+    buildControls();
+}
+
+bool TCSTCtxMenuEditor::CommitEdits() {
+    if (!m_modified || !m_menu)
+        return false;
+    m_menu->ItemList()->Assign(*m_items);
+    m_menu->SetDefStyle(m_defStyle);
+    m_menu->SetBuilt(false);
+    m_modified = false;
+    m_store.SaveContextMenuToRegistry(*m_menu);
+    return true;
+}
+
+void TCSTCtxMenuEditor::CloseEditor() {
+    hide();
+    m_modified = false;
+    m_menu = nullptr;
+    ShowDropMark(this, QRect());
+}
+
+void TCSTCtxMenuEditor::SetDefStyle(TCSTActionStyle style) {
+    if (style == m_defStyle)
+        return;
+    m_defStyle = style;
+    EntriesChanged();
+}
+
+bool TCSTCtxMenuEditor::AcceptsDrag(const TCSTDragData& data) const {
+    return m_menu && data.Action && data.Action->Options().Has(aoCanBeInContextMenu);
+}
+
+TCSTItem* TCSTCtxMenuEditor::EntryOfControl(const QObject* control) const {
+    if (!control)
+        return nullptr;
+    for (int i = 0; i < m_items->Count(); ++i)
+        if (m_items->Items(i)->IndexOfControl(control) >= 0)
+            return m_items->Items(i);
+    return nullptr;
+}
+
+TCSTAction* TCSTCtxMenuEditor::BarSeparatorAction() const {
+    return m_actions ? m_actions->SeparatorAction() : nullptr;
+}
+
+void TCSTCtxMenuEditor::EntriesChanged() {
+    m_modified = true;
+    buildControls();
+}
+
+void TCSTCtxMenuEditor::buildControls() {
+    for (int i = 0; i < m_items->Count(); ++i)
+        m_items->Items(i)->ClearControls(false);
+    qDeleteAll(Controls());
+    m_controls.clear();
+    QPointer<TCSTCtxMenuEditor> self(this);
+    for (int i = 0; i < m_items->Count(); ++i) {
+        TCSTItem& entry = *m_items->Items(i);
+        if (entry.HasSubItemList()) {
+            auto* b = new TCSTButton(this);
+            b->SetEntry(&entry);
+            if (m_actions) {
+                b->SetImages(m_actions->Images(), m_actions->ImagesDisabled());
+            }
+            b->SetImageIndex(entry.SubItemListImageIndex());
+            b->SetCaption(entry.SubItemListCaption());
+            b->SetDropDown(true, true);
+            b->SetFace(false, !b->HasImage());
+            entry.AddControl(b);
+            m_controls << b;
+            continue;
+        }
+        TCSTAction* a = entry.CSTAction();
+        // Entries for actions that may not be in menus stay, without a control.
+        if (!a || !a->Options().Has(aoCanBeInContextMenu))
+            continue;
+        if (a->Kind() == akSeparator) {
+            auto* bevel = new TCSTBevel(this);
+            bevel->SetBar(kSeparatorHeight, Qt::Horizontal);
+            bevel->setFixedHeight(kSeparatorHeight);
+            entry.AddControl(bevel);
+            m_controls << bevel;
+            continue;
+        }
+        auto* b = new TCSTButton(this);
+        b->SetEntry(&entry);
+        b->SetImages(a->GetImageList(false, false), a->GetImageList(false, true));
+        b->SetImageIndex(a->ImageIndex());
+        b->SetCaption(ShownCaption(a, a->Caption()));
+        // Text only hides the picture of an entry that has a caption.
+        b->SetFace(false, entry.EffectiveStyle(m_defStyle) == asText && !a->Caption().isEmpty());
+        if (a == m_defaultAction) {
+            QFont bold = b->font();
+            bold.setBold(true);
+            b->setFont(bold);
+        }
+        entry.AddControl(b);
+        m_controls << b;
+    }
+    for (QWidget* w : Controls()) {
+        if (auto* b = qobject_cast<TCSTButton*>(w)) {
+            TCSTItem* entry = b->Entry();
+            CustomizeButton(b, *entry, [self] {
+                if (self)
+                    self->buildControls();
+            });
+            b->setAccessibleName(QString(b->Caption()).remove(QLatin1Char('&')));
+        }
+        w->show();
+    }
+    ArrangeEditor();
+}
+
+void TCSTCtxMenuEditor::ArrangeEditor() {
+    int widest = 0;
+    for (QWidget* w : Controls())
+        if (qobject_cast<TCSTButton*>(w))
+            widest = qMax(widest, w->sizeHint().width());
+    int top = kMargin;
+    for (QWidget* w : Controls()) {
+        const int height = qobject_cast<TCSTButton*>(w) ? w->sizeHint().height() : w->height();
+        w->setGeometry(kMargin, top, widest + kExtraWidth, height);
+        top += height;
+    }
+    const QSize size(qMax(widest + 23, 100) + 2, qMax(top + kMargin, 15) + 2);
+    resize(size);
+    QPoint at = m_anchor;
+    QScreen* screen = QApplication::screenAt(m_anchor);
+    if (!screen)
+        screen = QApplication::primaryScreen();
+    if (screen) {
+        const QRect area = screen->availableGeometry();
+        if (at.y() + size.height() > area.bottom())
+            at.ry() = qMax(0, at.y() - size.height());
+        if (at.x() + size.width() > area.right())
+            at.rx() = qMax(0, at.x() - size.width());
+    }
+    move(at);
+}
+
+void TCSTCtxMenuEditor::dragEnterEvent(QDragEnterEvent* event) {
+    dragMoveEvent(event);
+}
+
+void TCSTCtxMenuEditor::dragMoveEvent(QDragMoveEvent* event) {
+    QRect mark;
+    if (BarDragMove(this, *this, event->mimeData(), event->position().toPoint(), mark)) {
+        event->setDropAction(Qt::MoveAction);
+        event->accept();
+    } else {
+        event->ignore();
+    }
+    ShowDropMark(this, mark);
+}
+
+void TCSTCtxMenuEditor::dragLeaveEvent(QDragLeaveEvent*) {
+    ShowDropMark(this, QRect());
+}
+
+void TCSTCtxMenuEditor::dropEvent(QDropEvent* event) {
+    ShowDropMark(this, QRect());
+    if (BarDrop(this, *this, event->mimeData(), event->position().toPoint())) {
+        event->setDropAction(Qt::MoveAction);
+        event->accept();
+    } else {
+        event->ignore();
+    }
+}
+
+void TCSTCtxMenuEditor::contextMenuEvent(QContextMenuEvent* event) {
+    if (auto* menu = qobject_cast<QMenu*>(m_customizeMenu.data()))
+        menu->popup(event->globalPos());
+    event->accept();
+}
+
+} // namespace tessaro
