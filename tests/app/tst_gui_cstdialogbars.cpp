@@ -14,6 +14,7 @@
 #include "customization/cstactionlist.h"
 #include "customization/cstbars.h"
 #include "customization/cstediting.h"
+#include "customization/ui/cstactiondraglist.h"
 #include "customization/ui/cstcontrols.h"
 #include "customization/ui/cstctxmenueditor.h"
 #include "customization/ui/cstmenudrawing.h"
@@ -120,6 +121,7 @@ private Q_SLOTS:
     void objectMenuOnTheFreeArea();
     void newSubmenuAndItsProperties();
     void contextMenuEditedInTheEditor();
+    void subMenuEditedInAChildEditor();
     void leavingThePageCommitsTheMenu();
     void closingKeepsTheBarOverARestart();
 
@@ -152,6 +154,7 @@ private:
     std::unique_ptr<test::InProcessProgram> m_program;
     QStringList m_closedWith;
     QStringList m_menuCommitted;
+    QStringList m_subCommitted;
 };
 
 void TestGuiCstDialogBars::initTestCase() {
@@ -623,11 +626,63 @@ void TestGuiCstDialogBars::contextMenuEditedInTheEditor() {
     m_menuCommitted = expected;
 }
 
+void TestGuiCstDialogBars::subMenuEditedInAChildEditor() {
+    TfrCSTSetup* d = dialog();
+    // A new sub menu from the object menu on the editor's free area: at the end.
+    const QPoint free =
+        editor()->mapToGlobal(QPoint(editor()->width() / 2, editor()->height() - 3));
+    QVERIFY(openObjectMenu(free));
+    QVERIFY(!d->TargetButton);
+    QVERIFY(!d->miStyleIcon->isVisible()); // a menu item always shows its caption
+    QVERIFY(workModal([&] { return clickMenuItem(d->miNewSubmenu); },
+                      [](QDialog* modal) {
+                          return qobject_cast<TfrCSTSubmenuProps*>(modal) &&
+                                 key(QStringLiteral("ctrl+a")) && type(QStringLiteral("Sub")) &&
+                                 key(QStringLiteral("Return"));
+                      }));
+    QStringList expected = m_menuCommitted;
+    expected << QStringLiteral("->Sub");
+    QTRY_COMPARE_WITH_TIMEOUT(entries(*editor()->ItemList()), expected, kGuiWaitMs);
+
+    // Selected, its button opens the child editor beside it.
+    TCSTButton* sub = nullptr;
+    QTRY_VERIFY_WITH_TIMEOUT((sub = editorButton(expected.size() - 1)) != nullptr, kGuiWaitMs);
+    QVERIFY(click(sub->mapToGlobal(sub->rect().center())));
+    TCSTCtxMenuEditor* child = nullptr;
+    QTRY_VERIFY_WITH_TIMEOUT((child = editor()->ChildEditor()) && child->isVisible(), kGuiWaitMs);
+    QVERIFY(child->frameGeometry().left() >= sub->mapToGlobal(QPoint(sub->width(), 0)).x() - 1 ||
+            child->frameGeometry().right() <= sub->mapToGlobal(QPoint(0, 0)).x());
+    QVERIFY(child->ItemList()->Count() == 0);
+
+    // An action dropped into the empty child.
+    QListWidget* actions = d->lbxCMActions;
+    QListWidgetItem* item = actions->item(0);
+    TCSTAction* a = TCSTActionDragList::ActionOf(item);
+    QVERIFY(a);
+    QVERIFY(drag(actions, actions->viewport()->mapToGlobal(actions->visualItemRect(item).center()),
+                 child->mapToGlobal(child->rect().center()), child));
+    QTRY_COMPARE_WITH_TIMEOUT(entries(*child->ItemList()), QStringList{a->Name()}, kGuiWaitMs);
+    TCSTItem* subEntry = editor()->ItemList()->Items(expected.size() - 1);
+    QCOMPARE(subEntry->SubItemList()->Count(), 0); // not before the child is left
+
+    // Another button selected: the child's edit goes into the entry and it closes.
+    TCSTButton* first = editorButton(0);
+    QVERIFY(click(first->mapToGlobal(first->rect().center())));
+    QTRY_VERIFY_WITH_TIMEOUT(!editor()->ChildEditor(), kGuiWaitMs);
+    QCOMPARE(entries(*subEntry->SubItemList()), QStringList{a->Name()});
+    QVERIFY(editor()->Modified());
+    m_menuCommitted = expected;
+    m_subCommitted = QStringList{a->Name()};
+}
+
 void TestGuiCstDialogBars::leavingThePageCommitsTheMenu() {
     TCSTContextMenu* menu = FindContextMenu(window()->Actions(), QStringLiteral("cpmCLPText"));
     QVERIFY(showPage(dialog()->tsToolbars));
     QTRY_VERIFY_WITH_TIMEOUT(!editor()->isVisible(), kGuiWaitMs);
     QCOMPARE(entries(*menu->ItemList()), m_menuCommitted);
+    const TCSTItem* sub = menu->ItemList()->Items(menu->ItemList()->Count() - 1);
+    QVERIFY(sub->HasSubItemList());
+    QCOMPARE(entries(*sub->SubItemList()), m_subCommitted);
     QVERIFY(!menu->Built());
     // Back on the page the chosen menu is shown again, as committed.
     QVERIFY(showPage(dialog()->tsCtxMenus));
@@ -669,10 +724,13 @@ void TestGuiCstDialogBars::closingKeepsTheBarOverARestart() {
         if (auto* item = qobject_cast<TCSTMenuItem*>(a);
             item && item->isVisible() && item->Entry() && item->Entry()->CSTAction())
             shown << item->Entry()->CSTAction()->Name();
-    QStringList expected = m_menuCommitted;
-    expected.removeAll(QStringLiteral("|"));
-    for (const QString& name : std::as_const(expected))
-        QVERIFY2(shown.contains(name), qPrintable(name));
+    bool subShown = false;
+    for (QAction* a : popup->actions())
+        subShown = subShown || (a->menu() && a->text().remove(QLatin1Char('&')) == "Sub");
+    QVERIFY(subShown);
+    for (const QString& name : std::as_const(m_menuCommitted))
+        if (name != QStringLiteral("|") && !name.startsWith(QStringLiteral("->")))
+            QVERIFY2(shown.contains(name), qPrintable(name));
     QVERIFY(key(QStringLiteral("Escape")));
     QTRY_VERIFY_WITH_TIMEOUT(!QApplication::activePopupWidget(), kGuiWaitMs);
 }
