@@ -27,6 +27,7 @@
 #include <QComboBox>
 #include <QDrag>
 #include <QElapsedTimer>
+#include <QFileDialog>
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QListWidget>
@@ -123,6 +124,7 @@ private Q_SLOTS:
     void contextMenuEditedInTheEditor();
     void subMenuEditedInAChildEditor();
     void leavingThePageCommitsTheMenu();
+    void savedMenusComeBackFromTheFile();
     void closingKeepsTheBarOverARestart();
 
 private:
@@ -689,6 +691,43 @@ void TestGuiCstDialogBars::leavingThePageCommitsTheMenu() {
     QTRY_VERIFY_WITH_TIMEOUT(editor()->isVisible(), kGuiWaitMs);
     QCOMPARE(entries(*editor()->ItemList()), m_menuCommitted);
     QVERIFY(!editor()->Modified());
+}
+
+void TestGuiCstDialogBars::savedMenusComeBackFromTheFile() {
+    TfrCSTSetup* d = dialog();
+    TCSTContextMenu* menu = FindContextMenu(window()->Actions(), QStringLiteral("cpmCLPText"));
+    const auto answerFileDialog = [](QPushButton* button, const QString& path) {
+        return workModal([button] { return click(button->mapToGlobal(button->rect().center())); },
+                         [&path](QDialog* modal) {
+                             return qobject_cast<QFileDialog*>(modal) && type(path) &&
+                                    key(QStringLiteral("Return"));
+                         });
+    };
+    // Saved under a name without extension: the menus' own is added.
+    const QString saved = m_dir.filePath(QStringLiteral("menus"));
+    const QString file = saved + QLatin1Char('.') + window()->Actions().CtxMenusFileExt;
+    QVERIFY(answerFileDialog(d->btCMSave, saved));
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(file), kGuiWaitMs);
+    QVERIFY(!editor()->isVisible());
+
+    // Changed and committed: an entry dragged off and the page left.
+    QVERIFY(chooseCtxMenu(QStringLiteral("Text clips context menu")));
+    TCSTButton* first = editorButton(0);
+    QVERIFY(first);
+    QVERIFY(drag(editor(), first->mapToGlobal(first->rect().center()),
+                 d->gbCMDescription->mapToGlobal(QPoint(10, 10)), nullptr));
+    QTRY_VERIFY_WITH_TIMEOUT(entries(*editor()->ItemList()) != m_menuCommitted, kGuiWaitMs);
+    QVERIFY(showPage(d->tsToolbars));
+    QTRY_VERIFY_WITH_TIMEOUT(entries(*menu->ItemList()) != m_menuCommitted, kGuiWaitMs);
+
+    // Loaded again: the menu as it was saved, with its sub menu.
+    QVERIFY(showPage(d->tsCtxMenus));
+    QTRY_VERIFY_WITH_TIMEOUT(editor()->isVisible(), kGuiWaitMs);
+    QVERIFY(answerFileDialog(d->btCMLoad, file));
+    QTRY_COMPARE_WITH_TIMEOUT(entries(*menu->ItemList()), m_menuCommitted, kGuiWaitMs);
+    QCOMPARE(entries(*menu->ItemList()->Items(menu->ItemList()->Count() - 1)->SubItemList()),
+             m_subCommitted);
+    QVERIFY(!editor()->isVisible());
 }
 
 void TestGuiCstDialogBars::closingKeepsTheBarOverARestart() {
