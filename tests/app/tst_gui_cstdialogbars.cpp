@@ -638,7 +638,9 @@ void TestGuiCstDialogBars::subMenuEditedInAChildEditor() {
     QVERIFY(!d->miStyleIcon->isVisible()); // a menu item always shows its caption
     QVERIFY(workModal([&] { return clickMenuItem(d->miNewSubmenu); },
                       [](QDialog* modal) {
+                          // Above the editor, which floats over every window.
                           return qobject_cast<TfrCSTSubmenuProps*>(modal) &&
+                                 (modal->windowFlags() & Qt::WindowStaysOnTopHint) &&
                                  key(QStringLiteral("ctrl+a")) && type(QStringLiteral("Sub")) &&
                                  key(QStringLiteral("Return"));
                       }));
