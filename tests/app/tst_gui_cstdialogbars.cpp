@@ -14,6 +14,7 @@
 #include "customization/cstactionlist.h"
 #include "customization/cstbars.h"
 #include "customization/cstediting.h"
+#include "customization/ui/cstactiondraglist.h"
 #include "customization/ui/cstcontrols.h"
 #include "customization/ui/cstctxmenueditor.h"
 #include "customization/ui/cstmenudrawing.h"
@@ -26,6 +27,7 @@
 #include <QComboBox>
 #include <QDrag>
 #include <QElapsedTimer>
+#include <QFileDialog>
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QListWidget>
@@ -120,7 +122,9 @@ private Q_SLOTS:
     void objectMenuOnTheFreeArea();
     void newSubmenuAndItsProperties();
     void contextMenuEditedInTheEditor();
+    void subMenuEditedInAChildEditor();
     void leavingThePageCommitsTheMenu();
+    void savedMenusComeBackFromTheFile();
     void closingKeepsTheBarOverARestart();
 
 private:
@@ -152,6 +156,7 @@ private:
     std::unique_ptr<test::InProcessProgram> m_program;
     QStringList m_closedWith;
     QStringList m_menuCommitted;
+    QStringList m_subCommitted;
 };
 
 void TestGuiCstDialogBars::initTestCase() {
@@ -623,17 +628,108 @@ void TestGuiCstDialogBars::contextMenuEditedInTheEditor() {
     m_menuCommitted = expected;
 }
 
+void TestGuiCstDialogBars::subMenuEditedInAChildEditor() {
+    TfrCSTSetup* d = dialog();
+    // A new sub menu from the object menu on the editor's free area: at the end.
+    const QPoint free =
+        editor()->mapToGlobal(QPoint(editor()->width() / 2, editor()->height() - 3));
+    QVERIFY(openObjectMenu(free));
+    QVERIFY(!d->TargetButton);
+    QVERIFY(!d->miStyleIcon->isVisible()); // a menu item always shows its caption
+    QVERIFY(workModal([&] { return clickMenuItem(d->miNewSubmenu); },
+                      [](QDialog* modal) {
+                          // Above the editor, which floats over every window.
+                          return qobject_cast<TfrCSTSubmenuProps*>(modal) &&
+                                 (modal->windowFlags() & Qt::WindowStaysOnTopHint) &&
+                                 key(QStringLiteral("ctrl+a")) && type(QStringLiteral("Sub")) &&
+                                 key(QStringLiteral("Return"));
+                      }));
+    QStringList expected = m_menuCommitted;
+    expected << QStringLiteral("->Sub");
+    QTRY_COMPARE_WITH_TIMEOUT(entries(*editor()->ItemList()), expected, kGuiWaitMs);
+
+    // Selected, its button opens the child editor beside it.
+    TCSTButton* sub = nullptr;
+    QTRY_VERIFY_WITH_TIMEOUT((sub = editorButton(expected.size() - 1)) != nullptr, kGuiWaitMs);
+    QVERIFY(click(sub->mapToGlobal(sub->rect().center())));
+    TCSTCtxMenuEditor* child = nullptr;
+    QTRY_VERIFY_WITH_TIMEOUT((child = editor()->ChildEditor()) && child->isVisible(), kGuiWaitMs);
+    QVERIFY(child->frameGeometry().left() >= sub->mapToGlobal(QPoint(sub->width(), 0)).x() - 1 ||
+            child->frameGeometry().right() <= sub->mapToGlobal(QPoint(0, 0)).x());
+    QVERIFY(child->ItemList()->Count() == 0);
+
+    // An action dropped into the empty child.
+    QListWidget* actions = d->lbxCMActions;
+    QListWidgetItem* item = actions->item(0);
+    TCSTAction* a = TCSTActionDragList::ActionOf(item);
+    QVERIFY(a);
+    QVERIFY(drag(actions, actions->viewport()->mapToGlobal(actions->visualItemRect(item).center()),
+                 child->mapToGlobal(child->rect().center()), child));
+    QTRY_COMPARE_WITH_TIMEOUT(entries(*child->ItemList()), QStringList{a->Name()}, kGuiWaitMs);
+    TCSTItem* subEntry = editor()->ItemList()->Items(expected.size() - 1);
+    QCOMPARE(subEntry->SubItemList()->Count(), 0); // not before the child is left
+
+    // Another button selected: the child's edit goes into the entry and it closes.
+    TCSTButton* first = editorButton(0);
+    QVERIFY(click(first->mapToGlobal(first->rect().center())));
+    QTRY_VERIFY_WITH_TIMEOUT(!editor()->ChildEditor(), kGuiWaitMs);
+    QCOMPARE(entries(*subEntry->SubItemList()), QStringList{a->Name()});
+    QVERIFY(editor()->Modified());
+    m_menuCommitted = expected;
+    m_subCommitted = QStringList{a->Name()};
+}
+
 void TestGuiCstDialogBars::leavingThePageCommitsTheMenu() {
     TCSTContextMenu* menu = FindContextMenu(window()->Actions(), QStringLiteral("cpmCLPText"));
     QVERIFY(showPage(dialog()->tsToolbars));
     QTRY_VERIFY_WITH_TIMEOUT(!editor()->isVisible(), kGuiWaitMs);
     QCOMPARE(entries(*menu->ItemList()), m_menuCommitted);
+    const TCSTItem* sub = menu->ItemList()->Items(menu->ItemList()->Count() - 1);
+    QVERIFY(sub->HasSubItemList());
+    QCOMPARE(entries(*sub->SubItemList()), m_subCommitted);
     QVERIFY(!menu->Built());
     // Back on the page the chosen menu is shown again, as committed.
     QVERIFY(showPage(dialog()->tsCtxMenus));
     QTRY_VERIFY_WITH_TIMEOUT(editor()->isVisible(), kGuiWaitMs);
     QCOMPARE(entries(*editor()->ItemList()), m_menuCommitted);
     QVERIFY(!editor()->Modified());
+}
+
+void TestGuiCstDialogBars::savedMenusComeBackFromTheFile() {
+    TfrCSTSetup* d = dialog();
+    TCSTContextMenu* menu = FindContextMenu(window()->Actions(), QStringLiteral("cpmCLPText"));
+    const auto answerFileDialog = [](QPushButton* button, const QString& path) {
+        return workModal([button] { return click(button->mapToGlobal(button->rect().center())); },
+                         [&path](QDialog* modal) {
+                             return qobject_cast<QFileDialog*>(modal) && type(path) &&
+                                    key(QStringLiteral("Return"));
+                         });
+    };
+    // Saved under a name without extension: the menus' own is added.
+    const QString saved = m_dir.filePath(QStringLiteral("menus"));
+    const QString file = saved + QLatin1Char('.') + window()->Actions().CtxMenusFileExt;
+    QVERIFY(answerFileDialog(d->btCMSave, saved));
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(file), kGuiWaitMs);
+    QVERIFY(!editor()->isVisible());
+
+    // Changed and committed: an entry dragged off and the page left.
+    QVERIFY(chooseCtxMenu(QStringLiteral("Text clips context menu")));
+    TCSTButton* first = editorButton(0);
+    QVERIFY(first);
+    QVERIFY(drag(editor(), first->mapToGlobal(first->rect().center()),
+                 d->gbCMDescription->mapToGlobal(QPoint(10, 10)), nullptr));
+    QTRY_VERIFY_WITH_TIMEOUT(entries(*editor()->ItemList()) != m_menuCommitted, kGuiWaitMs);
+    QVERIFY(showPage(d->tsToolbars));
+    QTRY_VERIFY_WITH_TIMEOUT(entries(*menu->ItemList()) != m_menuCommitted, kGuiWaitMs);
+
+    // Loaded again: the menu as it was saved, with its sub menu.
+    QVERIFY(showPage(d->tsCtxMenus));
+    QTRY_VERIFY_WITH_TIMEOUT(editor()->isVisible(), kGuiWaitMs);
+    QVERIFY(answerFileDialog(d->btCMLoad, file));
+    QTRY_COMPARE_WITH_TIMEOUT(entries(*menu->ItemList()), m_menuCommitted, kGuiWaitMs);
+    QCOMPARE(entries(*menu->ItemList()->Items(menu->ItemList()->Count() - 1)->SubItemList()),
+             m_subCommitted);
+    QVERIFY(!editor()->isVisible());
 }
 
 void TestGuiCstDialogBars::closingKeepsTheBarOverARestart() {
@@ -669,10 +765,13 @@ void TestGuiCstDialogBars::closingKeepsTheBarOverARestart() {
         if (auto* item = qobject_cast<TCSTMenuItem*>(a);
             item && item->isVisible() && item->Entry() && item->Entry()->CSTAction())
             shown << item->Entry()->CSTAction()->Name();
-    QStringList expected = m_menuCommitted;
-    expected.removeAll(QStringLiteral("|"));
-    for (const QString& name : std::as_const(expected))
-        QVERIFY2(shown.contains(name), qPrintable(name));
+    bool subShown = false;
+    for (QAction* a : popup->actions())
+        subShown = subShown || (a->menu() && a->text().remove(QLatin1Char('&')) == "Sub");
+    QVERIFY(subShown);
+    for (const QString& name : std::as_const(m_menuCommitted))
+        if (name != QStringLiteral("|") && !name.startsWith(QStringLiteral("->")))
+            QVERIFY2(shown.contains(name), qPrintable(name));
     QVERIFY(key(QStringLiteral("Escape")));
     QTRY_VERIFY_WITH_TIMEOUT(!QApplication::activePopupWidget(), kGuiWaitMs);
 }

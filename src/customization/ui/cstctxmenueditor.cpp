@@ -38,6 +38,20 @@ TCSTCtxMenuEditor::TCSTCtxMenuEditor(TCSTActionList& actions, TCSTPersistence& s
     setAttribute(Qt::WA_ShowWithoutActivating);
 }
 
+TCSTCtxMenuEditor::TCSTCtxMenuEditor(TCSTCtxMenuEditor& parent, TCSTItem& entry)
+    : TCSTCtxMenuEditor(*parent.m_actions, parent.m_store, &parent) {
+    m_parentEditor = &parent;
+    m_parentEntry = &entry;
+    m_parentEntryAlive = entry.Lifetime();
+    m_customizeMenu = parent.m_customizeMenu;
+    m_defStyle = parent.m_defStyle;
+    setWindowTitle(entry.SubItemListCaption());
+    setAccessibleName(QString(entry.SubItemListCaption()).remove(QLatin1Char('&')));
+    if (entry.SubItemList())
+        m_items->Assign(*entry.SubItemList());
+    buildControls();
+}
+
 TCSTCtxMenuEditor::~TCSTCtxMenuEditor() {
     // The entries unlink from the actions before the sub menu action goes.
     qDeleteAll(Controls());
@@ -53,6 +67,7 @@ QList<QWidget*> TCSTCtxMenuEditor::Controls() const {
 }
 
 void TCSTCtxMenuEditor::EditMenu(TCSTContextMenu* menu) {
+    closeChild(false);
     m_menu = menu;
     m_modified = false;
     if (!menu) {
@@ -76,6 +91,7 @@ void TCSTCtxMenuEditor::EditMenu(TCSTContextMenu* menu) {
 }
 
 bool TCSTCtxMenuEditor::CommitEdits() {
+    commitChild();
     if (!m_modified || !m_menu)
         return false;
     m_menu->ItemList()->Assign(*m_items);
@@ -87,6 +103,7 @@ bool TCSTCtxMenuEditor::CommitEdits() {
 }
 
 void TCSTCtxMenuEditor::CloseEditor() {
+    closeChild(false);
     hide();
     m_modified = false;
     m_menu = nullptr;
@@ -94,14 +111,55 @@ void TCSTCtxMenuEditor::CloseEditor() {
 }
 
 void TCSTCtxMenuEditor::SetDefStyle(TCSTActionStyle style) {
+    // The menu has one default style: a child passes it to the outermost editor.
+    if (m_parentEditor) {
+        m_parentEditor->SetDefStyle(style);
+        return;
+    }
     if (style == m_defStyle)
         return;
     m_defStyle = style;
     EntriesChanged();
 }
 
+void TCSTCtxMenuEditor::openChild(TCSTItem* entry, QWidget* button) {
+    closeChild(true);
+    if (!entry || !entry->HasSubItemList() || m_items->IndexOf(entry) < 0)
+        return;
+    m_child = new TCSTCtxMenuEditor(*this, *entry);
+    m_child->SetAnchor(button->mapToGlobal(QPoint(button->width(), 0)));
+    m_child->ArrangeEditor();
+    m_child->show();
+    m_child->raise();
+}
+
+void TCSTCtxMenuEditor::commitChild() {
+    if (!m_child)
+        return;
+    m_child->commitChild();
+    if (!m_child->m_modified || !m_child->m_parentEntryAlive)
+        return;
+    TCSTItem* entry = m_child->m_parentEntry;
+    if (!entry->SubItemList())
+        entry->SetHasSubItemList(true);
+    entry->SubItemList()->Assign(*m_child->m_items);
+    m_child->m_modified = false;
+    m_modified = true;
+}
+
+void TCSTCtxMenuEditor::closeChild(bool commit) {
+    if (!m_child)
+        return;
+    if (commit)
+        commitChild();
+    // Gone from the event loop: the close may come from one of its signals.
+    m_child->hide();
+    m_child->deleteLater();
+    m_child = nullptr;
+}
+
 bool TCSTCtxMenuEditor::AcceptsDrag(const TCSTDragData& data) const {
-    return m_menu && data.Action && data.Action->Options().Has(aoCanBeInContextMenu);
+    return BarCustomizing() && data.Action && data.Action->Options().Has(aoCanBeInContextMenu);
 }
 
 TCSTItem* TCSTCtxMenuEditor::EntryOfControl(const QObject* control) const {
@@ -118,6 +176,7 @@ TCSTAction* TCSTCtxMenuEditor::BarSeparatorAction() const {
 }
 
 void TCSTCtxMenuEditor::EntriesChanged() {
+    closeChild(true);
     m_modified = true;
     buildControls();
 }
@@ -142,6 +201,10 @@ void TCSTCtxMenuEditor::buildControls() {
             b->SetFace(false, !b->HasImage());
             entry.AddControl(b);
             m_controls << b;
+            // Selected, its entries are edited beside it; unselected, kept.
+            TCSTItem* e = &entry;
+            connect(b, &TCSTButton::buttonSelected, this, [this, e, b] { openChild(e, b); });
+            connect(b, &TCSTButton::buttonUnselected, this, [this] { closeChild(true); });
             continue;
         }
         TCSTAction* a = entry.CSTAction();

@@ -3,8 +3,10 @@
 // buttons over every window, one per entry, in customization state. Actions
 // dragged from the customization dialog drop into it, its buttons are moved
 // and removed by dragging like a bar's, and the dialog's object menu works
-// on it. Edits stay in the editor's own copy until they are committed, which
-// writes them into the menu and stores the menu.
+// on it. Selecting a sub menu's button opens a child editor for its entries
+// beside it. Edits stay in the editor's own copy until they are committed,
+// which writes them into the menu (a child's into its parent's entry) and
+// stores the menu.
 
 #include "customization/cstitems.h"
 #include "customization/ui/cstcustomize.h"
@@ -24,6 +26,9 @@ class TCSTCtxMenuEditor : public QFrame, public TCSTItemListOwner, public TCSTEd
 public:
     TCSTCtxMenuEditor(TCSTActionList& actions, TCSTPersistence& store, QWidget* parent = nullptr);
     ~TCSTCtxMenuEditor() override;
+
+    // The editor of the sub menu whose button is selected; nullptr.
+    TCSTCtxMenuEditor* ChildEditor() const { return m_child; }
 
     // Starts editing `menu` (loaded from the store first when it was not):
     // a copy of its entries and its styles, not modified.
@@ -52,7 +57,7 @@ public:
 
     // As a bar the drag and drop and the object menu work on.
     TCSTItemList* EditedList() const override { return m_items.get(); }
-    bool BarCustomizing() const override { return m_menu != nullptr; }
+    bool BarCustomizing() const override { return m_menu != nullptr || m_parentEditor; }
     bool AcceptsDrag(const TCSTDragData& data) const override;
     Qt::Orientation BarOrientation() const override { return Qt::Vertical; }
     TCSTItem* EntryOfControl(const QObject* control) const override;
@@ -67,7 +72,14 @@ protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
+    // A child editing `entry`'s nested list of `parent`.
+    TCSTCtxMenuEditor(TCSTCtxMenuEditor& parent, TCSTItem& entry);
     void buildControls();
+    void openChild(TCSTItem* entry, QWidget* button);
+    // Commits the child's edit into its entry (when asked) and closes it.
+    void closeChild(bool commit);
+    // A child's edit goes into its entry of the parent.
+    void commitChild();
 
     QPointer<TCSTActionList> m_actions;
     TCSTPersistence& m_store;
@@ -80,6 +92,11 @@ private:
     QList<QPointer<QWidget>> m_controls;
     QPoint m_anchor;
     bool m_modified = false;
+    TCSTCtxMenuEditor* m_parentEditor = nullptr;
+    // The entry of the parent's list a child edits, watched through its lifetime.
+    TCSTItem* m_parentEntry = nullptr;
+    QPointer<QObject> m_parentEntryAlive;
+    QPointer<TCSTCtxMenuEditor> m_child;
 };
 
 } // namespace tessaro

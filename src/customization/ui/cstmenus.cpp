@@ -647,6 +647,10 @@ void TCSTContextPopup::PreparePopup() {
     }
     refreshChecks(*m_source->ItemList());
     CollapseSeparators(this);
+    // Its sub menus draw their items as it does.
+    for (QMenu* sub : findChildren<QMenu*>())
+        if (sub->style() != style())
+            sub->setStyle(style());
 }
 
 void TCSTContextPopup::refreshChecks(TCSTItemList& list) {

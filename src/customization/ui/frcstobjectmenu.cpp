@@ -218,6 +218,13 @@ void TfrCSTSetup::targetBarProperties() {
     }
 }
 
+void TfrCSTSetup::keepAboveEditor(QDialog& dialog) const {
+    // The editor floats over every window; a dialog asked from it must not
+    // open beneath it.
+    if (qobject_cast<TCSTCtxMenuEditor*>(m_objectBar.data()))
+        dialog.setWindowFlag(Qt::WindowStaysOnTopHint);
+}
+
 void TfrCSTSetup::newSubmenu() {
     if (!m_objectBar || !m_objectEdit || !m_objectEdit->EditedList())
         return;
@@ -227,6 +234,7 @@ void TfrCSTSetup::newSubmenu() {
     TCSTItem* before = targetEntry();
     QPointer<QObject> beforeAlive(before ? before->Lifetime() : nullptr);
     TfrCSTSubmenuProps props(DialogString(kNewSubmenuCaption), -1, m_list.Images(), this);
+    keepAboveEditor(props);
     if (props.exec() != QDialog::Accepted || !bar || !edit->EditedList())
         return;
     TCSTItemList& list = *edit->EditedList();
@@ -247,6 +255,7 @@ void TfrCSTSetup::submenuProperties() {
     QPointer<QObject> alive(entry->Lifetime());
     TfrCSTSubmenuProps props(entry->SubItemListCaption(), entry->SubItemListImageIndex(),
                              m_list.Images(), this);
+    keepAboveEditor(props);
     if (props.exec() != QDialog::Accepted || !bar || !alive)
         return;
     // The text as edited becomes the stored caption, also where it was a

@@ -182,6 +182,7 @@ private:
     void targetBarProperties();
     void newSubmenu();
     void submenuProperties();
+    void keepAboveEditor(QDialog& dialog) const;
     void fillCategories();
     void showTBCategory();
     void showKBCategory();
