@@ -581,7 +581,7 @@ void TestGuiCustomize::overflowGoesToChevronOrRows() {
             if (a->text().remove(QLatin1Char('&')) == QStringLiteral("Display Tessaro bar"))
                 chosen = a;
         }
-        test::saveScreenshot(window(), QStringLiteral("bars-chevron-menu.png"));
+        test::saveScreenArea(window(), QStringLiteral("bars-chevron-menu.png"));
         return chosen;
     }));
     QVERIFY(shownItems.size() >= 3);

@@ -11,6 +11,7 @@
 #include <QDialog>
 #include <QDir>
 #include <QProcess>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -33,6 +34,16 @@ inline QString screenshotFolder() {
 inline bool saveScreenshot(QWidget* widget, const QString& name) {
     QDir().mkpath(screenshotFolder());
     return widget->grab().save(screenshotFolder() + QLatin1Char('/') + name);
+}
+
+// What the screen shows over `window`'s frame, open popup menus included
+// (a widget's own picture leaves them out).
+inline bool saveScreenArea(QWidget* window, const QString& name) {
+    QDir().mkpath(screenshotFolder());
+    const QRect area = window->frameGeometry();
+    QScreen* screen = window->screen();
+    return screen && screen->grabWindow(0, area.x(), area.y(), area.width(), area.height())
+                         .save(screenshotFolder() + QLatin1Char('/') + name);
 }
 
 // Runs a foreign program to its end; its standard output in `out`.

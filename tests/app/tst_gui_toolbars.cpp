@@ -24,6 +24,7 @@
 #include "shell/ui/statusline.h"
 
 #include <QMenu>
+#include <QScreen>
 #include <QSizeGrip>
 #include <QTreeView>
 
@@ -278,6 +279,24 @@ void TestGuiToolbars::hiddenToolbarStaysHidden() {
     QCOMPARE(mainBar()->Model()->Record().pack().toHex(' '), expected.toHex(' '));
     QVERIFY(toggleFromBarsMenu(QStringLiteral("Main toolbar")));
     QTRY_VERIFY_WITH_TIMEOUT(mainBar()->isVisible() && mainBar()->Floating(), kGuiWaitMs);
+    // Shown again, its buttons are on the screen: the first one's place is
+    // not one plain colour.
+    TCSTButton* first = nullptr;
+    for (QWidget* w : mainBar()->Controls())
+        if ((first = qobject_cast<TCSTButton*>(w)))
+            break;
+    QVERIFY(first);
+    const auto painted = [&] {
+        const QRect r(first->mapToGlobal(QPoint(0, 0)), first->size());
+        const QImage shot =
+            mainBar()->screen()->grabWindow(0, r.x(), r.y(), r.width(), r.height()).toImage();
+        for (int y = 0; y < shot.height(); ++y)
+            for (int x = 0; x < shot.width(); ++x)
+                if (shot.pixel(x, y) != shot.pixel(0, 0))
+                    return true;
+        return false;
+    };
+    QTRY_VERIFY2_WITH_TIMEOUT(painted(), qPrintable(where(mainBar())), kGuiWaitMs);
 }
 
 bool TestGuiToolbars::leaveMenus() {
@@ -321,7 +340,7 @@ void TestGuiToolbars::menuBarByKeyboard() {
     QVERIFY(key(QStringLiteral("Down")));
     QTRY_VERIFY_WITH_TIMEOUT(popup() && popup() == menuOf(0), kGuiWaitMs);
     QVERIFY(popup()->activeAction());
-    QVERIFY(test::saveScreenshot(window(), QStringLiteral("menu-bar-open.png")));
+    QVERIFY(test::saveScreenArea(window(), QStringLiteral("menu-bar-open.png")));
     // With a menu open, Right and Left open the neighbours' menus, wrapping.
     QVERIFY(key(QStringLiteral("Right")));
     QTRY_VERIFY_WITH_TIMEOUT(popup() == menuOf(1), kGuiWaitMs);

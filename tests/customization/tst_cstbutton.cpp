@@ -4,7 +4,9 @@
 #include "customization/ui/cstcontrols.h"
 #include "tst_itemcontrols_fixture.h"
 
+#include <QMenu>
 #include <QSignalSpy>
+#include <QTimer>
 #include <QtTest>
 
 using namespace tessaro;
@@ -42,6 +44,8 @@ private Q_SLOTS:
     void turningSwapsThicknessOnce();
     void captionStandsOnEndWhenVertical();
     void colourStripShowsTheColour();
+    void comboArrowPartOpensTheMenu_data();
+    void comboArrowPartOpensTheMenu();
 };
 
 void TestCstButton::tooltipNamesShortcuts_data() {
@@ -140,6 +144,58 @@ void TestCstButton::colourStripShowsTheColour() {
         QCOMPARE(face.pixelColor(x, 11), QColor(0, 0, 255));
     QVERIFY(face.pixelColor(59, 11) != QColor(0, 0, 255));
     QVERIFY(face.pixelColor(55, 11) != QColor(0, 0, 255));
+}
+
+void TestCstButton::comboArrowPartOpensTheMenu_data() {
+    QTest::addColumn<bool>("vertical");
+    QTest::addColumn<int>("fromEnd"); // pixels from the end along the button
+    QTest::addColumn<bool>("menu");
+    QTest::newRow("last pixel") << false << 1 << true;
+    QTest::newRow("15th pixel from the end") << false << 15 << true;
+    QTest::newRow("16th pixel: the face") << false << 16 << false;
+    QTest::newRow("middle of the face") << false << 40 << false;
+    QTest::newRow("vertical, bottom pixel") << true << 1 << true;
+    QTest::newRow("vertical, 15th from the bottom") << true << 15 << true;
+    QTest::newRow("vertical, 16th: the face") << true << 16 << false;
+}
+
+// A combo's face runs its action; a press in its last 15 pixels (the bottom
+// ones when it stands on a vertical bar) opens the menu and runs nothing.
+void TestCstButton::comboArrowPartOpensTheMenu() {
+    QFETCH(bool, vertical);
+    QFETCH(int, fromEnd);
+    QFETCH(bool, menu);
+    ItemForm f;
+    TCSTAction* a = f.add(QStringLiteral("acPick"), QStringLiteral("Pick a colour"));
+    a->SetKind(akCombo);
+    QMenu choices;
+    choices.addAction(QStringLiteral("Red"));
+    a->SetMenu(&choices);
+    int ran = 0;
+    a->OnExecute = [&ran](TCSTAction*) { ++ran; };
+    TCSTButton* b = makeButton(f, a, asText);
+    QVERIFY(b && b->Combo());
+    if (vertical)
+        b->SetOrientation(Qt::Vertical);
+    b->resize(b->sizeHint());
+    f.form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&f.form));
+    const int length = vertical ? b->height() : b->width();
+    QVERIFY2(length > 40, qPrintable(QString::number(length)));
+    QCOMPARE(b->ArrowPart().size(), vertical ? QSize(b->width(), TCSTButton::ComboPartSize)
+                                             : QSize(TCSTButton::ComboPartSize, b->height()));
+
+    // The menu runs its own loop: closed from inside it.
+    bool opened = false;
+    QObject::connect(&choices, &QMenu::aboutToShow, &choices, [&] {
+        opened = true;
+        QTimer::singleShot(0, &choices, &QMenu::close);
+    });
+    const QPoint at = vertical ? QPoint(b->width() / 2, b->height() - fromEnd)
+                               : QPoint(b->width() - fromEnd, b->height() / 2);
+    QTest::mouseClick(b, Qt::LeftButton, {}, at);
+    QTRY_COMPARE(opened, menu);
+    QCOMPARE(ran, menu ? 0 : 1);
 }
 
 QTEST_MAIN(TestCstButton)

@@ -85,8 +85,30 @@ bool TCSTButton::turnedFace() const {
            !text().isEmpty();
 }
 
+QRect TCSTButton::ArrowPart() const {
+    if (popupMode() != QToolButton::MenuButtonPopup)
+        return {};
+    if (m_orientation == Qt::Vertical)
+        return QRect(0, height() - ComboPartSize, width(), ComboPartSize);
+    return QRect(width() - ComboPartSize, 0, ComboPartSize, height());
+}
+
+bool TCSTButton::hitButton(const QPoint& pos) const {
+    // A release over the arrow part is no click of the face.
+    return QToolButton::hitButton(pos) && !ArrowPart().contains(pos);
+}
+
 QSize TCSTButton::sizeHint() const {
-    const QSize flat = QToolButton::sizeHint();
+    QSize flat = QToolButton::sizeHint();
+    const bool split = popupMode() == QToolButton::MenuButtonPopup;
+    if (split) {
+        // The style's own arrow width gives way to the arrow part's.
+        flat.rwidth() -= style()->pixelMetric(QStyle::PM_MenuButtonIndicator, nullptr, this);
+        if (m_orientation == Qt::Horizontal)
+            flat.rwidth() += ComboPartSize;
+        else if (!turnedFace())
+            flat.rheight() += ComboPartSize;
+    }
     if (!turnedFace())
         return flat;
     // Picture above the caption, the caption's length along the bar.
@@ -94,17 +116,14 @@ QSize TCSTButton::sizeHint() const {
     int length = 2 * kFaceMargin + fm.horizontalAdvance(QString(text()).remove(QLatin1Char('&')));
     if (toolButtonStyle() != Qt::ToolButtonTextOnly && !icon().isNull())
         length += iconSize().height() + kImageSpacing;
-    if (popupMode() == QToolButton::MenuButtonPopup)
-        length += style()->pixelMetric(QStyle::PM_MenuButtonIndicator, nullptr, this);
+    if (split)
+        length += ComboPartSize;
     return QSize(flat.height(), length);
 }
 
-void TCSTButton::paintTurnedFace(QPainter& painter) {
-    QStyleOptionToolButton option;
-    initStyleOption(&option);
-    if (m_selected && !m_customizing)
-        option.state |= QStyle::State_MouseOver | QStyle::State_Raised;
-    // The style draws the frame and the arrow part; the content is ours.
+void TCSTButton::paintTurnedFace(QPainter& painter, const QStyleOptionToolButton& face) {
+    QStyleOptionToolButton option = face;
+    // The style draws the frame; the content is ours.
     option.text.clear();
     option.icon = QIcon();
     option.toolButtonStyle = Qt::ToolButtonIconOnly;
@@ -120,7 +139,7 @@ void TCSTButton::paintTurnedFace(QPainter& painter) {
     painter.save();
     painter.translate(width() + shift, at + shift);
     painter.rotate(90);
-    const QRect along(0, 0, height() - at - kFaceMargin, width());
+    const QRect along(0, 0, face.rect.height() - at - kFaceMargin, width());
     style()->drawItemText(&painter, along, Qt::AlignCenter | Qt::TextShowMnemonic, palette(),
                           isEnabled(), text(), QPalette::ButtonText);
     painter.restore();
@@ -133,10 +152,50 @@ void TCSTButton::paintColorStrip(QPainter& painter) {
     painter.fillRect(strip, m_selectedColor);
 }
 
+void TCSTButton::paintSplit(QPainter& painter) {
+    QStyleOptionToolButton option;
+    initStyleOption(&option);
+    if (m_selected && !m_customizing)
+        option.state |= QStyle::State_MouseOver | QStyle::State_Raised;
+    const QRect arrow = ArrowPart();
+    // The face: everything but the arrow part, drawn as a plain button.
+    QStyleOptionToolButton face = option;
+    face.rect = m_orientation == Qt::Vertical ? rect().adjusted(0, 0, 0, -ComboPartSize)
+                                              : rect().adjusted(0, 0, -ComboPartSize, 0);
+    face.features &= ~(QStyleOptionToolButton::MenuButtonPopup | QStyleOptionToolButton::HasMenu);
+    face.subControls = QStyle::SC_ToolButton;
+    face.activeSubControls &= QStyle::SC_ToolButton;
+    if (m_arrowPressed)
+        face.state &= ~(QStyle::State_Sunken | QStyle::State_On);
+    if (turnedFace())
+        paintTurnedFace(painter, face);
+    else
+        style()->drawComplexControl(QStyle::CC_ToolButton, &face, &painter, this);
+    // The arrow part: its own edge when hot or pressed, and a down arrow.
+    QStyleOptionToolButton part = option;
+    part.rect = arrow;
+    part.state &= ~(QStyle::State_Sunken | QStyle::State_On);
+    if (m_arrowPressed)
+        part.state |= QStyle::State_Sunken;
+    if (isEnabled() && (m_arrowPressed || (part.state & QStyle::State_MouseOver)))
+        style()->drawPrimitive(QStyle::PE_PanelButtonTool, &part, &painter, this);
+    part.rect = QRect(arrow.center() - QPoint(3, 2), QSize(7, 5));
+    if (m_arrowPressed)
+        part.rect.translate(1, 1);
+    style()->drawPrimitive(QStyle::PE_IndicatorArrowDown, &part, &painter, this);
+}
+
 void TCSTButton::paintEvent(QPaintEvent* event) {
-    if (turnedFace()) {
+    if (popupMode() == QToolButton::MenuButtonPopup) {
         QPainter painter(this);
-        paintTurnedFace(painter);
+        paintSplit(painter);
+    } else if (turnedFace()) {
+        QPainter painter(this);
+        QStyleOptionToolButton option;
+        initStyleOption(&option);
+        if (m_selected && !m_customizing)
+            option.state |= QStyle::State_MouseOver | QStyle::State_Raised;
+        paintTurnedFace(painter, option);
     } else if (m_selected && !m_customizing) {
         QStylePainter painter(this);
         QStyleOptionToolButton option;

@@ -19,6 +19,7 @@
 
 class QMenu;
 class QPainter;
+class QStyleOptionToolButton;
 class QRubberBand;
 
 namespace tessaro {
@@ -101,6 +102,11 @@ public:
     void SetDropDown(bool mark, bool wholeFaceOpensMenu);
     bool Combo() const { return m_combo; }
     void SetCombo(bool on) { m_combo = on; }
+    // The separate arrow part of a button with both a face and an arrow: the
+    // last ComboPartSize pixels along it (at the bottom of a vertical one). A
+    // press there opens the menu; the face alone clicks. Empty for others.
+    QRect ArrowPart() const;
+    static constexpr int ComboPartSize = 15;
     Qt::Orientation Orientation() const { return m_orientation; }
     // Turning the button moves the bar's thickness to its other side.
     void SetOrientation(Qt::Orientation o);
@@ -166,6 +172,7 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     bool event(QEvent* event) override;
+    bool hitButton(const QPoint& pos) const override;
 
 private:
     void updateFace();
@@ -173,7 +180,8 @@ private:
     int resizeZoneAt(const QPoint& local) const;
     int along(const QPoint& p) const;
     bool turnedFace() const;
-    void paintTurnedFace(QPainter& painter);
+    void paintTurnedFace(QPainter& painter, const QStyleOptionToolButton& option);
+    void paintSplit(QPainter& painter);
     void paintColorStrip(QPainter& painter);
 
     TCSTItem* m_entry = nullptr;
@@ -182,6 +190,7 @@ private:
     bool m_customizing = false;
     bool m_canResize = false;
     bool m_dragArmed = false;
+    bool m_arrowPressed = false;
     int m_resizing = 0;
     QPoint m_pressPoint;
     QRubberBand* m_outline = nullptr;

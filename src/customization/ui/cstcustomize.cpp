@@ -91,6 +91,26 @@ int TCSTButton::resizeZoneAt(const QPoint& local) const {
 }
 
 void TCSTButton::mousePressEvent(QMouseEvent* event) {
+    if (!m_customizing && event->button() == Qt::LeftButton &&
+        popupMode() == QToolButton::MenuButtonPopup) {
+        // The arrow part drops the menu at once; the face is pressed as a
+        // button, wherever the style would put its own arrow.
+        if (ArrowPart().contains(event->position().toPoint())) {
+            event->accept();
+            m_arrowPressed = true;
+            repaint();
+            // A command chosen from the menu may remake the bar and this button.
+            const QPointer<TCSTButton> self(this);
+            showMenu();
+            if (self) {
+                m_arrowPressed = false;
+                update();
+            }
+            return;
+        }
+        QAbstractButton::mousePressEvent(event);
+        return;
+    }
     if (!m_customizing) {
         QToolButton::mousePressEvent(event);
         return;

@@ -512,6 +512,10 @@ void TCSTToolbarWindow::ApplyModel() {
                                   Qt::WindowCloseButtonHint);
             BuildControls();
         }
+        // A window paints on its own: made one while the form held its
+        // painting (at start), it took the form's stop along, and the form's
+        // release never reaches windows, so the bar stayed blank.
+        setUpdatesEnabled(true);
         // The client area's place, not the frame's: the frame is the window
         // manager's and not known before the window shows.
         setGeometry(QRect(
