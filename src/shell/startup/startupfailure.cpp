@@ -40,10 +40,11 @@ TStartupFailure TStartupFailure::CaptureRuns(const QString& folder) {
 TStartupFailure TStartupFailure::NoXDisplay() {
     return {QStringLiteral(
                 "Tessaro needs an X11 display, and none was found (DISPLAY is not set).\n"
-                "On a Wayland desktop Tessaro runs through XWayland: global hot keys, pasting "
-                "into other programs and watching the clipboard in the background are not "
-                "offered to ordinary programs by Wayland compositors.\n"
-                "Start Tessaro in an X11 session, or in a Wayland session with XWayland."),
+                "On a Wayland desktop Tessaro works with the compositor itself when "
+                "WAYLAND_DISPLAY is set (or with --platform-wayland); global hot keys are not "
+                "offered there, and the clipboard needs a compositor with data-control (sway, "
+                "KDE).\n"
+                "Start Tessaro in an X11 session, or in a Wayland session."),
             QStringLiteral("Fatal Error"), MB_OK | MB_ICONERROR, 1};
 }
 

@@ -37,10 +37,10 @@ using TMessageBoxFunction =
 int ReportStartupFailure(const TStartupFailure& failure, const TMessageBoxFunction& messageBox);
 
 // Decides before the application object exists whether the program can reach
-// an X display. The global hot keys, pasting and clipboard watching need X11;
-// under Wayland the program runs through XWayland, so the xcb platform is
-// chosen when nobody chose one. Returns false when there is no display; the
-// test platforms (offscreen, minimal) are let through.
+// an X display, once the X11 session was chosen (desktopsession.h). Global hot
+// keys need X11; a Wayland session with XWayland keeps this path, so the xcb
+// platform is chosen when nobody chose one. Returns false when there is no
+// display; the test platforms (offscreen, minimal) are let through.
 bool PrepareX11Platform();
 
 // False only when DISPLAY names a display of this machine (":N", "unix:N")
