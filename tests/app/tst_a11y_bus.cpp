@@ -333,6 +333,8 @@ void TestA11yBus::readInGerman() {
     QVERIFY(ok);
     QVERIFY(
         QTest::qWaitFor([&] { return !showing(QStringLiteral("tree"), collections); }, kGuiWaitMs));
+}
+
 namespace {
 
 QStringList statesOf(const QJsonObject& node) {
