@@ -11,8 +11,8 @@ which a loaded machine stretches far less than the wall clock.
 Figures are medians over --runs; the load average is printed with them.
 """
 import argparse
-import importlib.util
 import os
+import runpy
 import shutil
 import signal
 import statistics
@@ -20,11 +20,11 @@ import subprocess
 import sys
 import tempfile
 import time
+import types
 
 here = os.path.dirname(os.path.abspath(__file__))
-spec = importlib.util.spec_from_file_location("program_bench", os.path.join(here, "program-bench.py"))
-pb = importlib.util.module_from_spec(spec)
-spec.loader.exec_module(pb)
+# The homes, histories and /proc readers of the program bench.
+pb = types.SimpleNamespace(**runpy.run_path(os.path.join(here, "program-bench.py")))
 
 
 def marks(path):
