@@ -90,6 +90,19 @@ class Home:
         shutil.rmtree(self.dir, ignore_errors=True)
 
 
+def start_display():
+    """A private Xvfb with openbox; sets DISPLAY and answers both processes."""
+    r, w = os.pipe()
+    xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(w), "-screen", "0", "1280x1024x24",
+                             "-nolisten", "tcp", "-noreset"], pass_fds=(w,),
+                            stderr=subprocess.DEVNULL, start_new_session=True)
+    os.close(w)
+    os.environ["DISPLAY"] = ":" + os.read(r, 64).decode().strip()
+    wm = subprocess.Popen(["openbox"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    time.sleep(0.5)
+    return xvfb, wm
+
+
 def cpu_seconds(pid):
     fields = open(f"/proc/{pid}/stat").read().rsplit(")", 1)[1].split()
     return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
@@ -117,14 +130,7 @@ def main():
     if a.display:
         os.environ["DISPLAY"] = a.display
     else:
-        r, w = os.pipe()
-        xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(w), "-screen", "0", "1280x1024x24",
-                                 "-nolisten", "tcp", "-noreset"], pass_fds=(w,),
-                                stderr=subprocess.DEVNULL, start_new_session=True)
-        os.close(w)
-        os.environ["DISPLAY"] = ":" + os.read(r, 64).decode().strip()
-        wm = subprocess.Popen(["openbox"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        time.sleep(0.5)
+        xvfb, wm = start_display()
     try:
         # The settings store of a first start, with room for 32,000 clips.
         first = Home(root)

@@ -66,14 +66,7 @@ def main():
     a = ap.parse_args()
     binary = os.path.abspath(a.bin)
     root = tempfile.mkdtemp(prefix="tessaro-start-profile-")
-    r, w = os.pipe()
-    xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(w), "-screen", "0", "1280x1024x24",
-                             "-nolisten", "tcp", "-noreset"], pass_fds=(w,),
-                            stderr=subprocess.DEVNULL, start_new_session=True)
-    os.close(w)
-    os.environ["DISPLAY"] = ":" + os.read(r, 64).decode().strip()
-    wm = subprocess.Popen(["openbox"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    time.sleep(0.5)
+    xvfb, wm = pb.start_display()
     try:
         first = pb.Home(root)
         p, _ = first.start(binary)

@@ -280,14 +280,7 @@ void TCSTCtxMenuEditor::dragEnterEvent(QDragEnterEvent* event) {
 }
 
 void TCSTCtxMenuEditor::dragMoveEvent(QDragMoveEvent* event) {
-    QRect mark;
-    if (BarDragMove(this, *this, event->mimeData(), event->position().toPoint(), mark)) {
-        event->setDropAction(Qt::MoveAction);
-        event->accept();
-    } else {
-        event->ignore();
-    }
-    ShowDropMark(this, mark);
+    ShowDropMark(this, BarDragMoveEvent(this, *this, event));
 }
 
 void TCSTCtxMenuEditor::dragLeaveEvent(QDragLeaveEvent*) {
@@ -295,13 +288,7 @@ void TCSTCtxMenuEditor::dragLeaveEvent(QDragLeaveEvent*) {
 }
 
 void TCSTCtxMenuEditor::dropEvent(QDropEvent* event) {
-    ShowDropMark(this, QRect());
-    if (BarDrop(this, *this, event->mimeData(), event->position().toPoint())) {
-        event->setDropAction(Qt::MoveAction);
-        event->accept();
-    } else {
-        event->ignore();
-    }
+    BarDropEvent(this, *this, event);
 }
 
 void TCSTCtxMenuEditor::contextMenuEvent(QContextMenuEvent* event) {

@@ -333,6 +333,27 @@ bool BarDragMove(QWidget* bar, TCSTEditableBar& edit, const QMimeData* data, con
     return true;
 }
 
+QRect BarDragMoveEvent(QWidget* bar, TCSTEditableBar& edit, QDragMoveEvent* event) {
+    QRect mark;
+    if (BarDragMove(bar, edit, event->mimeData(), event->position().toPoint(), mark)) {
+        event->setDropAction(Qt::MoveAction);
+        event->accept();
+    } else {
+        event->ignore();
+    }
+    return mark;
+}
+
+void BarDropEvent(QWidget* bar, TCSTEditableBar& edit, QDropEvent* event) {
+    ShowDropMark(bar, QRect());
+    if (BarDrop(bar, edit, event->mimeData(), event->position().toPoint())) {
+        event->setDropAction(Qt::MoveAction);
+        event->accept();
+    } else {
+        event->ignore();
+    }
+}
+
 bool BarDrop(QWidget* bar, TCSTEditableBar& edit, const QMimeData* data, const QPoint& pos) {
     const TCSTDragData* d = dragData(data);
     if (!d || !edit.BarCustomizing() || !edit.EditedList())

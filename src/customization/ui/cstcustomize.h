@@ -6,6 +6,7 @@
 
 #include "customization/cstitems.h"
 
+#include <QDropEvent>
 #include <QMimeData>
 #include <QPointer>
 #include <QRect>
@@ -71,6 +72,10 @@ void ShowDropMark(QWidget* bar, const QRect& mark);
 bool BarDragMove(QWidget* bar, TCSTEditableBar& edit, const QMimeData* data, const QPoint& pos,
                  QRect& mark);
 bool BarDrop(QWidget* bar, TCSTEditableBar& edit, const QMimeData* data, const QPoint& pos);
+// The same for the events themselves: accepted as a move or ignored. The
+// drag-move answers the insertion mark to show; the drop hides the mark.
+QRect BarDragMoveEvent(QWidget* bar, TCSTEditableBar& edit, QDragMoveEvent* event);
+void BarDropEvent(QWidget* bar, TCSTEditableBar& edit, QDropEvent* event);
 
 // While customizing, an entry that stands for several controls (or builds
 // its own) shows as one button: the action's picture and caption ("<< %s >>"

@@ -127,14 +127,7 @@ void TCSTPanelWindow::dragEnterEvent(QDragEnterEvent* event) {
 }
 
 void TCSTPanelWindow::dragMoveEvent(QDragMoveEvent* event) {
-    QRect mark;
-    if (BarDragMove(this, *this, event->mimeData(), event->position().toPoint(), mark)) {
-        event->setDropAction(Qt::MoveAction);
-        event->accept();
-    } else {
-        event->ignore();
-    }
-    ShowDropMark(this, mark);
+    ShowDropMark(this, BarDragMoveEvent(this, *this, event));
 }
 
 void TCSTPanelWindow::dragLeaveEvent(QDragLeaveEvent*) {
@@ -142,13 +135,7 @@ void TCSTPanelWindow::dragLeaveEvent(QDragLeaveEvent*) {
 }
 
 void TCSTPanelWindow::dropEvent(QDropEvent* event) {
-    ShowDropMark(this, QRect());
-    if (BarDrop(this, *this, event->mimeData(), event->position().toPoint())) {
-        event->setDropAction(Qt::MoveAction);
-        event->accept();
-    } else {
-        event->ignore();
-    }
+    BarDropEvent(this, *this, event);
 }
 
 int TCSTPanelWindow::controlWidth(const Control& c) const {

@@ -168,13 +168,7 @@ void TCSTToolbarWindow::dragEnterEvent(QDragEnterEvent* event) {
 }
 
 void TCSTToolbarWindow::dragMoveEvent(QDragMoveEvent* event) {
-    QRect mark;
-    if (BarDragMove(this, *this, event->mimeData(), event->position().toPoint(), mark)) {
-        event->setDropAction(Qt::MoveAction);
-        event->accept();
-    } else {
-        event->ignore();
-    }
+    const QRect mark = BarDragMoveEvent(this, *this, event);
     if (mark != m_dropMark) {
         m_dropMark = mark;
         ShowDropMark(this, mark);
@@ -188,13 +182,7 @@ void TCSTToolbarWindow::dragLeaveEvent(QDragLeaveEvent*) {
 
 void TCSTToolbarWindow::dropEvent(QDropEvent* event) {
     m_dropMark = QRect();
-    ShowDropMark(this, QRect());
-    if (BarDrop(this, *this, event->mimeData(), event->position().toPoint())) {
-        event->setDropAction(Qt::MoveAction);
-        event->accept();
-    } else {
-        event->ignore();
-    }
+    BarDropEvent(this, *this, event);
 }
 
 } // namespace tessaro

@@ -8,6 +8,7 @@
 #include "customization/ui/cstactiondraglist.h"
 #include "customization/ui/cstctxmenueditor.h"
 #include "customization/ui/frcstsetup.h"
+#include "customization/ui/frcstwidgets.h"
 #include "settings/ui/dialogservices.h"
 
 #include <QComboBox>
@@ -25,16 +26,8 @@ namespace tessaro {
 
 namespace {
 
-template <typename W> W* named(W* widget, const char* name) {
-    widget->setObjectName(QLatin1String(name));
-    return widget;
-}
-
-QLabel* label(const char* name, const char* text, QWidget* buddy) {
-    auto* l = named(new QLabel(QString::fromUtf8(text)), name);
-    l->setBuddy(buddy);
-    return l;
-}
+using cstdialog::label;
+using cstdialog::named;
 
 } // namespace
 

@@ -5,6 +5,7 @@
 #include "customization/cstshortcuts.h"
 #include "customization/ui/cstactiondraglist.h"
 #include "customization/ui/frcstsetup.h"
+#include "customization/ui/frcstwidgets.h"
 #include "settings/ui/dialogservices.h"
 
 #include <QComboBox>
@@ -27,16 +28,8 @@ namespace {
 
 constexpr int kActionRole = TCSTActionDragList::ActionRole;
 
-template <typename W> W* named(W* widget, const char* name) {
-    widget->setObjectName(QLatin1String(name));
-    return widget;
-}
-
-QLabel* label(const char* name, const char* text, QWidget* buddy) {
-    auto* l = named(new QLabel(QString::fromUtf8(text)), name);
-    l->setBuddy(buddy);
-    return l;
-}
+using cstdialog::label;
+using cstdialog::named;
 
 QString noAmpersand(QString text) {
     return text.remove(QLatin1Char('&'));

@@ -1,4 +1,5 @@
 #include "customization/ui/frcstsetup.h"
+#include "customization/ui/frcstwidgets.h"
 
 #include "customization/cstactionlist.h"
 #include "customization/cstbars.h"
@@ -38,16 +39,8 @@ QString noAmpersand(QString text) {
     return text.remove(QLatin1Char('&'));
 }
 
-template <typename W> W* named(W* widget, const char* name) {
-    widget->setObjectName(QLatin1String(name));
-    return widget;
-}
-
-QLabel* label(const char* name, const char* text, QWidget* buddy) {
-    auto* l = named(new QLabel(QString::fromUtf8(text)), name);
-    l->setBuddy(buddy);
-    return l;
-}
+using cstdialog::label;
+using cstdialog::named;
 
 QPushButton* button(const char* name, const char* text) {
     return named(new QPushButton(QString::fromUtf8(text)), name);
