@@ -1,5 +1,6 @@
 #include "browser/shelllink.h"
 
+#include "localization/localizator.h"
 #include "platform/fsops.h"
 
 #include <QDir>
@@ -51,6 +52,10 @@ QString TShellLink::TargetFile() const {
     return TargetPath;
 }
 
+namespace {
+constexpr int kShortcutTo = 162;
+} // namespace
+
 QString ShortcutName(const QString& path) {
     static const QString bad = QStringLiteral("<>\"[]|");
     bool plain = true;
@@ -83,7 +88,7 @@ QString ShortcutName(const QString& path) {
         name.remove(QLatin1Char('/'));
         name.remove(QLatin1Char(':'));
     }
-    return QStringLiteral("Shortcut to %1").arg(name);
+    return LangText(kShortcutTo, "Shortcut to %s", {name});
 }
 
 void ForceFolders(const QString& path) {

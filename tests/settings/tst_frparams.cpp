@@ -21,6 +21,7 @@
 #include <QFile>
 #include <QFontDialog>
 #include <QLabel>
+#include <QListView>
 #include <QListWidget>
 #include <QPushButton>
 #include <QSpinBox>
@@ -340,11 +341,14 @@ private Q_SLOTS:
     // untouched, and Cancel changes nothing at all.
     void fontDialogKeepsWhatItWasNotAsked_data() {
         QTest::addColumn<bool>("accept");
-        QTest::newRow("ok") << true;
-        QTest::newRow("cancel") << false;
+        QTest::addColumn<bool>("escape"); // Escape in the font list instead of Cancel
+        QTest::newRow("ok") << true << false;
+        QTest::newRow("cancel") << false << false;
+        QTest::newRow("escape in the font list") << false << true;
     }
     void fontDialogKeepsWhatItWasNotAsked() {
         QFETCH(bool, accept);
+        QFETCH(bool, escape);
         Fixture fx;
         TFontData& font = *fx.config->Elements[ieTreeNorm].Font;
         font.Color = 0x80000008; // WindowText
@@ -352,7 +356,8 @@ private Q_SLOTS:
         auto dialog = fx.open();
         dialog->ShowPage(TfrParams::tpMakeUp);
         dialog->lbxElements->setCurrentRow(ieTreeNorm);
-        onNextModal([accept](QWidget* modal) {
+        bool closedByEscape = false;
+        onNextModal([accept, escape, &closedByEscape](QWidget* modal) {
             auto* fd = qobject_cast<TFontDialog*>(modal);
             QVERIFY(fd);
             QCOMPARE(fd->cbColor->currentText(), QStringLiteral("WindowText"));
@@ -362,9 +367,20 @@ private Q_SLOTS:
                 f.setPointSize(23);
                 fd->fdFont->setCurrentFont(f);
             }
+            if (escape) {
+                // The whole dialog closes, not only the font choice inside it.
+                QListView* families = fd->fdFont->findChild<QListView*>();
+                QVERIFY(families);
+                QTest::keyClick(families, Qt::Key_Escape);
+                closedByEscape = !fd->isVisible();
+                if (!closedByEscape)
+                    fd->reject();
+                return;
+            }
             QTest::mouseClick(accept ? fd->btOk : fd->btCancel, Qt::LeftButton);
         });
         dialog->btFont->click();
+        QCOMPARE(closedByEscape, escape);
         QCOMPARE(font.Color, before.Color);
         QCOMPARE(font.Size, before.Size);
         QVERIFY(dialog->lbFontName->text().endsWith(QStringLiteral(" WindowText")));

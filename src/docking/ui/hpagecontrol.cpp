@@ -2,6 +2,7 @@
 
 #include "docking/ui/hform.h"
 #include "docking/ui/hpanel.h"
+#include "localization/localizator.h"
 
 #include <QApplication>
 #include <QDragMoveEvent>
@@ -13,11 +14,20 @@
 
 namespace tessaro {
 
+namespace {
+constexpr int kFrameTabsName = 160;
+constexpr int kFramesName = 163;
+} // namespace
+
+void THPageControl::LocalizeNames() {
+    setAccessibleName(LangText(kFramesName, "Frames"));
+    tabBar()->setAccessibleName(LangText(kFrameTabsName, "Frame tabs"));
+}
+
 THPageControl::THPageControl(QWidget* parent) : QTabWidget(parent) {
     setDocumentMode(true);
     setAcceptDrops(true);
-    setAccessibleName(QStringLiteral("Frames"));
-    tabBar()->setAccessibleName(QStringLiteral("Frame tabs"));
+    LocalizeNames();
     tabBar()->installEventFilter(this);
     connect(this, &QTabWidget::currentChanged, this, [this](int index) {
         QWidget* page = widget(index);

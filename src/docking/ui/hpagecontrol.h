@@ -22,6 +22,10 @@ public:
     explicit THPageControl(QWidget* parent = nullptr);
     ~THPageControl() override;
 
+    // The names a screen reader reads, in the current language; again after
+    // a language switch.
+    void LocalizeNames();
+
     // Shown on a right click on a tab; forgotten when the menu is deleted.
     QMenu* TabCtxMenu() const { return m_tabMenu; }
     void SetTabCtxMenu(QMenu* menu) { m_tabMenu = menu; }

@@ -41,6 +41,9 @@ TFontDialog::TFontDialog(const QFont& font, quint32 color, QWidget* parent, bool
     fdFont->setWindowFlags(Qt::Widget);
     fdFont->setSizeGripEnabled(false);
     fdFont->setVisible(true);
+    // Escape in the font lists rejects the stock dialog inside: the whole
+    // dialog closes with it, instead of leaving an empty frame on screen.
+    connect(fdFont, &QDialog::rejected, this, &QDialog::reject);
 
     cbColor = new QComboBox(this);
     cbColor->setObjectName(QStringLiteral("cbColor"));

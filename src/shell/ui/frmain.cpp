@@ -13,6 +13,7 @@
 #include "customization/ui/csttoolbarwindow.h"
 #include "customization/ui/frcstsetup.h"
 #include "docking/ui/docklayoutstore.h"
+#include "docking/ui/hpagecontrol.h"
 #include "docking/ui/hpanel.h"
 #include "localization/localizator.h"
 #include "localization/ui/formtranslation.h"
@@ -64,6 +65,9 @@
 namespace tessaro {
 
 namespace {
+
+// The frame header's menu as a screen reader names it.
+constexpr int kFrameMenuName = 161;
 
 QString productKey(const char* sub) {
     return TConfig::ProductKey + QLatin1Char('\\') + QLatin1String(sub);
@@ -245,7 +249,12 @@ TfrMain::TfrMain(const TfrMainDeps& deps, QWidget* parent)
     rebuildHeaderPictures();
     auto* headerMenu = new QMenu(this);
     headerMenu->setObjectName(QStringLiteral("pmFrameHeader"));
-    headerMenu->setAccessibleName(QStringLiteral("Frame menu"));
+    // Named again at each opening: the language may have changed since.
+    const auto nameHeaderMenu = [headerMenu] {
+        headerMenu->setAccessibleName(LangText(kFrameMenuName, "Frame menu"));
+    };
+    nameHeaderMenu();
+    connect(headerMenu, &QMenu::aboutToShow, this, nameHeaderMenu);
     for (const char* name : {"acVWMax", "acVWHSplit", "acVWVSplit", "acVWRefresh"}) {
         TCSTAction* action = Action(QLatin1String(name));
         if (!action)
@@ -315,6 +324,8 @@ TfrMain::TfrMain(const TfrMainDeps& deps, QWidget* parent)
     p->IdleTimer->start();
 
     guarded([this] { TranslateForm(this); });
+    for (THPageControl* pc : findChildren<THPageControl*>())
+        pc->LocalizeNames();
     if (d.Lang) {
         TCSTAction* lang = Action(QStringLiteral("acVWLang"));
         lang->SetMAItemCount(qMax(1, d.Lang->LanguageCount()));
