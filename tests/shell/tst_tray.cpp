@@ -217,9 +217,11 @@ void TestTray::programIconFromThemeOrInstallation() {
     QIcon::setThemeName(QStringLiteral("hicolor"));
     QIcon::setThemeSearchPaths({dir.filePath(QStringLiteral("no-theme"))});
 
-    // The build tree holds the installed layout.
+    // The build tree holds the installed layout; the 256-pixel picture is not
+    // sent to the window manager with every window.
     const QIcon built = ProgramIcon(QStringLiteral(TESSARO_BIN_DIR "/tessaro"));
-    QCOMPARE(built.availableSizes().size(), 8);
+    QCOMPARE(built.availableSizes().size(), 7);
+    QVERIFY(!built.availableSizes().contains(QSize(256, 256)));
     QVERIFY(built.name().isEmpty());
     QVERIFY(ProgramIcon(dir.filePath(QStringLiteral("elsewhere/bin/tessaro"))).isNull());
 

@@ -19,9 +19,9 @@ constexpr int kSizes[] = {16, 22, 24, 32, 48, 64, 128};
 } // namespace
 
 QIcon ProgramIcon(const QString& executablePath) {
-    // The pictures installed beside the program first (they are the theme's
-    // own hicolor files when installed): asking the icon theme costs its
-    // first lookup, a read of its whole folder index, at every start.
+    // From the theme it keeps its name, which a StatusNotifier host looks up.
+    if (QIcon::hasThemeIcon(kIconName))
+        return QIcon::fromTheme(kIconName);
     const QString hicolor = QFileInfo(executablePath)
                                 .absoluteDir()
                                 .absoluteFilePath(QStringLiteral("../share/icons/hicolor/"));
@@ -33,8 +33,6 @@ QIcon ProgramIcon(const QString& executablePath) {
         if (!image.isNull())
             icon.addPixmap(QPixmap::fromImage(image));
     }
-    if (icon.isNull())
-        return QIcon::fromTheme(kIconName);
     return icon;
 }
 
