@@ -24,7 +24,8 @@ struct TApi {
     bool (*Ping)(const char* coder, const QByteArray& bytes, qint64* width, qint64* height,
                  QString* error);
     // Decodes into 32-bit ARGB pixels, refusing more than `maxPixels`;
-    // `unwanted` is asked between rows and stops the decode when it says yes.
+    // `unwanted` is asked between rows (on the decoding thread) and stops the
+    // decode when it says yes. It must be the same function on every call.
     TDecodeResult (*Decode)(const char* coder, const QByteArray& bytes, qint64 maxPixels,
                             bool (*unwanted)(), QImage* out, QString* error);
     // The picture as a GIF file's bytes; false when the library refuses it.

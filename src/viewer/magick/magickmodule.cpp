@@ -12,13 +12,16 @@ namespace tessaro::magick {
 
 namespace {
 
-// The decode's own question to its caller; one decode at a time sets it, and
-// decodes on other threads without one are never stopped.
-thread_local bool (*tUnwanted)() = nullptr;
+// The caller's question whether the decode on the asking thread is still
+// wanted (it knows its threads; the library's monitor carries no context). A
+// plain global: thread-local storage in a loaded module is dynamic, which the
+// leak checker's thread scan of sanitized test builds cannot walk.
+std::atomic<bool (*)()> gUnwanted{nullptr};
 
 MagickPassFail monitor(const char*, const MagickLib::magick_int64_t,
                        const MagickLib::magick_uint64_t, MagickLib::ExceptionInfo*) {
-    return tUnwanted && tUnwanted() ? MagickFail : MagickPass;
+    const auto unwanted = gUnwanted.load();
+    return unwanted && unwanted() ? MagickFail : MagickPass;
 }
 
 void initMagick() {
@@ -38,11 +41,6 @@ void applyLimits(qint64 pixels) {
     MagickLib::SetMagickResourceLimit(MagickLib::DiskResource, 0);
     MagickLib::SetMagickResourceLimit(MagickLib::MemoryResource, pixels * 16);
 }
-
-struct UnwantedScope {
-    explicit UnwantedScope(bool (*f)()) { tUnwanted = f; }
-    ~UnwantedScope() { tUnwanted = nullptr; }
-};
 
 bool available(const char* coder) {
     initMagick();
@@ -77,7 +75,8 @@ TDecodeResult decode(const char* coder, const QByteArray& bytes, qint64 maxPixel
                      bool (*unwanted)(), QImage* out, QString* error) {
     initMagick();
     applyLimits(maxPixels);
-    const UnwantedScope scope(unwanted);
+    if (unwanted)
+        gUnwanted.store(unwanted);
     const auto stopped = [unwanted] { return unwanted && unwanted(); };
     try {
         const Magick::Blob blob(bytes.constData(), size_t(bytes.size()));
