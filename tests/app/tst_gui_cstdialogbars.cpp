@@ -84,27 +84,7 @@ TCSTItem* entryNamed(const TCSTItemList& list, const QString& name) {
     return at < 0 ? nullptr : list.Items(at);
 }
 
-// Runs `act` (a click that opens a modal window and waits in it) and works
-// the modal window with `work` once it is active, from a timer inside the
-// modal loop, as a user at the screen would.
-bool workModal(const std::function<bool()>& act, const std::function<bool(QDialog*)>& work) {
-    bool handled = false, ok = false;
-    QTimer poll;
-    poll.setInterval(50);
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-        auto* modal = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-        if (handled || !modal || !modal->isVisible() || !modal->isActiveWindow())
-            return;
-        handled = true;
-        ok = work(modal);
-    });
-    poll.start();
-    if (!act())
-        return false;
-    return QTest::qWaitFor([&] { return handled && !QApplication::activeModalWidget(); },
-                           kGuiWaitMs) &&
-           ok;
-}
+using test::workModal;
 
 } // namespace
 

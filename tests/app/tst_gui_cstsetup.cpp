@@ -63,26 +63,9 @@ QString plain(QString text) {
 }
 
 // Clicks `button` and works the modal window it opens (a message box, a file
-// dialog) with `work`, once that window is active. The click only returns
-// when the window has closed (it runs its own event loop), so the window is
-// worked from a timer inside that loop, as a user at the screen would.
+// dialog) with `work`; the click returns only when that window has closed.
 bool clickAndWorkModal(QWidget* button, const std::function<bool(QDialog*)>& work) {
-    bool handled = false, ok = false;
-    QTimer poll;
-    poll.setInterval(50);
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-        auto* modal = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-        if (handled || !modal || !modal->isVisible() || !modal->isActiveWindow())
-            return;
-        handled = true;
-        ok = work(modal);
-    });
-    poll.start();
-    if (!clickWidget(button))
-        return false;
-    return QTest::qWaitFor([&] { return handled && !QApplication::activeModalWidget(); },
-                           kGuiWaitMs) &&
-           ok;
+    return test::workModal([button] { return clickWidget(button); }, work);
 }
 
 } // namespace

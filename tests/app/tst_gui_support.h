@@ -17,6 +17,7 @@
 #include <QTimer>
 
 #include <cstdio>
+#include <functional>
 #include <memory>
 
 // A generous bound for every wait: a loaded 2-core machine is slow, never stuck.
@@ -142,5 +143,28 @@ public:
 private:
     QString m_root;
 };
+
+// Runs `act` (a click or keys that open a modal window and wait in its loop)
+// and works the modal window with `work` once it is active, from a timer
+// inside that loop, as a user at the screen would. True when `act` and `work`
+// succeeded and the window has closed.
+inline bool workModal(const std::function<bool()>& act, const std::function<bool(QDialog*)>& work) {
+    bool handled = false, ok = false;
+    QTimer poll;
+    poll.setInterval(50);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto* modal = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        if (handled || !modal || !modal->isVisible() || !modal->isActiveWindow())
+            return;
+        handled = true;
+        ok = work(modal);
+    });
+    poll.start();
+    if (!act())
+        return false;
+    return QTest::qWaitFor([&] { return handled && !QApplication::activeModalWidget(); },
+                           kGuiWaitMs) &&
+           ok;
+}
 
 } // namespace tessaro::test
